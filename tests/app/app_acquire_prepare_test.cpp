@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <tuple>
 #include <vector>
 
@@ -325,6 +326,10 @@ TEST(AcquirePrepare, RefusalsComeInTheirOrder) {
       {"two wavelengths in phase mode", [](Rig& r) { r.text("P_WAVELEN_SELECT", "1,3"); }, 0},
       {"two wavelengths in a scan", [&](Rig& r) { scan(r), r.sel("P_FDA_RES", 20), r.text("P_WAVELEN_SELECT", "1,3"); },
        670},
+      {"two wavelengths in a Phase 2 scan",
+       [&](Rig& r) { scan(r), r.sel("P_FDA_RES", 21), r.text("P_WAVELEN_SELECT", "1,3"); }, 670},
+      {"two wavelengths in a Phase 3 scan",
+       [&](Rig& r) { scan(r), r.sel("P_FDA_RES", 22), r.text("P_WAVELEN_SELECT", "1,3"); }, 670},
       {"auto wavelength without ramp calibration",
        [](Rig& r) { r.text("P_WAVELEN_SELECT", "A 1 2"), r.on("P_RAMP_CAL", false); }, 927},
       {"snap error file without lateral calibration",
@@ -460,16 +465,18 @@ TEST(AcquirePrepare, CalibrationFileNames) {
 }
 
 TEST(AcquirePrepare, ScanAndSnapFringeFields) {
-  {
+  // Each multi-wavelength resolution (Phase 1 to 3) needs the discrimination in RAM; High does not.
+  for (auto [fdaRes, discr] : {std::pair{20, 2}, std::pair{21, 2}, std::pair{22, 2}, std::pair{1, 1}}) {
+    SCOPED_TRACE(fdaRes);
     Rig r(kPmi);
     r.sel("P_ACQUISITION_MODE", 2);
     r.sel("P_SCAN_LENGTH", r.ramp(0, 64, 145, 80));
     r.sel("P_DISCR_MODE", 1);
-    r.sel("P_FDA_RES", 20);
+    r.sel("P_FDA_RES", fdaRes);
     ASSERT_EQ(r.prepare(), 0) << r.message;
     EXPECT_EQ(r.ap.nominal_scan_len, 150);
     EXPECT_FLOAT_EQ(r.ap.ramp_slope, 80);
-    EXPECT_EQ(r.ap.discr_mode, 2) << "the multi-wavelength resolutions need RAM";
+    EXPECT_EQ(r.ap.discr_mode, discr);
     EXPECT_EQ(r.ap.obliquity_factor, 1.0);
     EXPECT_EQ(r.out.scanPixelLimit, 320 * 240);
   }

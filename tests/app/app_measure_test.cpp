@@ -304,6 +304,46 @@ TEST(Measure, TheStepHeightApplicationNeedsTestAndReferenceMasks) {
   editor->free();
 }
 
+// With "Auto Load Masks On Acquire:" on, each Measure has the mask editor read the masks file
+// of the masks menu first; a file that does not load stops the Measure with the load's message
+// before anything is acquired. Off, the file is not read.
+TEST(Measure, AutoLoadMasksOnAcquireReadsTheMasksFileFirst) {
+  CapturePrintf cap;
+  const int32_t interactive = interactiveMode;
+  interactiveMode = 0;  // as in a script: the loading box is not held open
+  TempDir dir;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  MaskEditor* editor = MaskEditor::newFrom(MaskEditor::staticClass(), r.app);
+  ASSERT_NE(editor, nullptr);
+  r.app->instrumentParts(r.cal, editor, nullptr, nullptr, nullptr);
+  r.text("P_MASKS_DIR", dir.path().c_str());
+  r.text("P_MASKS_FILE", "masks.mas");
+  r.on("P_AUTO_LOAD_MASKS_ON_ACQUIRE", false);
+  r.app->measure();
+  EXPECT_EQ(userAbortFlag, 0) << cap.text();
+  EXPECT_EQ(editor->numFiguresAvailable(), 0);
+  const double measuredAt = r.app->timeStamp();
+  r.on("P_AUTO_LOAD_MASKS_ON_ACQUIRE");
+  r.app->measure();
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(r.app->errorNum(), -1);
+  EXPECT_EQ(std::string(r.app->errorMessageSTR() ? r.app->errorMessageSTR() : ""),
+            " Error loading masks file \n     " + (dir / "masks.mas") + " \n Cannot open file. ");
+  EXPECT_EQ(r.app->timeStamp(), measuredAt) << "nothing was acquired";
+  userAbortFlag = 0;
+  TempDir::write(dir / "masks.mas", TempDir::read(std::string(TS_TEST_DATA) + "/fuzz/fuzz_mask_files/masks.mas"));
+  r.app->errorNum(0);
+  r.app->measure();
+  EXPECT_GT(editor->numFiguresAvailable(), 0) << "the file's masks are the editor's";
+  EXPECT_EQ(userAbortFlag, 0) << cap.text();
+  EXPECT_EQ(r.app->errorNum(), 0);
+  EXPECT_GT(r.app->timeStamp(), measuredAt) << "measured";
+  r.app->instrumentParts(r.cal, nullptr, nullptr, nullptr, nullptr);
+  editor->free();
+  interactiveMode = interactive;
+}
+
 // Every way out: the message, the abort flag, and the application's data and camera context as
 // they were before the call (the map of an earlier good measurement stays its data).
 TEST(Measure, EveryExitReportsOnceAndKeepsTheDataAndItsAttributes) {
@@ -960,6 +1000,16 @@ TEST(Measure, RecordFieldsLandInTheirAttributes) {
   test_cells::num(app, "P_FILMS_INDEX_OF_REFRACTION", 1.46);
   test_cells::num(app, "P_FILMS_MIN_THICKNESS", 5e-6);
   test_cells::on(app, "P_FILMS_HIGH2G_PROCESSING");
+  // The other film settings, each at a value its attribute does not hold before the scan.
+  const std::pair<std::string, double> twins[] = {{"FILMS_COHERENCE_OBLIQUITY_CORRECTION", 0.875},
+                                                  {"FILMS_MIN_MOD", 7},
+                                                  {"FILMS_FRINGE_REMOVE", 3},
+                                                  {"FILMS_MIN_REFL_RATIO", 0.5},
+                                                  {"FILMS_MAX_REFL_RATIO", 2.5}};
+  for (const auto& [twin, v] : twins) test_cells::num(app, ("P_" + twin).c_str(), v);
+  test_cells::num(app, "P_FILMS_MAX_THICKNESS", 2e-5);
+  test_cells::sel(app, "P_MERIT_MODE", 1);
+  test_cells::on(app, "P_BOTTOM_TOP_REFLECTIVITY_RATIO_FILTER");
   const struct {
     int32_t fdaRes;
     bool films;
@@ -978,6 +1028,10 @@ TEST(Measure, RecordFieldsLandInTheirAttributes) {
       EXPECT_NEAR(number(app, "A_FILMS_MIN_THICKNESS"), number(app, "P_FILMS_MIN_THICKNESS"), 1e-15);
       EXPECT_EQ(app_cells::textOf(app, "A_FILMS_SYS_CHAR_FILE_NAME"), "syschar.txt");
       EXPECT_EQ(high2g->perform(rt::sel<"state">).integer(), 1);
+      for (const auto& [twin, v] : twins) EXPECT_NEAR(number(app, ("A_" + twin).c_str()), v, 1e-12) << twin;
+      EXPECT_NEAR(number(app, "A_FILMS_MAX_THICKNESS"), number(app, "P_FILMS_MAX_THICKNESS"), 1e-15);
+      EXPECT_EQ(key(app, "A_MERIT_MODE"), 1);
+      EXPECT_TRUE(app_cells::stateOf(app, "A_BOTTOM_TOP_REFLECTIVITY_RATIO_FILTER"));
     } else {
       EXPECT_NE(number(app, "A_FILMS_INDEX_OF_REFRACTION"), 1.46);
       EXPECT_EQ(high2g->perform(rt::sel<"state">).integer(), 0);

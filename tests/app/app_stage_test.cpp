@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -193,6 +194,9 @@ TEST(AppStage, ReferencePositionChecksAndMessages) {
       {"stop is pressed", "B_UNSET_FOCUS_ZERO", [](Rig& r) { r.mc.state = MC_STATE_KILL_SWITCH; }, 676},
       {"focus zero not set", "B_GOTO_FOCUS_ZERO", [](Rig&) {}, 520},
       {"load position not set", "B_GOTO_FOCUS_LOAD", [](Rig&) {}, 518},
+      // Settings written elsewhere hold an unset position as the largest double.
+      {"load position the largest double", "B_GOTO_FOCUS_LOAD", [](Rig& r) { r.num("P_FOCUS_LOAD_POS")->number(DBL_MAX); },
+       518},
       {"no tilt axes", "B_GOTO_TILT_ZERO", [](Rig& r) { r.mc.p_axis = MC_AXIS_NOT_FOUND; }, 834},
       {"tilt without home", "B_SET_TILT_ZERO", [](Rig& r) { r.mc.axis[3].home_type = 0; }, 1107},
       {"tilt unhomed", "B_UNSET_TILT_ZERO", [](Rig& r) { r.mc.axis[4].homed = 0; }, 835},

@@ -160,7 +160,8 @@ struct MeasureRig {
   int failAt = 0;  // the scan that fails (from 1), 0 none
   bool noValidData = false;  // the scan finds no valid point
   bool fillFocusMap = false;  // the scan fills the scan-focus height map it is handed
-  float tiltReached[2] = {};  // roll and pitch where the automatic tilt leaves the stage
+  double tiltReached[2] = {};  // roll and pitch where the automatic tilt leaves the stage; the largest
+                               // double for an axis it did not read
   decltype(ftp_scan_acquisition) savedScan = ftp_scan_acquisition;
 
   MeasureRig() {
@@ -1649,6 +1650,12 @@ TEST(FtpAcquireSettings, TheAttributesRecordTheRun) {
   ASSERT_TRUE(time && time->respondsTo(rt::sel<"time">));
   EXPECT_EQ(int64_t(time->perform(rt::sel<"time">).dbl()), int64_t(r.app->timeStamp()));
   EXPECT_NEAR(double(r.app->timeStamp()), double(std::time(nullptr)), 5);
+  // A tilt position the stage did not report (the largest double) shows no value, neither that
+  // number nor the last run's position.
+  r.tiltReached[0] = 0.25, r.tiltReached[1] = DBL_MAX;
+  ASSERT_EQ(r.measure(6, 3), "") << r.cap.text();
+  EXPECT_NEAR(number("A_AUTO_TILT_X_POS"), 0.25, 1e-12);
+  EXPECT_EQ(number("A_AUTO_TILT_Y_POS"), HUGE_VAL);
 }
 
 // The automatic pair of setup 10 with a settings file for each position: each acquisition runs

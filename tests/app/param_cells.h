@@ -27,7 +27,8 @@ inline void sel(App* app, const char* ident, int key) {
   ParamCell* old = app->valueCellWithIdent(ident);
   if (!old) {
     old = SelPC::withEntries(ident, ident, {{-3, "-3"}, {0, "0"}, {1, "1"}, {2, "2"}, {3, "3"}, {4, "4"}, {5, "5"},
-                                            {7, "7"}, {8, "8"}, {20, "20"}, {999, "999"}});
+                                            {7, "7"}, {8, "8"}, {20, "20"}, {21, "21"}, {22, "22"},
+                                            {999, "999"}});
     app->addParam(old);
   }
   static_cast<SelPC*>(old)->selectionKey(key);

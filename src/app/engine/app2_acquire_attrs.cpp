@@ -30,10 +30,6 @@ bool has_instrument(App* app) {
 
 const char* text_or_empty(const char* t) { return t ? t : ""; }
 
-// A value the acquisition could not read or did not make (the largest double) shows as no value,
-// never as that number nor as what an earlier measurement left.
-double read_or_none(double v) { return is_no_value(v) ? kNoValue : v; }
-
 float narrowed(double v) { return v >= double(FLT_MAX) ? FLT_MAX : float(v); }
 
 std::string attr_selection_text(App* app, const char* ident) {

@@ -36,6 +36,7 @@
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class.h"
+#include "runtime/owners.h"
 #include "toolkit/platform/gp_layer_hooks.h"
 
 using namespace app_cells;
@@ -257,8 +258,15 @@ App2* App2::acquireOptions(int32_t options) {
     // refused above
   } else if (int32_t m = readZoom()) {
     msg = m;
-  } else if (number(cal, rt::sel<"obliquity">) == 0) msg = kMsgNoObjective;
-  else if (app2_parts::answers_yes(this, rt::sel<"acqMaskRequired">) && !editor) msg = kMsgNoMaskEditor;
+  } else if (number(cal, rt::sel<"obliquity">) == 0) {
+    msg = kMsgNoObjective;
+  } else if (rt::Owned<rt::CharString> refused(
+                 stateOf(this, "P_AUTO_LOAD_MASKS_ON_ACQUIRE") ? autoLoadMaskEditorFile(3) : nullptr);
+             refused) {
+    // The masks file is read again before each measurement; a file that does not load stops it.
+    text = refused->str();
+    msg = -1;
+  } else if (app2_parts::answers_yes(this, rt::sel<"acqMaskRequired">) && !editor) msg = kMsgNoMaskEditor;
   else if (app2_parts::answers_yes(this, rt::sel<"acqMaskRequired">) && !app2_parts::answers_yes(editor, rt::sel<"acqMaskDefined">)) msg = kProfMsgAcqMaskRequired;
   else if (app2_parts::answers_yes(this, rt::sel<"tstRefMasksRequired">) && !editor) msg = kMsgNoMaskEditor;
   else if (app2_parts::answers_yes(this, rt::sel<"tstRefMasksRequired">) &&

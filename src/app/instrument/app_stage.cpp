@@ -17,6 +17,7 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "toolkit/dialogs/dialog.h"
+#include "units/no_value.h"
 
 int mc_estop_message(const mcInfo* mc) {
   if (!mc) return 0;
@@ -85,7 +86,7 @@ int z_refusal(mcInfo* mc, const sysInfo* si, unsigned checks) {
 }
 
 double number_of(ParamCell* cell) {
-  return cell && cell->respondsTo(rt::sel<"number">) ? cell->perform(rt::sel<"number">).dbl() : HUGE_VAL;
+  return cell && cell->respondsTo(rt::sel<"number">) ? cell->perform(rt::sel<"number">).dbl() : kNoValue;
 }
 
 }  // namespace
@@ -210,7 +211,7 @@ void AppStage::gotoFocusLoad(App* app) {
   if (!mc) return;
   if (int m = z_refusal(mc, si, 0)) return fail(app, m);
   const double load = number_of(app_access::cellWithIdent(app, "P_FOCUS_LOAD_POS"));
-  if (load == HUGE_VAL) return fail(app, 518);
+  if (is_no_value(load)) return fail(app, 518);
   if (int m = z_refusal(mc, si, kZHomeType | kZEstop)) return fail(app, m);
   if (!ask(" Move Z axis to the Focus Load Position ? ")) return;
   AppBusy busy;

@@ -49,6 +49,7 @@
 #include "runtime/char_string.h"
 #include "toolkit/dialogs/confirmer.h"
 #include "toolkit/dialogs/msg_box.h"
+#include "units/no_value.h"
 
 int32_t (*ftp_scan_acquisition)(rt::Object* app, sysInfo* si, const windowInfo* compareWindow,
                                 const windowInfo* acqWindow, acqParms* ap, acParms* maskHolder, acmat* frames,
@@ -434,7 +435,8 @@ void FTPApp::ftpRecordAcquisition(ftpRun& run) {
         {"A_AUTO_TILT_MAX_ADJUST", ap->auto_tilt_max_adjust},
         {"A_AUTO_TILT_X_POS", ap->auto_tilt_roll_pos},
         {"A_AUTO_TILT_Y_POS", ap->auto_tilt_pitch_pos}};
-    for (const auto& [ident, v] : tilt) setNumber(this, ident, v);
+    // A tilt position the stage did not report shows no value, never the largest double.
+    for (const auto& [ident, v] : tilt) setNumber(this, ident, read_or_none(v));
   }
   setState(this, "A_REMOVE_FRINGES", ap->rem_fringes != 0);
   setText(this, "A_COMMENT", textOf(this, "P_COMMENT").c_str());
