@@ -37,6 +37,7 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 #include "core/result_records.h"
+#include "instrument/acquisition/acq_parms.h"
 
 TS_CLASS(FidEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_OP("getNumFiducialGroups", getNumFiducialGroups),
@@ -174,6 +175,56 @@ TEST_F(AppLoad, EveryFormatLoadsIntoSlotZeroWithItsConditions) {
   app->reset(14);
   EXPECT_DOUBLE_EQ(pc->intfScaleFactor(), number(app, "P_INTF_SF"));
   EXPECT_NE(number(app, "P_INTF_SF"), 0.25);
+}
+
+// After a load the application answers, by name as scripts and cells ask, the conditions the file
+// recorded, not those of the measurement before it.
+TEST_F(AppLoad, TheApplicationAnswersTheLoadedFilesConditions) {
+  acqParms measured{};
+  measured.valid = 1;
+  measured.phase_res = measured.phase_res_index = 1;
+  measured.intf_scale_factor = 1;
+  measured.wavelength_in[0] = 5.5e-7;
+  measured.numeric_aperture = 0.3;
+  measured.exit_pupil_diam = 0.002;
+  measured.refractive_index = 1.515;
+  measured.obliquity_factor = 1.25;
+  measured.lateral_res = 1e-6;
+  measured.part_thickness = 0.01;
+  measured.setup_type = 3;
+  DataSet d;
+  d.attr.intf_scale_factor = 0.5f;
+  d.attr.wavelength_in = 632.8e-9f;
+  d.attr.num_aperture = 0.125f;
+  d.attr.exit_pupil_diam = 0.004f;
+  d.attr.refractive_index = 1.7f;
+  d.attr.obliquity_factor = 1;
+  d.attr.part_thickness = 0.003f;
+  d.attr.setup_type = 1;
+  const struct {
+    int16_t phaseRes;
+    int64_t userPhaseRes;
+  } resolutions[] = {{0, 0}, {1, 1}, {2, 2}};
+  for (const auto& r : resolutions) {
+    SCOPED_TRACE(r.phaseRes);
+    ASSERT_EQ(app->setMemberVarsFromAcqParms(&measured), 0);
+    d.attr.phase_res = r.phaseRes;
+    const std::string path = dir / "conditions.dat";
+    ASSERT_EQ(df_write_data_file(path.c_str(), &d.sw, &d.attr, nullptr, &d.dm), 0);
+    userAbortFlag = 0;
+    ASSERT_EQ(take(app->loadDataFrom(path.c_str())), "");
+    const struct {
+      const char* name;
+      double want;
+    } quantities[] = {{"intfScaleFactor", 0.5},          {"wavelengthIn", double(632.8e-9f)},
+                      {"numericAperture", 0.125},        {"exitPupilDiam", double(0.004f)},
+                      {"refractiveIndex", double(1.7f)}, {"obliquityFactor", 1},
+                      {"partThickness", double(0.003f)}};
+    for (const auto& q : quantities)
+      EXPECT_DOUBLE_EQ(app->perform(rt::intern(q.name)).dbl(), q.want) << q.name;
+    EXPECT_EQ(app->perform(rt::sel<"setupType">).integer(), 1);
+    EXPECT_EQ(app->perform(rt::sel<"userPhaseRes">).integer(), r.userPhaseRes);
+  }
 }
 
 // Without the system dialogs a script's load still reads the file by its content: an ASCII file

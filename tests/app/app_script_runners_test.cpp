@@ -1,8 +1,12 @@
 // The script runners' outcomes as the user sees them, with a scripted user at the screen: which
 // boxes come up (modal ones answered with Return, timed ones seen while they stay up on the fake
 // clock), the abort flag afterwards and the output handed back, for every kind of run.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,6 +20,7 @@
 #include "core/hooks.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/diagnostic_options.h"
+#include "model/startup/program_entry.h"
 #include "model/startup/startup_options.h"
 #include "model/startup/startup_services.h"
 #include "script/session.h"
@@ -276,6 +281,133 @@ TEST_F(ScriptRunners, ARunPutsBackWhatItChanged) {
   EXPECT_EQ(status, 0);
   EXPECT_STREQ(text, "fine");
   EXPECT_EQ(tqs_run_script(nullptr, (dir_ / "none.scr").c_str(), 0, nullptr, &status, text, sizeof text), 0);
+}
+
+// A debug session talks to the user on the terminal the program was started from: when its input
+// or output is no terminal (the log went to its file, or a pipe stands in for one), the log's
+// streams go back to the starting terminal for the session and to the log file after it. Each
+// case runs in a child of its own, whose streams are a terminal or a pipe as the row says.
+std::string drainFd(int fd) {
+  std::string got;
+  char buf[4096];
+  (void)fcntl(fd, F_SETFL, O_NONBLOCK);
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+  return got;
+}
+
+struct Stream {
+  int ours = -1, theirs = -1;  // our end, the child's end
+  // A terminal (a pseudo-terminal's two sides) or a pipe; input is the child's reading end.
+  bool open(bool terminal, bool input) {
+    if (terminal) {
+      ours = posix_openpt(O_RDWR | O_NOCTTY);
+      if (ours < 0 || grantpt(ours) != 0 || unlockpt(ours) != 0) return false;
+      theirs = ::open(ptsname(ours), O_RDWR | O_NOCTTY);
+      return theirs >= 0;
+    }
+    int p[2];
+    if (pipe(p) != 0) return false;
+    ours = input ? p[1] : p[0];
+    theirs = input ? p[0] : p[1];
+    return true;
+  }
+  void close() {
+    for (int* fd : {&ours, &theirs})
+      if (*fd >= 0) ::close(*fd), *fd = -1;
+  }
+};
+
+// The session's side: a fresh copy of this program, so that no thread of the tests that ran before
+// holds a lock the session needs.
+constexpr const char* kSessionScript = "TS_DEBUG_SESSION_SCRIPT";
+constexpr const char* kSessionLog = "TS_DEBUG_SESSION_LOG";
+
+[[noreturn]] void runDebugSession(const char* script, const char* log) {
+  std::snprintf(logFilePath, sizeof logFilePath, "%s", log);
+  if (log[0] && redirectLogOutput(true) != 0) _exit(4);
+  tqs_run_script_in_background(nullptr, script);
+  std::printf("after the session\n");
+  std::fflush(stdout);
+  _exit(0);
+}
+
+TEST(DebugSession, TalksOnTheStartingTerminalWhenItsInputOrOutputIsNone) {
+  if (const char* script = std::getenv(kSessionScript)) runDebugSession(script, std::getenv(kSessionLog));
+  char self[4096];
+  const ssize_t selfLength = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(selfLength, 0);
+  self[selfLength] = '\0';
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("debug_session_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path script = dir / "debug.scr", log = dir / "tessaray.log";
+  std::ofstream(script) << "10 x = 1\n";
+  const struct {
+    const char* what;
+    bool inTerminal, outTerminal, logInFile;
+    bool sessionOnTerminal, afterInLog;
+  } rows[] = {
+      {"a terminal for both, the log on it", true, true, false, true, false},
+      {"a terminal for both, the log in its file", true, true, true, true, true},
+      {"piped input, the log in its file", false, true, true, true, true},
+      {"piped input, the log on the output's terminal", false, true, false, true, false},
+      {"piped output, the log in its file", true, false, true, true, true},
+      {"piped input and output, the log on them", false, false, false, true, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove(log);
+    Stream in, out;
+    ASSERT_TRUE(out.open(row.outTerminal, false));
+    // One terminal serves input and output when both are terminals, as a user's would.
+    const bool shared = row.inTerminal && row.outTerminal;
+    if (!shared) {
+      ASSERT_TRUE(in.open(row.inTerminal, true));
+    }
+    const int feed = shared ? out.ours : in.ours;
+    const std::string typed = "print 6*7\nquit\n";
+    ASSERT_EQ(write(feed, typed.data(), typed.size()), ssize_t(typed.size()));
+    // The pipe's writing end: the session reads the lines, then the pipe's end.
+    if (!row.inTerminal) ::close(in.ours), in.ours = -1;
+    // Everything the child needs is made before it exists: between fork and exec it only moves
+    // descriptors.
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+    environment.push_back(std::string(kSessionScript) + "=" + script.string());
+    environment.push_back(std::string(kSessionLog) + "=" + (row.logInFile ? log.string() : ""));
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string filter = "--gtest_filter=DebugSession.TalksOnTheStartingTerminalWhenItsInputOrOutputIsNone";
+    char* argv[] = {self, filter.data(), nullptr};
+    const int reading = shared ? out.theirs : in.theirs;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (reading < 0 || dup2(reading, 0) < 0 || dup2(out.theirs, 1) < 0 || dup2(out.theirs, 2) < 0) _exit(3);
+      execve(self, argv, envp.data());
+      _exit(5);
+    }
+    if (in.theirs >= 0) ::close(in.theirs), in.theirs = -1;
+    int status = -1;
+    for (int i = 0; i < 1200 && waitpid(pid, &status, WNOHANG) != pid; ++i) usleep(25000);
+    if (!WIFEXITED(status)) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    const std::string terminal = drainFd(out.ours);
+    in.close();
+    out.close();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << terminal;
+    std::ifstream logStream(log);
+    const std::string logged((std::istreambuf_iterator<char>(logStream)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(terminal.find("Welcome to TessaScript") != std::string::npos, row.sessionOnTerminal) << terminal;
+    EXPECT_EQ(terminal.find("42") != std::string::npos, row.sessionOnTerminal) << terminal;
+    EXPECT_EQ(logged.find("Welcome to TessaScript"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("after the session") != std::string::npos, row.afterInLog) << logged;
+    EXPECT_EQ(terminal.find("after the session") != std::string::npos, !row.afterInLog) << terminal;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

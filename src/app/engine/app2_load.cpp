@@ -279,6 +279,19 @@ rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int3
     setTimeStamp(double(a.time_stamp));
     lateralRes(a.lateral_res > 0 && std::isfinite(a.lateral_res) ? a.lateral_res : 0);
     removeFringes(a.rem_fringes);
+    // The loaded data answer for their own conditions, not for the last measurement's: the
+    // analysis and scripts ask the application for these.
+    AcqContext& cx = acqContext_;
+    cx.intfScaleFactor = a.intf_scale_factor;
+    setWavelengthInMemberVar(a.wavelength_in);
+    cx.numericAperture = a.num_aperture;
+    cx.exitPupilDiam = a.exit_pupil_diam;
+    cx.refractiveIndex = a.refractive_index;
+    cx.obliquity = a.obliquity_factor;
+    cx.lateralRes = lateralRes();
+    cx.partThickness = a.part_thickness;
+    if (!scan) cx.setupType = a.setup_type;
+    cx.phaseResKey = cx.phaseResIndex = a.phase_res == 0 ? 0 : a.phase_res == 1 ? 1 : 2;
     if (ParamCell* id = cellWithIdent("P_MEASUREMENT_ID"); id && id->respondsTo(rt::sel<"number">))
       measurementId_ = int32_t(id->perform(rt::sel<"number">).dbl());
     int32_t regionNum = 0;

@@ -172,8 +172,10 @@ void tqs_run_script_with_output(rt::Object* app, const char* path, int mode, cha
 
 void tqs_run_script_in_background(rt::Object* app, const char* path) {
   scriptDebugSession = 1;
-  // The session talks to the user on the terminal: a log going to a file comes back to it.
-  const bool console = !isatty(STDOUT_FILENO);
+  // The session reads and writes the terminal the program was started from: unless both streams
+  // are a terminal already, the log's streams come back to it for the session and go to the log
+  // file after it.
+  const bool console = !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO);
   if (console) (void)redirectLogOutput(false);
   app_host().pushBusy();
   mcInfo* mc = heldMotionController(app);
