@@ -14,5 +14,6 @@ struct tb_lib_init_hooks {
 extern tb_lib_init_hooks tb_lib_init_steps;
 
 // Once per process (later calls return at once): clears the system-information records and marks
-// all their handles closed, then runs the steps above.
+// all their handles closed, runs the steps above and starts the shared workers of
+// core/system/parallel_bands.h.
 void tb_lib_init();
