@@ -4,10 +4,9 @@
 #include <mutex>
 
 #include "core/sys_info.h"
-#include "core/system/parallel_bands.h"
 
 sysInfo sysInfoTable[kSysInfoCount];
-tb_lib_init_hooks tb_lib_init_steps = {nullptr, nullptr, nullptr, nullptr};
+tb_lib_init_hooks tb_lib_init_steps = {nullptr, nullptr, nullptr, nullptr, nullptr};
 
 void tb_lib_init() {
   static std::once_flag once;
@@ -20,8 +19,6 @@ void tb_lib_init() {
     if (steps.fi_init_tables) steps.fi_init_tables();
     if (steps.fxfft_init_tables) steps.fxfft_init_tables();
     if (steps.init_unit_factors) steps.init_unit_factors();
-    // The shared workers, so that the first kernel that uses them (a first Measure, a script's
-    // first operation) finds them up instead of starting them.
-    u_start_parallel_workers();
+    if (steps.start_parallel_workers) steps.start_parallel_workers();
   });
 }

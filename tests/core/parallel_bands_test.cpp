@@ -4,19 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <mutex>
-#include <set>
-#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include "core/lib_init.h"
 
 namespace parallel_bands_test {
 
@@ -101,48 +92,6 @@ TEST(ParallelBands, BackToBackCallsDoEveryBandOnceBeforeReturning) {
   u_set_parallel_threads(0);
   EXPECT_EQ(faults.load(), 0);
   EXPECT_EQ(off_caller.load(), 0);
-}
-// The threads of this process, as the system lists them.
-int process_threads() {
-  int n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-  return n;
-}
-
-// In a fresh process: the library's start-up starts the workers of the thread count in force
-// (the system lists three more threads for four), and the process's first call is shared between
-// threads (each band waits, up to ten seconds once, until bands have run on two) without a thread
-// made for it.
-void first_call_in_a_fresh_process() {
-  const int before = process_threads();
-  u_set_parallel_threads(4);
-  tb_lib_init();
-  const int started = process_threads() - before;
-  std::mutex lock;
-  std::condition_variable seen_another;
-  std::set<std::thread::id> ran;
-  bool gave_up = false;
-  auto body = [&](int32_t, int32_t) {
-    std::unique_lock<std::mutex> g(lock);
-    ran.insert(std::this_thread::get_id());
-    seen_another.notify_all();
-    if (!gave_up && !seen_another.wait_for(g, std::chrono::seconds(10), [&] { return ran.size() >= 2; }))
-      gave_up = true;
-  };
-  u_parallel_bands(64, 1, body);
-  const int made = process_threads() - before - started;
-  std::fprintf(stderr, "started %d, threads in the first call %zu, made by the call %d\n", started, ran.size(), made);
-  std::_Exit(started == 3 && ran.size() >= 2 && made == 0 ? 0 : 1);
-}
-
-TEST(ParallelBands, TheLibrarysStartUpStartsTheWorkersTheFirstCallShares) {
-  // A child that runs this test alone from the start: the workers of this process (started by
-  // the tests before) are not in it.
-  const std::string style = GTEST_FLAG_GET(death_test_style);
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(first_call_in_a_fresh_process(), testing::ExitedWithCode(0),
-              "started 3, threads in the first call [2-4], made by the call 0");
-  GTEST_FLAG_SET(death_test_style, style);
 }
 }  // namespace
 

@@ -28,7 +28,7 @@ void u_parallel_bands(int32_t n, int32_t min_band, F& body) {
 }
 
 // Starts the shared workers a call on u_parallel_threads() threads takes, those not started yet,
-// so that the first call finds them up (the library's start-up calls it); while a call runs it
+// so that the first call finds them up (a step of the library's start-up); while a call runs it
 // leaves them to that call.
 void u_start_parallel_workers();
 
