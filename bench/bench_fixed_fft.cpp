@@ -6,6 +6,7 @@
 // BM_MtfLanes compares the transform's two vector widths.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -107,9 +108,13 @@ void mtf_chain(benchmark::State& state, bool real) {
       const double u = (x - q + 0.5) / q, w = (y - q + 0.5) / q;
       if (u * u + w * w <= 1) field[size_t(y) * side + x] = 20000;
     }
+  // The matrices are made once: only the chain is timed, not the freeing of its input (as the
+  // peer's input is made once too).
+  Mat re(side, field), im(side, imag);
   for (auto _ : state) {
     state.PauseTiming();
-    Mat re(side, field), im(side, imag);
+    std::copy(field.begin(), field.end(), re.buf.begin());
+    std::copy(imag.begin(), imag.end(), im.buf.begin());
     fxfft_bitrev_table(side);
     state.ResumeTiming();
     if (real)

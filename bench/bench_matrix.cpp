@@ -2,6 +2,7 @@
 // the physical limit of a pass over the data.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -140,6 +141,29 @@ void BM_SubtractInPlaceThreads(benchmark::State& state) {
   u_set_parallel_threads(0);
 }
 BENCHMARK(BM_SubtractInPlaceThreads)->ArgsProduct({{512, 1024, 2048}, {1, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first call of the process on the shared workers: the in-place subtract of 1024 x 1024 maps
+// on state.range(0) threads, the workers started beforehand (state.range(1) = 1, as the library's
+// start-up does, just before the call) or by the call itself. Meaningful only as the one benchmark
+// of a fresh process: bench/first_call_bench.py runs it so.
+void BM_FirstSubtractInPlace(benchmark::State& state) {
+  std::vector<int32_t> a = sided_values(1, kSide), b = sided_values(2, kSide);
+  datamat ma = sided_rec(a, kSide), mb = sided_rec(b, kSide);
+  u_set_parallel_threads(int32_t(state.range(0)));
+  if (state.range(1)) u_start_parallel_workers();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(mt_subtract_in_place(&ma, &mb, kLo26, kHi26));
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  u_set_parallel_threads(0);
+}
+BENCHMARK(BM_FirstSubtractInPlace)
+    ->ArgsProduct({{1, 4}, {0, 1}})
+    ->ArgNames({"threads", "started"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_MultiplyThreads(benchmark::State& state) {
   const int side = int(state.range(0));

@@ -6,7 +6,7 @@
 #include "core/sys_info.h"
 
 sysInfo sysInfoTable[kSysInfoCount];
-tb_lib_init_hooks tb_lib_init_steps = {nullptr, nullptr, nullptr, nullptr};
+tb_lib_init_hooks tb_lib_init_steps = {nullptr, nullptr, nullptr, nullptr, nullptr};
 
 void tb_lib_init() {
   static std::once_flag once;
@@ -19,5 +19,6 @@ void tb_lib_init() {
     if (steps.fi_init_tables) steps.fi_init_tables();
     if (steps.fxfft_init_tables) steps.fxfft_init_tables();
     if (steps.init_unit_factors) steps.init_unit_factors();
+    if (steps.start_parallel_workers) steps.start_parallel_workers();
   });
 }

@@ -189,6 +189,19 @@ struct Transform2d {
   bool operator==(const Transform2d& o) const { return re == o.re && im == o.im && shift == o.shift; }
 };
 
+// A copy of values placed `offset` values past a 64-byte boundary: rows that start on a cache
+// line and rows that do not take different paths through the transforms.
+struct Placed {
+  std::vector<int32_t> buf;
+  int32_t* p;
+  Placed(const std::vector<int32_t>& v, int offset) : buf(v.size() + 32) {
+    const auto address = reinterpret_cast<uintptr_t>(buf.data());
+    p = buf.data() + (64 - address % 64) % 64 / 4 + offset;
+    std::copy(v.begin(), v.end(), p);
+  }
+  void copy_to(std::vector<int32_t>& v) const { std::copy(p, p + v.size(), v.begin()); }
+};
+
 // run(k) gives want[k] on every vector width, and on four threads at once (each starting at
 // another case; each thread keeps its own tables and work lines).
 template <typename Run>
@@ -237,14 +250,16 @@ TEST(FixedFft, TwoDimensionsGiveThePlainArithmeticsBits) {
         }
       }
   };
-  auto ours = [&](const Case& c) {
+  auto ours = [&](const Case& c, int offset) {
     Result out;
     input(c, out.re, out.im);
+    Placed pr(out.re, offset), pi(out.im, offset);
     datamat re{}, im{};
     re.window = im.window = W(0, 0, c.m, c.m);
-    re.matrix = out.re.data(), im.matrix = out.im.data();
+    re.matrix = pr.p, im.matrix = pi.p;
     fxfft_bitrev_table(c.m);
     EXPECT_EQ(fxfft_transform_2d(&re, &im, c.m, c.direction, c.first_row, c.last_row, c.m, false), 0);
+    pr.copy_to(out.re), pi.copy_to(out.im);
     out.shift = fxfft_shift_total;
     return out;
   };
@@ -255,7 +270,11 @@ TEST(FixedFft, TwoDimensionsGiveThePlainArithmeticsBits) {
     w.shift = plain_transform_2d(w.re, w.im, c.m, c.direction, c.first_row, c.last_row);
     want.push_back(std::move(w));
   }
-  expect_these_bits_everywhere(want, [&](size_t k) { return ours(cases[k]); });
+  // Rows on a cache line and rows 16 and 48 bytes past one.
+  expect_these_bits_everywhere(want, [&](size_t k) { return ours(cases[k], 4 * int(k % 2)); });
+  for (size_t k = 0; k < want.size(); ++k) {
+    EXPECT_TRUE(ours(cases[k], 12 - 12 * int(k % 2)) == want[k]) << "case " << k;
+  }
 }
 
 // sum x exp(sign 2 pi i j k / n) in double precision, radix 2 (n a power of two).
@@ -301,15 +320,17 @@ TEST(FixedFft, TwoDimensionsOfRealDataAreTheExactDftWithinTheRounding) {
       }
     return re;
   };
-  auto ours = [&](const Case& c) {
+  auto ours = [&](const Case& c, int offset) {
     Result out;
     out.re = input(c);
     out.im.assign(out.re.size(), 0);
+    Placed pr(out.re, offset), pi(out.im, offset);
     datamat re{}, im{};
     re.window = im.window = W(0, 0, c.m, c.m);
-    re.matrix = out.re.data(), im.matrix = out.im.data();
+    re.matrix = pr.p, im.matrix = pi.p;
     fxfft_bitrev_table(c.m);
     EXPECT_EQ(fxfft_transform_2d_real(&re, &im, c.m, c.direction, c.first_row, c.last_row), 0);
+    pr.copy_to(out.re), pi.copy_to(out.im);
     out.shift = fxfft_shift_total;
     return out;
   };
@@ -330,7 +351,7 @@ TEST(FixedFft, TwoDimensionsOfRealDataAreTheExactDftWithinTheRounding) {
       double_fft(line, c.direction == 0 ? 1 : -1);
       for (int r = 0; r < m; ++r) ref[size_t(r) * m + k] = line[size_t(r)];
     }
-    first.push_back(ours(c));
+    first.push_back(ours(c, 4));
     const Result& got = first.back();
     const double scale = std::ldexp(1.0, -got.shift);
     // A halving rounds every value down: that bias gathers in the low bins of each line, on row 0
@@ -355,7 +376,8 @@ TEST(FixedFft, TwoDimensionsOfRealDataAreTheExactDftWithinTheRounding) {
     }
     EXPECT_TRUE(mirrored);
   }
-  expect_these_bits_everywhere(first, [&](size_t k) { return ours(cases[k]); });
+  // The same bits for rows on a cache line and rows 16 bytes past one.
+  expect_these_bits_everywhere(first, [&](size_t k) { return ours(cases[k], 4 * int(k % 2)); });
 }
 
 TEST(FixedFft, PowerIsTheLow32BitsOfTheSquares) {

@@ -210,15 +210,16 @@ TEST(LibInit, RunsOnceClosingHandlesAndCallingTheStepsInOrder) {
       [] { calls.push_back("fi_init_tables"); },
       [] { calls.push_back("fxfft_init_tables"); },
       [] { calls.push_back("init_unit_factors"); },
+      [] { calls.push_back("start_parallel_workers"); },
   };
   sysInfoTable[2].handles[4] = 7;
   tb_lib_init();
-  EXPECT_EQ(calls, (std::vector<std::string>{"dev_init_cntrl 0", "fi_init_tables",
-                                             "fxfft_init_tables", "init_unit_factors"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"dev_init_cntrl 0", "fi_init_tables", "fxfft_init_tables",
+                                             "init_unit_factors", "start_parallel_workers"}));
   for (const sysInfo& s : sysInfoTable)
     for (uint64_t h : s.handles) EXPECT_EQ(h, kClosedHandle);
   tb_lib_init();
-  EXPECT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls.size(), 5u);
   tb_lib_init_steps = {};
 }
 

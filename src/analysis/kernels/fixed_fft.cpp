@@ -463,11 +463,18 @@ inline __attribute__((always_inline)) void long_stages(int32_t* re, int32_t* im,
       tw_sin = gathered_sin, tw_sum = gathered_sum, tw_diff = gathered_diff;
     }
     Extremes<W> ex;
+    // The shift as a constant in each copy, so that a stage without a halving takes no shifts.
+    const int reach = std::min(half, extent);
     if (track) {
-      any_stage<W, true>(re, im, n, half, std::min(half, extent), shift, tw_sin, tw_sum, tw_diff, ex);
+      if (shift)
+        any_stage<W, true>(re, im, n, half, reach, 1, tw_sin, tw_sum, tw_diff, ex);
+      else
+        any_stage<W, true>(re, im, n, half, reach, 0, tw_sin, tw_sum, tw_diff, ex);
       ex.reduce(&hi, &lo);
+    } else if (shift) {
+      any_stage<W, false>(re, im, n, half, reach, 1, tw_sin, tw_sum, tw_diff, ex);
     } else {
-      any_stage<W, false>(re, im, n, half, std::min(half, extent), shift, tw_sin, tw_sum, tw_diff, ex);
+      any_stage<W, false>(re, im, n, half, reach, 0, tw_sin, tw_sum, tw_diff, ex);
     }
     known = track;
   }
@@ -664,9 +671,11 @@ inline __attribute__((always_inline)) void column_strips(int32_t* r, int32_t* i,
   // Lines a little longer than m, so that the strip's lines do not all fall into one cache set.
   const int w = std::min(kStrip, m);
   const size_t ld = size_t(m) + 16;
+  // The lines start on a cache line (ld is a multiple of 16 values): a vector never straddles two.
   thread_local std::vector<int32_t> lines;
-  if (lines.size() < 2 * size_t(w) * ld) lines.resize(2 * size_t(w) * ld);
-  int32_t* const lines_of[2] = {lines.data(), lines.data() + size_t(w) * ld};
+  if (lines.size() < 2 * size_t(w) * ld + 16) lines.resize(2 * size_t(w) * ld + 16);
+  int32_t* const first = lines.data() + (16 - (reinterpret_cast<uintptr_t>(lines.data()) / 4) % 16) % 16;
+  int32_t* const lines_of[2] = {first, first + size_t(w) * ld};
   int32_t* const matrix_of[2] = {r, i};
   U v[W];
   for (int c0 = 0; c0 < cols; c0 += w) {
@@ -770,12 +779,14 @@ namespace {
 // twice the transforms: they stand for one halving fewer than the packed row took, or are halved
 // (toward minus infinity) when it took none; *halvings is the count of both rows afterwards. Each
 // result is exactly the conjugate of its mirror.
-inline void part_rows(int32_t* xr, int32_t* xi, int32_t* yr, int32_t* yi, int n, int16_t* halvings) {
+// The packed row is read from zr, zi (which may be xr, xi).
+inline void part_rows(const int32_t* zr, const int32_t* zi, int32_t* xr, int32_t* xi, int32_t* yr, int32_t* yi, int n,
+                      int16_t* halvings) {
   const int s = *halvings > 0 ? 0 : 1;
   if (s == 0) --*halvings;
   for (int k = 0; k <= n / 2; ++k) {
     const int nk = (n - k) & (n - 1);
-    const int32_t a = xr[k], b = xr[nk], c = xi[k], d = xi[nk];
+    const int32_t a = zr[k], b = zr[nk], c = zi[k], d = zi[nk];
     const int32_t x_re = (a + b) >> s, x_im = (c - d) >> s, y_re = (c + d) >> s, y_im = (b - a) >> s;
     xr[k] = xr[nk] = x_re;
     yr[k] = yr[nk] = y_re;
@@ -810,7 +821,11 @@ inline __attribute__((always_inline)) int transform_2d(datamat* re, datamat* im,
   fxfft_shift_total = 0;
   fxfft_twiddles(direction, n);
   int16_t counters[kFxMaxLength] = {};
-  int32_t wr[kFxMaxLength], wi[kFxMaxLength];
+  alignas(64) int32_t wr[kFxMaxLength], wi[kFxMaxLength];
+  // Rows that do not start on a cache line are transformed in the work lines, which do: there no
+  // vector straddles two cache lines.
+  const bool aligned = reinterpret_cast<uintptr_t>(r) % 64 == 0 && reinterpret_cast<uintptr_t>(i) % 64 == 0 &&
+                       m % 16 == 0;
   // Full transforms of 32 and more: the rows' extremes are taken as each row is transformed, and
   // the rows' shifts to a common scale and the guard's shift are taken by the column pass as it
   // reads them (x >> a >> b = x >> (a + b)); the same values as shifting the matrix in between.
@@ -845,9 +860,12 @@ inline __attribute__((always_inline)) int transform_2d(datamat* re, datamat* im,
     if (half_spectrum && row < last_row) {
       int32_t* qr = pr + m;
       int32_t* qi = pi + m;
-      std::copy(qr, qr + m, pi);
-      transform_line<W>(pr, pi, n, f, counters, row, nonzero_extent<W>(pr, pi, n));
-      part_rows(pr, pi, qr, qi, n, &counters[row]);
+      int32_t* zr = aligned ? pr : wr;
+      int32_t* zi = aligned ? pi : wi;
+      if (!aligned) std::copy(pr, pr + m, zr);
+      std::copy(qr, qr + m, zi);
+      transform_line<W>(zr, zi, n, f, counters, row, nonzero_extent<W>(zr, zi, n));
+      part_rows(zr, zi, pr, pi, qr, qi, n, &counters[row]);
       counters[row + 1] = counters[row];
       for (int k = row; k <= row + 1; ++k) {
         row_hi[k] = row_lo[k] = 0;
@@ -858,7 +876,12 @@ inline __attribute__((always_inline)) int transform_2d(datamat* re, datamat* im,
       continue;
     }
     if (!reduced) {
-      transform_line<W>(pr, pi, n, f, counters, row, fused ? nonzero_extent<W>(pr, pi, n) : n);
+      const bool copied = fused && !aligned;
+      int32_t* lr = copied ? wr : pr;
+      int32_t* li = copied ? wi : pi;
+      if (copied) std::copy(pr, pr + m, lr), std::copy(pi, pi + m, li);
+      transform_line<W>(lr, li, n, f, counters, row, fused ? nonzero_extent<W>(lr, li, n) : n);
+      if (copied) std::copy(lr, lr + m, pr), std::copy(li, li + m, pi);
       if (fused) {
         row_hi[row] = row_lo[row] = 0;
         extremes_of(pr, size_t(m), &row_hi[row], &row_lo[row]);

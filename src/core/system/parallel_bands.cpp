@@ -66,6 +66,13 @@ class Pool {
     for (auto& w : workers_) w->thread.join();
   }
 
+  // The workers a call of `threads` threads takes, started now; nothing while a call has them.
+  void start(int32_t threads) {
+    if (busy_.exchange(true, std::memory_order_acquire)) return;
+    add_workers(threads - 1);
+    busy_.store(false, std::memory_order_release);
+  }
+
   void run(int32_t n, int32_t min_band, u_band_fn body, void* ctx, int32_t threads) {
     // The cut depends on n and min_band alone, never on the threads: enough bands for the
     // workers of any machine to share out, none shorter than the caller asked.
@@ -76,12 +83,7 @@ class Pool {
       return;
     }
     const int32_t helpers = std::min(threads, bands) - 1;
-    while (int32_t(workers_.size()) < helpers) {
-      workers_.push_back(std::make_unique<Worker>());
-      Worker* w = workers_.back().get();
-      const int32_t index = int32_t(workers_.size()) - 1;
-      w->thread = std::thread([this, w, index] { work(*w, index); });
-    }
+    add_workers(helpers);
     body_ = body;
     ctx_ = ctx;
     n_ = n;
@@ -112,6 +114,16 @@ class Pool {
   }
 
  private:
+  // Only while busy_ is held.
+  void add_workers(int32_t helpers) {
+    while (int32_t(workers_.size()) < helpers) {
+      workers_.push_back(std::make_unique<Worker>());
+      Worker* w = workers_.back().get();
+      const int32_t index = int32_t(workers_.size()) - 1;
+      w->thread = std::thread([this, w, index] { work(*w, index); });
+    }
+  }
+
   static int32_t end_of(int32_t n, int32_t band, int32_t b) {
     return int32_t(std::min<int64_t>(n, int64_t(b + 1) * band));
   }
@@ -179,6 +191,8 @@ int32_t u_parallel_threads() {
   const int32_t n = g_threads.load();
   return n > 0 ? n : u_num_processors();
 }
+
+void u_start_parallel_workers() { pool().start(u_parallel_threads()); }
 
 void u_parallel_bands(int32_t n, int32_t min_band, u_band_fn body, void* ctx) {
   if (n <= 0) return;

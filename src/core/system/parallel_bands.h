@@ -1,6 +1,6 @@
 // The process's shared worker threads for kernels that split their work into independent bands
-// (rows of a map, pixels of a frame). The workers are started once, on first use, and kept; a call
-// never creates a thread. After a call its workers look for the next one for some tens of
+// (rows of a map, pixels of a frame). The workers are started once, at the library's start-up or
+// else on first use, and kept. After a call its workers look for the next one for some tens of
 // microseconds before they sleep, so a kernel's passes that follow one another find them awake. The
 // bands are cut from n and min_band alone: the same bands, whatever the number of threads (one
 // included) and whether the workers are free, and each band is computed by one thread alone. So a
@@ -26,6 +26,11 @@ void u_parallel_bands(int32_t n, int32_t min_band, F& body) {
   u_parallel_bands(
       n, min_band, [](void* c, int32_t first, int32_t end) { (*static_cast<F*>(c))(first, end); }, &body);
 }
+
+// Starts the shared workers a call on u_parallel_threads() threads takes, those not started yet,
+// so that the first call finds them up (a step of the library's start-up); while a call runs it
+// leaves them to that call.
+void u_start_parallel_workers();
 
 // Threads that take part in a call, the caller included: the number of processors unless set.
 // Setting 1 runs everything on the caller; values above the processors are honoured (tests use
