@@ -214,6 +214,16 @@ TEST(AutoNull, EveryWayOutOfTheButtonGivesEverythingBack) {
 // The settings reach the record in the loop's units: factors in millimetres per wave with focus
 // and power negated, counts truncated, the fit quality as a fraction; each option fills only its
 // own fields (and both the Zernike keys).
+// A nulling manager made without its application and stages says which is missing.
+TEST(AutoNull, EachMissingReferenceIsNamed) {
+  CapturePrintf log;
+  AutoNullMgr* m = AutoNullMgr::newForModelStages(nullptr, nullptr, nullptr);
+  ASSERT_NE(m, nullptr);
+  for (const char* what : {"AutoNullMgr: nil masterModel\n", "AutoNullMgr: nil stageControlMgr\n"})
+    EXPECT_NE(log.text().find(what), std::string::npos) << what << "\n" << log.text();
+  m->free();
+}
+
 TEST(AutoNull, SettingsFillTheRecordByOption) {
   App* app = build("OrvaneApp");
   rt::Object* mgr = app->autoNullMgr();
