@@ -660,6 +660,10 @@ TEST(AutoNull, TheDebugOptionLeavesATrailInTheLogDirectory) {
     dfAttr attr{};
     ASSERT_EQ(df_read_data_file((log.dir / ("anRaw" + std::to_string(n) + ".dat")).c_str(), nullptr, &attr, nullptr, &last), 0);
     EXPECT_LT(map_error(last, b.rig.world, b.rig.si, af_rig::rig_now()), 0.15);
+    // Its header is the run's: the instrument it was taken with.
+    ASSERT_NE(b.rig.si->system_type, 0);
+    EXPECT_EQ(attr.sys_type, b.rig.si->system_type);
+    EXPECT_EQ(attr.sys_serial2, b.rig.si->sysSerial);
     dm_free_data(&last);
   }
 }

@@ -128,6 +128,9 @@ class AutoNullMgr : public AssistMgr {
   // Corrections in millimetres, written in metres.
   static void logAutoNullCorrectionDistances(FILE* f, double xMm, double yMm, double zMm);
   static void logBeginAutoNullAxisCal(FILE* f, int axis);
+  // One map as a data file of the debug trail, its header from the acquisition records; nothing
+  // when an argument is missing, and a write error is ignored.
+  AutoNullMgr* saveAutoNullData(const datamat* map, sysInfo* si, acParms* ac, acqParms* ap, const char* filename);
 
   int32_t userCommandActive() const { return userCommandActive_; }
   int32_t catseyeCalibration() const { return catseyeCalibration_; }

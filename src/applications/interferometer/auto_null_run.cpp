@@ -80,7 +80,7 @@ void remove_earlier_maps(const std::string& dir) {
 // for it. Write errors are the trail's own: the run goes on.
 class DebugTrail {
  public:
-  DebugTrail(App2* app, sysInfo* si, acParms* ac, acqParms* ap) : app_(app), si_(si), ac_(ac), ap_(ap) {
+  DebugTrail(AutoNullMgr* mgr, sysInfo* si, acParms* ac, acqParms* ap) : mgr_(mgr), si_(si), ac_(ac), ap_(ap) {
     f_ = AutoNullMgr::openAutoNullLogFile("auto_null_dbg.txt", &dir_);
     if (!f_) return;
     remove_earlier_maps(dir_);
@@ -93,13 +93,9 @@ class DebugTrail {
   DebugTrail(const DebugTrail&) = delete;
   DebugTrail& operator=(const DebugTrail&) = delete;
   bool on() const { return f_ != nullptr; }
-  // The map as a data file of the run, its header from the acquisition records.
+  // The map as a data file of the run, beside the text file.
   void save(const datamat* map, const std::string& name) const {
-    if (!f_ || !app_ || !map) return;
-    dfAttr attr{};
-    app_->setDfAttrFromAcq(&attr, ap_, ac_, si_, 0);
-    const swinfo sw = App2::softwareRecord();
-    (void)df_write_data_file((dir_ + "/" + name).c_str(), &sw, &attr, nullptr, map);
+    if (f_) mgr_->saveAutoNullData(map, si_, ac_, ap_, (dir_ + "/" + name).c_str());
   }
   void save(const datamat* map, const char* kind, int iteration) const {
     char name[32];
@@ -119,7 +115,7 @@ class DebugTrail {
   }
 
  private:
-  App2* app_;
+  AutoNullMgr* mgr_;
   sysInfo* si_;
   acParms* ac_;
   acqParms* ap_;
@@ -177,6 +173,18 @@ void AutoNullMgr::logAutoNullCorrectionDistances(FILE* f, double xMm, double yMm
   if (f)
     std::fprintf(f, "X correction: %g (meters)\nY correction: %g (meters)\nZ correction: %g (meters)\n", xMm / 1000,
                  yMm / 1000, zMm / 1000);
+}
+
+AutoNullMgr* AutoNullMgr::saveAutoNullData(const datamat* map, sysInfo* si, acParms* ac, acqParms* ap,
+                                           const char* filename) {
+  App2* a = app();
+  if (!a || !map || !si || !ac || !ap || !filename) return this;
+  dfAttr attr{};
+  a->setDfAttrFromAcq(&attr, ap, ac, si, 0);
+  const swinfo sw = App2::softwareRecord();
+  // The trail is the run's own: a file that cannot be written leaves the run as it was.
+  (void)df_write_data_file(filename, &sw, &attr, nullptr, map);
+  return this;
 }
 
 void AutoNullMgr::logBeginAutoNullAxisCal(FILE* f, int axis) {
@@ -484,7 +492,7 @@ int32_t AutoNullMgr::autoNull(void* sysInfoRecord, void* acParmsRecord, void* ac
   if (!motion && !result && present(mc->z_encoder_axis)) running[mc->z_encoder_axis] = kMcNoValue;
   datamat* errMat = !motion && !result ? sysErrMatFor(si, ap) : nullptr;
   bool moved = false, done = false;
-  const DebugTrail trail(a, si, ac, ap);
+  const DebugTrail trail(this, si, ac, ap);
   for (int32_t i = 0; !motion && !result && i < n.auto_null_iterations; ++i) {
     double power = 0, focus = 0, tiltMag = 0, tiltAng = 0;
     float dx = 0, dy = 0, dz = 0;
