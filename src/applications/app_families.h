@@ -10,6 +10,7 @@
 #include "app/app_features.h"
 #include "core/map/data_extent.h"
 #include "core/result_records.h"
+#include "files/data_file/surface_types.h"
 #include "applications/peralux_members.h"
 #include "applications/kvl_members.h"
 
@@ -299,7 +300,7 @@ struct KvlMenu;
   virtual DataCell* kvlPhaseDataCell() { return phaseDataCell(); }                                          \
   virtual DataCell* kvlIntensDataCell() { return intensDataCell(); }                                        \
   int32_t cnMatAryIndexPwFront(); int32_t cnMatAryIndexPwBack(); int32_t cnMatAryIndexPwFizeau();             \
-  int32_t intensAcMatAryIndex() { return 0; }                                                                  \
+  int32_t intensAcMatAryIndex() { return App2::slotOfIntensitySurfaceType(kDfAcSingleSurface); }             \
   void* cnMatPtrPwFront() { return cnmatPtr(cnMatAryIndexPwFront()); }                                        \
   void* cnMatPtrPwBack() { return cnmatPtr(cnMatAryIndexPwBack()); }                                          \
   void* cnMatPtrPwFizeau() { return cnmatPtr(cnMatAryIndexPwFizeau()); }                                      \
@@ -364,7 +365,9 @@ TS_LEAST_APP(KVLPWinApp, KVLApp, TS_KVL_PWIN_MEMBERS);
   rt::Object* getFcWmAcqDataMgr() { return fcStore_; } rt::Object* getEcWmAcqDataMgr() { return ecStore_; }    \
   int32_t homCnMatAryIndex(); int32_t wedgeCnMatAryIndex(); int32_t transRsltCnMatAryIndex();                   \
   int32_t cavCnMatAryIndex(); int32_t fcRefCnMatAryIndex(); int32_t backRFCnMatAryIndex();                      \
-  int32_t transGapCnMatAryIndex(); int32_t fcAcMatAryIndex() { return 0; } int32_t ecAcMatAryIndex() { return 5; } \
+  int32_t transGapCnMatAryIndex();                                                                              \
+  int32_t fcAcMatAryIndex() { return App2::slotOfIntensitySurfaceType(kDfAcFullCavity); }                   \
+  int32_t ecAcMatAryIndex() { return App2::slotOfIntensitySurfaceType(kDfAcEmptyCavity); }                  \
   void* cnmatPtrHom() { return cnmatPtr(homCnMatAryIndex()); } void* cnmatPtrWedge() { return cnmatPtr(wedgeCnMatAryIndex()); } \
   void* cnmatPtrTransRslt() { return cnmatPtr(transRsltCnMatAryIndex()); } void* cnmatPtrCav() { return cnmatPtr(cavCnMatAryIndex()); } \
   void* cnmatPtrFcRef() { return cnmatPtr(fcRefCnMatAryIndex()); } void* cnmatPtrBackRF() { return cnmatPtr(backRFCnMatAryIndex()); } \
@@ -457,8 +460,8 @@ TS_LEAST_APP(KVLPHomApp, KVLPWinApp, TS_KVL_PHOM_MEMBERS);
   int32_t acqAcMatKeepValidAt(int32_t) override { return 0; }                                 \
   int32_t getAcqAcMatIndex() override { return 0; }                                           \
   int32_t acqApplySysErrAt(int32_t slot) override { return acqCnMatRequiredAt(slot); }        \
-  int32_t dfSurfTypeAt(int32_t) override { return 0; }                                        \
-  int32_t dfAcSurfTypeAt(int32_t) override { return 101; }                                    \
+  int32_t dfSurfTypeAt(int32_t) override { return kDfSingleSurface; }                         \
+  int32_t dfAcSurfTypeAt(int32_t) override { return kDfAcSingleSurface; }                     \
   rt::Object* getAcqPreExtDataMgr() override { return store_; }                               \
   void terminate() override;
 TS_LEAST_APP(KVLTwoSurfApp, KVLApp, TS_KVL_PIX_TRACE_CELLS static App* newTwoSurf(const rt::Class* cls);
@@ -473,7 +476,8 @@ TS_LEAST_APP(KVLCustomCavApp, KVLApp, TS_KVL_PIX_TRACE_CELLS static App* newCust
              TS_KVL_SINGLE_SURFACE App* createActuators() override; App* removeParameters() override;
              App* removeAttributes() override; App* createChildren() override;
              App* addMaskEditorChildDependents() override; App* removeMaskEditorChildDependents() override;
-             int32_t cnMatAryIndexCC() { return 0; } void* windowInfoPtrCC() { return &cnmatPtr(0)->window; }
+             int32_t cnMatAryIndexCC() { return App2::slotOfSurfaceType(kDfSingleSurface); }
+             void* windowInfoPtrCC() { return &cnmatPtr(cnMatAryIndexCC())->window; }
              void* cnMatPtrCC() { return cnmatPtr(cnMatAryIndexCC()); }
              int32_t cnMatValidCC() { return cnMatValid(cnMatAryIndexCC()); }
              App* setCnMatValidCC(int32_t flag) { return setCnMatValidIndex(flag, cnMatAryIndexCC()); }

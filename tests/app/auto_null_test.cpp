@@ -214,6 +214,16 @@ TEST(AutoNull, EveryWayOutOfTheButtonGivesEverythingBack) {
 // The settings reach the record in the loop's units: factors in millimetres per wave with focus
 // and power negated, counts truncated, the fit quality as a fraction; each option fills only its
 // own fields (and both the Zernike keys).
+// A nulling manager made without its application and stages says which is missing.
+TEST(AutoNull, EachMissingReferenceIsNamed) {
+  CapturePrintf log;
+  AutoNullMgr* m = AutoNullMgr::newForModelStages(nullptr, nullptr, nullptr);
+  ASSERT_NE(m, nullptr);
+  for (const char* what : {"AutoNullMgr: nil masterModel\n", "AutoNullMgr: nil stageControlMgr\n"})
+    EXPECT_NE(log.text().find(what), std::string::npos) << what << "\n" << log.text();
+  m->free();
+}
+
 TEST(AutoNull, SettingsFillTheRecordByOption) {
   App* app = build("OrvaneApp");
   rt::Object* mgr = app->autoNullMgr();
@@ -650,6 +660,10 @@ TEST(AutoNull, TheDebugOptionLeavesATrailInTheLogDirectory) {
     dfAttr attr{};
     ASSERT_EQ(df_read_data_file((log.dir / ("anRaw" + std::to_string(n) + ".dat")).c_str(), nullptr, &attr, nullptr, &last), 0);
     EXPECT_LT(map_error(last, b.rig.world, b.rig.si, af_rig::rig_now()), 0.15);
+    // Its header is the run's: the instrument it was taken with.
+    ASSERT_NE(b.rig.si->system_type, 0);
+    EXPECT_EQ(attr.sys_type, b.rig.si->system_type);
+    EXPECT_EQ(attr.sys_serial2, b.rig.si->sysSerial);
     dm_free_data(&last);
   }
 }

@@ -158,6 +158,18 @@ TEST(KvlPHomSlots, EachFamilyAnswersItsSlotByName) {
   }
 }
 
+// The two cavities' intensities by name, at the slots of their intensity surface codes: the
+// full cavity's (201) slot 0, the empty cavity's (202) slot 5 (not the cat's-eye map's slot 1,
+// which the same code names among the map surfaces).
+TEST(KvlPHomSlots, EachCavitysIntensityAnswersItsSlotByName) {
+  PHom t;
+  ASSERT_NE(t.app, nullptr);
+  EXPECT_EQ(t.app->perform(rt::sel<"fcAcMatAryIndex">).integer(), 0);
+  EXPECT_EQ(t.app->perform(rt::sel<"fcAcMatPtr">).ptr(), static_cast<void*>(t.app->acmatPtr(0)));
+  EXPECT_EQ(t.app->perform(rt::sel<"ecAcMatAryIndex">).integer(), 5);
+  EXPECT_EQ(t.app->perform(rt::sel<"ecAcMatPtr">).ptr(), static_cast<void*>(t.app->acmatPtr(5)));
+}
+
 TEST(KvlPHomCells, EachCavitysPixelsAndTheCalculatedFamilies) {
   PHom t;
   ASSERT_NE(t.app, nullptr);

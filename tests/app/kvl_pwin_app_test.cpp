@@ -148,6 +148,17 @@ TEST(KvlPWinCells, ThreeFamiliesReadTheirOwnSlots) {
                "Optical Thickness Var Slope Y Profile");
 }
 
+// The intensity map stands at the intensity slot of the single surface's intensity code (0), as
+// the refresh after a scan finds it; no other intensity slot holds it.
+TEST(KvlPWinCells, TheIntensityMapStandsAtTheSingleSurfacesIntensitySlot) {
+  PWin t;
+  ASSERT_NE(t.app, nullptr);
+  EXPECT_EQ(t.app->perform(rt::sel<"intensAcMatAryIndex">).integer(), 0);
+  auto* iy = dynamic_cast<DataCell*>(t.app->lookupCell("APP/D_IY_MAT"));
+  ASSERT_NE(iy, nullptr);
+  for (int s = 0; s < kKvlSlots; ++s) EXPECT_EQ(t.app->acMatDataCells()[s] == iy, s == 0) << s;
+}
+
 TEST(KvlPWinSave, RefusalsLeaveNothingWritten) {
   PWin t;
   ASSERT_NE(t.app, nullptr);

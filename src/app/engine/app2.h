@@ -284,10 +284,12 @@ class App2 : public App {
   rt::CharString* getLastZernikesFilePath();
   ParamCell* zernikeCell(const char* ident);
   ParamCell* zernikeCoefCell(int n);
-  // The slot a data surface type goes to; a type the table lacks goes to slot 0 (the single
-  // surface). A file's data sets are refused instead when their type is unknown: isKnownSurfaceType.
+  // The slot a data surface type goes to (dfSurfTypeTable); a type the table lacks goes to slot 0
+  // (the single surface). A file's data sets are refused instead when their type is unknown:
+  // isKnownSurfaceType. The intensity slot of an intensity surface type likewise (dfAcSurfTypeTable).
   static int32_t slotOfSurfaceType(int16_t type);
   static bool isKnownSurfaceType(int16_t type);
+  static int32_t slotOfIntensitySurfaceType(int16_t type);
 
   // ---- preparing an acquisition
   // What the preparation hands on besides the two records.

@@ -27,6 +27,7 @@
 #include "files/data_file/data_file.h"
 #include "files/file_types.h"
 #include "files/data_file/sdf_file.h"
+#include "files/data_file/surface_types.h"
 #include "files/data_file/xyz_file.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
@@ -36,22 +37,6 @@
 #include "results/numeric/process_dc.h"
 
 namespace {
-
-// The slot of each data surface type.
-const struct {
-  int16_t type;
-  int32_t slot;
-} kSurfSlots[] = {{0, 0},   {1, 0},   {2, 1},   {3, 2},   {4, 3},   {5, 4},   {6, 5},   {7, 6},   {8, 7},
-                  {9, 8},   {10, 9},  {101, 1}, {102, 2}, {201, 0}, {202, 1}, {301, 0}, {302, 1}, {303, 2}};
-
-bool slotOfSurface(int16_t type, int32_t* slot) {
-  for (const auto& r : kSurfSlots)
-    if (r.type == type) {
-      *slot = r.slot;
-      return true;
-    }
-  return false;
-}
 
 constexpr int32_t kMsgCannotOpen = 232;
 constexpr const char* kUnsupported = " Unsupported data format. ";
@@ -95,15 +80,11 @@ void moveFrames(acmat& to, acmat from) {
 
 }  // namespace
 
-int32_t App2::slotOfSurfaceType(int16_t type) {
-  int32_t slot = 0;
-  return slotOfSurface(type, &slot) ? slot : 0;
-}
+int32_t App2::slotOfSurfaceType(int16_t type) { return df_surf_type_slot(dfSurfTypeTable, type); }
 
-bool App2::isKnownSurfaceType(int16_t type) {
-  int32_t slot = 0;
-  return slotOfSurface(type, &slot);
-}
+bool App2::isKnownSurfaceType(int16_t type) { return df_surf_type_row(dfSurfTypeTable, type) != nullptr; }
+
+int32_t App2::slotOfIntensitySurfaceType(int16_t type) { return df_surf_type_slot(dfAcSurfTypeTable, type); }
 
 App2* App2::freeAcMatsOnLoad() {
   for (int i = 0; i < kSlots; ++i) dm_free_ac(acmatPtr(i));
@@ -156,8 +137,9 @@ rt::CharString* App2::loadDataMultiFromOption(const char* path, int32_t) {
   }
   auto* attrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
   for (int i = 0; i < sets.count; ++i) {
-    int32_t slot = -1;
-    if (!slotOfSurface(sets.attr[i].surface_type, &slot)) {
+    const dfSurfTypeRow* row = df_surf_type_row(dfSurfTypeTable, sets.attr[i].surface_type);
+    const int32_t slot = row ? row->slot : -1;
+    if (!row) {
       tb_printf("Unknown surfaceType %d\n", int(sets.attr[i].surface_type));
     } else if (slot < 0 || slot >= kSlots) {
       tb_printf("Invalid arrayIndex %d\n", int(slot));

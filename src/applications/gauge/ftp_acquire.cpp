@@ -360,7 +360,7 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
       return o.message(kMsgInternalError);
     }
     run.surfType = meas == 1 ? 101 : 102;
-    const int slot = meas;
+    const int32_t slot = App2::slotOfSurfaceType(int16_t(run.surfType));
     if (cnMatValid(0)) {
       if (int e = dm_resize_data(cnmatPtr(slot), &cnmatPtr(0)->window, 1)) return o.library(e);
       if (int e = mt_copy(cnmatPtr(0), cnmatPtr(slot))) return o.library(e);
@@ -561,7 +561,7 @@ void FTPApp::ftpRecordAcquisition(ftpRun& run) {
   }
   if (run.surfType == 101 || run.surfType == 102) {
     auto** attrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
-    *attrs[run.surfType - 100] = *h;
+    *attrs[App2::slotOfSurfaceType(int16_t(run.surfType))] = *h;
   }
 }
 

@@ -16,6 +16,7 @@
 #include "views/params/sel_pc.h"
 
 #include "core/errors.h"
+#include "core/hooks.h"
 #include "core/sys_info.h"
 #include "instrument/can/rqi_enc_zoom.h"
 #include "instrument/inst_dispatch.h"
@@ -47,6 +48,9 @@ TS_CLASS(RqiEncZoomMgr, InstrumentMgr, "#SS", rt::Archivable::no, TS_FIELDS(),
 AssistMgr* AssistMgr::newForModelStages(const rt::Class* cls, rt::Object* model, rt::Object* stages) {
   auto* m = static_cast<AssistMgr*>(newForModel(cls ? cls : staticClass(), model));
   m->stages_ = stages;
+  // A manager made without the two it works for says which is missing; it is made all the same.
+  if (!model) tb_printf("%s: nil masterModel\n", m->isA()->name());
+  if (!stages) tb_printf("%s: nil stageControlMgr\n", m->isA()->name());
   return m;
 }
 

@@ -162,11 +162,8 @@ int32_t AutoNullMgr::autoNullCalibrate(int32_t tiltX, int32_t tiltY, int32_t foc
   if (!motion && !result) joystick = (motion = mc_push_joystick(mc, 0)) == 0;
   if (!motion && !result) reports = (motion = mc_push_pos_report(mc, false)) == 0;
   if (!motion && !result) {
-    FILE* debug = open_debug_file("auto_null_cal_dbg.txt");
-    if (debug) {
-      std::fprintf(debug, "Start Auto Null Calibrate\n");
-      log_processing_params(debug, &ap);
-    }
+    FILE* debug = openAutoNullCalLog("auto_null_cal_dbg.txt");
+    logAutoNullDataProcessingParams(debug, &ap);
     NumPC* cells[4] = {tiltXCal_, tiltYCal_, catseyeCalibration_ ? catseyeFocusCal_ : focusCal_,
                        catseyeCalibration_ ? catseyePowerCal_ : powerCal_};
     for (int row = 0; row < 4 && !result; ++row) {
@@ -243,7 +240,7 @@ int32_t AutoNullMgr::autoNullCalAxis(int row, float* out, acParms* ac, acqParms*
   char text[200];
   std::snprintf(text, sizeof text, messageText(kMsgCalibrating), kAutoNullAxisNames[row]);
   MsgBox* box = show_busy_box(text);
-  if (debug) std::fprintf(debug, "\nCalibrating axis: %d\n", int(axis));
+  logBeginAutoNullAxisCal(debug, int(axis));
   const float step = float(inches(stepMm));
   // The quantity of the row from one measurement; an abort ends this axis only.
   auto measure = [&](double* value) {

@@ -116,6 +116,22 @@ class AutoNullMgr : public AssistMgr {
   int32_t getAutoNullPower(double* power, double* focus, double* tiltMag, double* tiltAng, const datamat* map,
                            const acqParms* ap);
 
+  // The debug files of a nulling run and of the step calibration, in the log directory under the
+  // diagnostic option's debug bit (null otherwise, or when the file cannot be written): opened
+  // with their first line, then written by the loggers below, each doing nothing without a file.
+  static FILE* openAutoNullLogFile(const char* name, std::string* dir = nullptr);
+  static FILE* openAutoNullCalLog(const char* name);
+  static void logAutoNullDataProcessingParams(FILE* f, const acqParms* ap);
+  static void logAutoNullLoopParams(FILE* f, const acqParms* ap);
+  static void logAutoNullIterationStats(FILE* f, int iteration, double tiltMag, double tiltAng, double power,
+                                        double focus);
+  // Corrections in millimetres, written in metres.
+  static void logAutoNullCorrectionDistances(FILE* f, double xMm, double yMm, double zMm);
+  static void logBeginAutoNullAxisCal(FILE* f, int axis);
+  // One map as a data file of the debug trail, its header from the acquisition records; nothing
+  // when an argument is missing, and a write error is ignored.
+  AutoNullMgr* saveAutoNullData(const datamat* map, sysInfo* si, acParms* ac, acqParms* ap, const char* filename);
+
   int32_t userCommandActive() const { return userCommandActive_; }
   int32_t catseyeCalibration() const { return catseyeCalibration_; }
   void terminate() override;

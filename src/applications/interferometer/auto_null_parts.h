@@ -37,11 +37,4 @@ inline double inches(double mm) { return convert_length_units(mm, kMillimeters, 
 // The library error's message, or the message itself.
 inline int32_t message_of(int err) { return err ? errorNumToMessage(err) : 0; }
 
-// The processing settings of a run's record, first in both debug files.
-void log_processing_params(FILE* f, const acqParms* ap);
-
-// A debug file of the log directory when the diagnostic option asks for the nulling's trail
-// (never wherever the program happens to run); null otherwise or when it cannot be written.
-FILE* open_debug_file(const char* name, std::string* dir = nullptr);
-
 }  // namespace auto_null_parts

@@ -80,22 +80,12 @@ void remove_earlier_maps(const std::string& dir) {
 // for it. Write errors are the trail's own: the run goes on.
 class DebugTrail {
  public:
-  DebugTrail(App2* app, sysInfo* si, acParms* ac, acqParms* ap) : app_(app), si_(si), ac_(ac), ap_(ap) {
-    f_ = open_debug_file("auto_null_dbg.txt", &dir_);
+  DebugTrail(AutoNullMgr* mgr, sysInfo* si, acParms* ac, acqParms* ap) : mgr_(mgr), si_(si), ac_(ac), ap_(ap) {
+    f_ = AutoNullMgr::openAutoNullLogFile("auto_null_dbg.txt", &dir_);
     if (!f_) return;
     remove_earlier_maps(dir_);
-    std::fprintf(f_, "Start Auto Null\n");
-    log_processing_params(f_, ap);
-    const acqAutoNull& n = ap->auto_null_block;
-    std::fprintf(f_,
-                 "Tilt X Cal Factor: %g (m/wave)\nTilt Y Cal Factor: %g (m/wave)\nTilt Focus Cal Factor: %g (m/wave)\n"
-                 "Tilt Power Cal Factor: %g (m/wave)\nMax Iterations: %d\nTilt Pass Limit: %g (waves)\n"
-                 "Power Pass Limit: %g (waves)\nFocus Pass Limit: %g (waves)\nLateral correct limit: %g (m)\n"
-                 "Z correct limit: %g (m)\n",
-                 n.auto_null_tilt_x_cal / 1000, n.auto_null_tilt_y_cal / 1000, n.auto_null_focus_cal / 1000,
-                 n.auto_null_power_cal / 1000, n.auto_null_iterations, n.auto_null_tilt_pass_limit,
-                 n.auto_null_power_pass_limit, n.auto_null_focus_pass_limit,
-                 double(n.auto_null_lat_correct_limit) / 1000, double(n.auto_null_z_correct_limit) / 1000);
+    AutoNullMgr::logAutoNullDataProcessingParams(f_, ap);
+    AutoNullMgr::logAutoNullLoopParams(f_, ap);
   }
   ~DebugTrail() {
     if (f_) std::fclose(f_);
@@ -103,13 +93,9 @@ class DebugTrail {
   DebugTrail(const DebugTrail&) = delete;
   DebugTrail& operator=(const DebugTrail&) = delete;
   bool on() const { return f_ != nullptr; }
-  // The map as a data file of the run, its header from the acquisition records.
+  // The map as a data file of the run, beside the text file.
   void save(const datamat* map, const std::string& name) const {
-    if (!f_ || !app_ || !map) return;
-    dfAttr attr{};
-    app_->setDfAttrFromAcq(&attr, ap_, ac_, si_, 0);
-    const swinfo sw = App2::softwareRecord();
-    (void)df_write_data_file((dir_ + "/" + name).c_str(), &sw, &attr, nullptr, map);
+    if (f_) mgr_->saveAutoNullData(map, si_, ac_, ap_, (dir_ + "/" + name).c_str());
   }
   void save(const datamat* map, const char* kind, int iteration) const {
     char name[32];
@@ -117,14 +103,10 @@ class DebugTrail {
     save(map, name);
   }
   void iteration(int i, double tiltMag, double tiltAng, double power, double focus) const {
-    if (f_)
-      std::fprintf(f_, "\nIteration: %d\nTilt Mag: %g (waves)\nTilt Ang: %g (radians)\nPower: %g (waves)\nFocus: %g (waves)\n",
-                   i + 1, tiltMag, tiltAng, power, focus);
+    AutoNullMgr::logAutoNullIterationStats(f_, i, tiltMag, tiltAng, power, focus);
   }
   void corrections(double xMm, double yMm, double zMm) const {
-    if (f_)
-      std::fprintf(f_, "X correction: %g (meters)\nY correction: %g (meters)\nZ correction: %g (meters)\n", xMm / 1000,
-                   yMm / 1000, zMm / 1000);
+    AutoNullMgr::logAutoNullCorrectionDistances(f_, xMm, yMm, zMm);
   }
   void final(const datamat* map) const {
     if (!f_) return;
@@ -133,7 +115,7 @@ class DebugTrail {
   }
 
  private:
-  App2* app_;
+  AutoNullMgr* mgr_;
   sysInfo* si_;
   acParms* ac_;
   acqParms* ap_;
@@ -143,9 +125,9 @@ class DebugTrail {
 
 }  // namespace
 
-namespace auto_null_parts {
+// ---- the debug files
 
-void log_processing_params(FILE* f, const acqParms* ap) {
+void AutoNullMgr::logAutoNullDataProcessingParams(FILE* f, const acqParms* ap) {
   if (!f || !ap) return;
   const acqAutoNull& n = ap->auto_null_block;
   std::fprintf(f, "Subtact Sys Err: %d\n", int(ap->sub_sys_err));
@@ -166,14 +148,67 @@ void log_processing_params(FILE* f, const acqParms* ap) {
 }
 
 
-FILE* open_debug_file(const char* name, std::string* dir) {
+void AutoNullMgr::logAutoNullLoopParams(FILE* f, const acqParms* ap) {
+  if (!f || !ap) return;
+  const acqAutoNull& n = ap->auto_null_block;
+  std::fprintf(f,
+               "Tilt X Cal Factor: %g (m/wave)\nTilt Y Cal Factor: %g (m/wave)\nTilt Focus Cal Factor: %g (m/wave)\n"
+               "Tilt Power Cal Factor: %g (m/wave)\nMax Iterations: %d\nTilt Pass Limit: %g (waves)\n"
+               "Power Pass Limit: %g (waves)\nFocus Pass Limit: %g (waves)\nLateral correct limit: %g (m)\n"
+               "Z correct limit: %g (m)\n",
+               n.auto_null_tilt_x_cal / 1000, n.auto_null_tilt_y_cal / 1000, n.auto_null_focus_cal / 1000,
+               n.auto_null_power_cal / 1000, n.auto_null_iterations, n.auto_null_tilt_pass_limit,
+               n.auto_null_power_pass_limit, n.auto_null_focus_pass_limit, double(n.auto_null_lat_correct_limit) / 1000,
+               double(n.auto_null_z_correct_limit) / 1000);
+}
+
+void AutoNullMgr::logAutoNullIterationStats(FILE* f, int iteration, double tiltMag, double tiltAng, double power,
+                                            double focus) {
+  if (f)
+    std::fprintf(f, "\nIteration: %d\nTilt Mag: %g (waves)\nTilt Ang: %g (radians)\nPower: %g (waves)\nFocus: %g (waves)\n",
+                 iteration + 1, tiltMag, tiltAng, power, focus);
+}
+
+void AutoNullMgr::logAutoNullCorrectionDistances(FILE* f, double xMm, double yMm, double zMm) {
+  if (f)
+    std::fprintf(f, "X correction: %g (meters)\nY correction: %g (meters)\nZ correction: %g (meters)\n", xMm / 1000,
+                 yMm / 1000, zMm / 1000);
+}
+
+AutoNullMgr* AutoNullMgr::saveAutoNullData(const datamat* map, sysInfo* si, acParms* ac, acqParms* ap,
+                                           const char* filename) {
+  App2* a = app();
+  if (!a || !map || !si || !ac || !ap || !filename) return this;
+  dfAttr attr{};
+  a->setDfAttrFromAcq(&attr, ap, ac, si, 0);
+  const swinfo sw = App2::softwareRecord();
+  // The trail is the run's own: a file that cannot be written leaves the run as it was.
+  (void)df_write_data_file(filename, &sw, &attr, nullptr, map);
+  return this;
+}
+
+void AutoNullMgr::logBeginAutoNullAxisCal(FILE* f, int axis) {
+  if (f) std::fprintf(f, "\nCalibrating axis: %d\n", axis);
+}
+
+namespace {
+
+FILE* open_debug_file(const char* name, const char* firstLine, std::string* dir) {
   const char* logs = (startupSettings.diagnosticOptions & kDiagDebugAutoNull) ? tb_get_log_dir() : nullptr;
   if (!logs) return nullptr;
   if (dir) *dir = logs;
-  return std::fopen((std::string(logs) + "/" + name).c_str(), "w");
+  FILE* f = std::fopen((std::string(logs) + "/" + name).c_str(), "w");
+  if (f) std::fprintf(f, "%s", firstLine);
+  return f;
 }
 
-}  // namespace auto_null_parts
+}  // namespace
+
+FILE* AutoNullMgr::openAutoNullLogFile(const char* name, std::string* dir) {
+  return open_debug_file(name, "Start Auto Null\n", dir);
+}
+
+FILE* AutoNullMgr::openAutoNullCalLog(const char* name) { return open_debug_file(name, "Start Auto Null Calibrate\n", nullptr); }
 
 // ---- one nulling acquisition
 
@@ -457,7 +492,7 @@ int32_t AutoNullMgr::autoNull(void* sysInfoRecord, void* acParmsRecord, void* ac
   if (!motion && !result && present(mc->z_encoder_axis)) running[mc->z_encoder_axis] = kMcNoValue;
   datamat* errMat = !motion && !result ? sysErrMatFor(si, ap) : nullptr;
   bool moved = false, done = false;
-  const DebugTrail trail(a, si, ac, ap);
+  const DebugTrail trail(this, si, ac, ap);
   for (int32_t i = 0; !motion && !result && i < n.auto_null_iterations; ++i) {
     double power = 0, focus = 0, tiltMag = 0, tiltAng = 0;
     float dx = 0, dy = 0, dz = 0;

@@ -95,8 +95,6 @@ float rad_crv_cal_factor(float nominal, float sum, int32_t count) {
 
 RadCrvMgr* RadCrvMgr::newForModelStages(const rt::Class* cls, rt::Object* model, rt::Object* stages) {
   auto* m = static_cast<RadCrvMgr*>(AssistMgr::newForModelStages(cls ? cls : staticClass(), model, stages));
-  if (!model) report("nil masterModel");
-  if (!stages) report("nil stageControlMgr");
   m->confocalDfAttr_ = static_cast<dfAttr*>(std::calloc(1, sizeof(dfAttr)));
   m->catseyeDfAttr_ = static_cast<dfAttr*>(std::calloc(1, sizeof(dfAttr)));
   if (!m->confocalDfAttr_ || !m->catseyeDfAttr_) report(" Out of memory. ");
