@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "core/text/wide_mark.h"
 #include "model/cells/cell_text.h"
 #include "model/startup/abort_check.h"
 #include "runtime/ask.h"
@@ -186,11 +188,31 @@ void ValueItemVw::terminate() {
 
 // ---- text item
 
+namespace {
+// A wide value is padded in wide characters, its mark one of the n; the result holds the mark,
+// the n - 1 characters and a zero unit, so its c_str() is the whole wide text.
+std::string wide_padded(const char* value, size_t n) {
+  const size_t units = 1 + u_text_length(value);  // with the mark
+  std::u16string w(units, 0);
+  std::memcpy(w.data(), value, 2 * units);
+  if (units > n) {
+    w.resize(1);
+    w.append(n > 0 ? n - 1 : 0, u'*');
+  } else {
+    w.append(n - units, u' ');
+  }
+  w.push_back(0);
+  return std::string(reinterpret_cast<const char*>(w.data()), 2 * w.size());
+}
+}  // namespace
+
 std::string StrVw::valueSTR() {
   auto* cfg = config_ && config_->isKindOf(StrVwCfg::staticClass()) ? static_cast<StrVwCfg*>(config_) : nullptr;
   const size_t n = size_t(std::clamp(cfg ? cfg->strWidth() : 0, 0, 89));
   if (!cfg || !cfg->active() || !cfg->strValid()) return std::string(n, ' ');
-  std::string v = cfg->string();
+  const char* value = cfg->string();
+  if (u_text_is_wide(value)) return wide_padded(value, n);
+  std::string v = value;
   if (v.size() > n) return std::string(n, '*');
   return v + std::string(n - v.size(), ' ');
 }
