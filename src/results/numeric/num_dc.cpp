@@ -479,6 +479,26 @@ rt::Object* NumDC::lookupCellViaLabelCltn(rt::OrdCltn* labels, int32_t cur, int3
   return nullptr;
 }
 
+DataCell* NumDC::addSettingsToCltn(rt::OrdCltn* list, int32_t level) {
+  DataCell::addSettingsToCltn(list, level);
+  if (menuKey() == 0 || level <= 0) return this;
+  const struct {
+    const char* word;
+    rt::Object* manager;
+  } managers[] = {{"Limits", limitsMgr_}, {"Q-DAS", qDasRsltDataMgr_}, {"Adjustment", mappingMgr_}};
+  const std::string head = cells::level_prefix(level) + cells::trimmed(labelSTR());
+  for (const auto& m : managers) {
+    if (!m.manager || !m.manager->respondsTo(rt::sel<"valueDescr">)) continue;
+    rt::CharString* text = m.manager->perform(rt::sel<"valueDescr">).as<rt::CharString>();
+    if (!text) continue;
+    char line[512];
+    std::snprintf(line, sizeof line, "%s %c %s = %s", head.c_str(), '\\', m.word, cells::trimmed(text->str()).c_str());
+    cells::add_line(list, line);
+    text->free();
+  }
+  return this;
+}
+
 // ---- lifetime
 
 rt::Object* NumDC::copy() {
