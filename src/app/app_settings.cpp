@@ -18,6 +18,7 @@
 #include "model/settings_line_parser.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
+#include "runtime/owners.h"
 
 namespace {
 
@@ -147,11 +148,10 @@ rt::CharString* App::loadSettingsFrom(const char* path) {
       continue;
     }
     if (manager) {
-      if (rt::CharString* m = cell->perform(rt::sel<"valueDescr:">, value->str()).as<rt::CharString>()) {
+      const rt::Owned<rt::CharString> m(cell->perform(rt::sel<"valueDescr:">, value->str()).as<rt::CharString>());
+      if (m) {
         failures += std::string(static_cast<rt::CharString*>(labels->at(levels - 1))->str()) + ": ";
-        failures += cells::trimmed(m->str());
-        failures += "\n";
-        m->free();
+        failures += cells::trimmed(m->str()) + "\n";
       }
       continue;
     }

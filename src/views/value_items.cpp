@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/text/wide_mark.h"
+#include "core/text/wide_text.h"
 #include "model/cells/cell_text.h"
 #include "model/startup/abort_check.h"
 #include "runtime/ask.h"
@@ -47,6 +48,18 @@ std::string text_of(rt::CharString* s) {
   std::string t = s ? s->str() : "";
   if (s) s->free();
   return t;
+}
+
+// A report gives a wide value in the code page, as the layers' centred text does.
+std::string reported(rt::CharString* s) {
+  const rt::Owned<rt::CharString> owned(s);
+  const char* text = s ? s->str() : "";
+  if (!u_text_is_wide(text)) return text;
+  std::u16string units(u_text_length(text), 0);
+  std::memcpy(units.data(), text + 2, 2 * units.size());
+  char narrow[256];
+  u_wide_to_ansi(units.c_str(), narrow, int(sizeof narrow));
+  return narrow;
 }
 
 std::string ask_string(rt::Object* o, rt::Sel op) {
@@ -129,7 +142,7 @@ std::string ValueItemVw::asText(int format) {
   const int32_t code = arrangement();
   const bool plain = format == 1 || format == 2;
   auto text = [plain](StringLayer* l) { return l ? text_of(plain ? l->asId() : l->asText()) : std::string(); };
-  const std::string value = text(valueLayer_);
+  const std::string value = plain && valueLayer_ ? reported(valueLayer_->asId()) : text(valueLayer_);
   const std::string label = code & 0x10 ? text(labelLayer_) : std::string();
   const char sep = format == 1 ? ',' : '\t';
   auto quoted = [sep](const std::string& s) { return "\"" + s + "\"" + sep; };

@@ -171,11 +171,11 @@ TEST(SettingsFile, AResultsManagersAreWrittenBelowItsLabelAndAppliedBack) {
   TempDir dir;
   const std::string path = dir / "r.set";
   struct Result {
-    explicit Result(App* app)
+    Result(App* app, const char* ident, const char* label, int32_t unit)
         : converter(rt::make<LnUnCvtr>()), cell(NumDC::masterModelOptions(NumDC::staticClass(), app, 2 | 4 | 8)) {
-      cell->identSTR("D_RMS")->labelSTR("RMS");
+      cell->identSTR(ident)->labelSTR(label);
       cell->menuKey(3);
-      cell->internalUnitsUnitsConverter(19, converter);  // millimetres
+      cell->internalUnitsUnitsConverter(unit, converter);
       app->addChild(cell);
     }
     ~Result() { converter->free(); }
@@ -191,7 +191,10 @@ TEST(SettingsFile, AResultsManagersAreWrittenBelowItsLabelAndAppliedBack) {
   };
   {
     AppScope s;
-    Result r(s.app);
+    Result r(s.app, "D_RMS", "RMS", 19);  // millimetres
+    // A result without a unit keeps the converter it was given: its texts carry no unit.
+    Result ratio(s.app, "D_RATIO", "Ratio", 0);
+    set(ratio.cell->mappingMgr(), "[3, 1]");
     set(r.cell->limitsMgr(), "10, ?, 4, 3, -0.5");
     set(r.cell->qDasRsltDataMgr(), "[2.5, 0.1] um");
     set(r.cell->mappingMgr(), "[2, 0.5] mm");
@@ -202,13 +205,19 @@ TEST(SettingsFile, AResultsManagersAreWrittenBelowItsLabelAndAppliedBack) {
                       "\\ RMS\n"
                       "\\ RMS \\ Limits = 10, ?, 4, 3, -0.5\n"
                       "\\ RMS \\ Q-DAS = [0.0025,0.0001] mm\n"
-                      "\\ RMS \\ Adjustment = [2,0.5] mm\n#\n"),
+                      "\\ RMS \\ Adjustment = [2,0.5] mm\n"
+                      "\\ Ratio\n"
+                      "\\ Ratio \\ Limits = ?, ?, ?, ?, ?\n"
+                      "\\ Ratio \\ Q-DAS = [*,*]\n"
+                      "\\ Ratio \\ Adjustment = [3,1]\n#\n"),
             std::string::npos)
       << text;
 
   AppScope s;
-  Result r(s.app);
+  Result r(s.app, "D_RMS", "RMS", 19);
+  Result ratio(s.app, "D_RATIO", "Ratio", 0);
   ASSERT_EQ(take(s.app->loadSettingsFrom(path.c_str())), "");
+  EXPECT_DOUBLE_EQ(ratio.cell->mappingMgr()->perform(rt::sel<"dblMap:">, 2.0).dbl(), 2 * 3 + 1);
   EXPECT_EQ(r.cell->limitsMgr()->hiLimit(), 10);
   EXPECT_FALSE(r.cell->limitsMgr()->loLimitValid());
   EXPECT_EQ(r.cell->limitsMgr()->loAllowance(), -0.5);

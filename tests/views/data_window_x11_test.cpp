@@ -116,7 +116,7 @@ TEST_F(DataWindowOnX, AResultChosenFromTheMenuIsDraggedIntoPlace) {
 
 // A wide value is padded in wide characters, its mark taking one of the field's places: the wide
 // "a\u00e9" in a field of 5 shows as the narrow "a\xe9" (the same letters in the code page) in a
-// field of 4, pixel for pixel.
+// field of 4, pixel for pixel, and a report gives it in the code page.
 TEST_F(DataWindowOnX, AWideTextValueIsPaddedInWideCharacters) {
   ColorMap* colors = ColorMap::createFor(display);
   colors->putColorMap();
@@ -158,6 +158,9 @@ TEST_F(DataWindowOnX, AWideTextValueIsPaddedInWideCharacters) {
       pixels_of(shot, n->outsideLeft(), n->outsideTop(), n->outsideWidth(), n->outsideHeight());
   EXPECT_GT(std::set<uint32_t>(reference.begin(), reference.end()).size(), 1u) << "the reference shows its text";
   EXPECT_EQ(pixels_of(shot, w->outsideLeft(), w->outsideTop(), w->outsideWidth(), w->outsideHeight()), reference);
+  // A report gives the wide value in the code page (0xE9 is the letter there).
+  EXPECT_EQ(items[0]->asText(1), "\"W:\",\"a\xe9  \",");
+  EXPECT_EQ(items[0]->asText(2), "\"W:\"\t\"a\xe9  \"\t");
 
   window->removeFromBackLayer();
   window->free();

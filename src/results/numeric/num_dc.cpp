@@ -11,6 +11,7 @@
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
+#include "runtime/owners.h"
 #include "runtime/class_def.h"
 #include "runtime/error_hook.h"
 #include "model/startup/abort_check.h"
@@ -489,12 +490,11 @@ DataCell* NumDC::addSettingsToCltn(rt::OrdCltn* list, int32_t level) {
   const std::string head = cells::level_prefix(level) + cells::trimmed(labelSTR());
   for (const auto& m : managers) {
     if (!m.manager || !m.manager->respondsTo(rt::sel<"valueDescr">)) continue;
-    rt::CharString* text = m.manager->perform(rt::sel<"valueDescr">).as<rt::CharString>();
+    const rt::Owned<rt::CharString> text(m.manager->perform(rt::sel<"valueDescr">).as<rt::CharString>());
     if (!text) continue;
     char line[512];
     std::snprintf(line, sizeof line, "%s %c %s = %s", head.c_str(), '\\', m.word, cells::trimmed(text->str()).c_str());
     cells::add_line(list, line);
-    text->free();
   }
   return this;
 }
