@@ -18,6 +18,7 @@
 #include "model/settings_line_parser.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
+#include "runtime/owners.h"
 
 namespace {
 
@@ -136,10 +137,22 @@ rt::CharString* App::loadSettingsFrom(const char* path) {
     int32_t fail = 0;
     rt::Object* cell = lookupCellViaLabelCltn(labels, 0, levels - 1, &fail);
     for (size_t i = 0; !cell && i < tops.size(); ++i) cell = tops[i]->lookupCellViaLabelCltn(labels, 0, levels - 1, &fail);
-    if (!cell || !cell->isKindOf(ParamCell::staticClass())) {
+    // A result's managers (its limits, Q-DAS values, adjustment) take their lines as parameter
+    // cells do, by their text form.
+    const bool manager = cell && !cell->isKindOf(DataCell::staticClass()) &&
+                         !cell->isKindOf(ParamCell::staticClass()) && cell->respondsTo(rt::sel<"valueDescr:">);
+    if (!cell || (!manager && !cell->isKindOf(ParamCell::staticClass()))) {
       if (fail >= levels) fail = levels - 1;
       failures += static_cast<rt::CharString*>(labels->at(fail))->str();
       failures += "\n";
+      continue;
+    }
+    if (manager) {
+      const rt::Owned<rt::CharString> m(cell->perform(rt::sel<"valueDescr:">, value->str()).as<rt::CharString>());
+      if (m) {
+        failures += std::string(static_cast<rt::CharString*>(labels->at(levels - 1))->str()) + ": ";
+        failures += cells::trimmed(m->str()) + "\n";
+      }
       continue;
     }
     auto* param = static_cast<ParamCell*>(cell);

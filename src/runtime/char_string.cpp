@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/text/wide_mark.h"
 #include "runtime/class_def.h"
 
 namespace rt {
@@ -48,6 +49,8 @@ CharString* CharString::concatSTR(const char* text) {
   size_ = static_cast<uint32_t>(text_.size());
   return this;
 }
+
+uint32_t CharString::length() const { return u_text_is_wide(str()) ? (size_ - 2) / 2 : size_; }
 
 int CharString::compareSTR(const char* text) const {
   int c = std::strcmp(str(), text ? text : "");

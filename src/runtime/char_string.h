@@ -1,4 +1,5 @@
-// A text object (description "#SSI*": the length, the characters). Texts are sharable.
+// A text object (description "#SSI*": the length in bytes, the bytes). Texts are sharable. A
+// wide text (core/text/wide_mark.h) is held whole, mark and units.
 #pragma once
 #include <cstdint>
 
@@ -24,7 +25,8 @@ class CharString : public Object {
   CharString* concatSTR(const char* text);
   // 0 when equal (byte for byte), else the sign of the first difference.
   int compareSTR(const char* text) const;
-  uint32_t length() const { return size_; }
+  // In characters: the 16-bit units after the mark of a wide text, else bytes.
+  uint32_t length() const;
   int charAt(uint32_t index) const;
   // Replaces one character and answers the one that was there.
   int charAtPut(uint32_t index, int c);

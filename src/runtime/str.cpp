@@ -3,17 +3,22 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/text/wide_mark.h"
+
 namespace rt {
 
 namespace {
+// Two zero bytes end every held text, so a wide one ends with a zero unit.
 char* dup_bytes(const char* p, size_t n) {
-  auto* d = static_cast<char*>(std::malloc(n + 1));
+  auto* d = static_cast<char*>(std::malloc(n + 2));
   if (!d) throw std::bad_alloc();
   if (n) std::memcpy(d, p, n);
-  d[n] = 0;
+  d[n] = d[n + 1] = 0;
   return d;
 }
 }  // namespace
+
+bool Str::is_wide(const char* p) { return u_text_is_wide(p); }
 
 Str& Str::operator=(const Str& other) {
   if (this != &other) {
@@ -44,13 +49,13 @@ void Str::assign(const char* text) {
     clear();
     return;
   }
-  assign(std::string_view(text));
+  assign(std::string_view(text, u_text_bytes(text)));
 }
 
 // The text may be a part of this one: it is copied before the old bytes go.
 void Str::assign(std::string_view text) {
   const size_t n = text.size();
-  if (n <= kInline) {
+  if (fitsInline(text.data(), n)) {
     char copy[kInline + 1];
     if (n) std::memcpy(copy, text.data(), n);
     clear();
@@ -65,21 +70,23 @@ void Str::assign(std::string_view text) {
 void Str::append(std::string_view text) {
   const size_t old = size();
   const size_t n = old + text.size();
+  char both[kInline + 1];
   if (n <= kInline) {
-    char both[kInline + 1];
     if (old) std::memcpy(both, c_str(), old);
     if (!text.empty()) std::memcpy(both + old, text.data(), text.size());
+  }
+  if (n <= kInline && fitsInline(both, n)) {
     clear();
     setInline(both, n);
     return;
   }
   if (inlined() || isNull()) {
     // Both parts are copied out before the field is overwritten: the text may lie inside it.
-    auto* d = static_cast<char*>(std::malloc(n + 1));
+    auto* d = static_cast<char*>(std::malloc(n + 2));
     if (!d) throw std::bad_alloc();
     if (old) std::memcpy(d, c_str(), old);
     if (!text.empty()) std::memcpy(d + old, text.data(), text.size());
-    d[n] = 0;
+    d[n] = d[n + 1] = 0;
     setHeap(d, n);
     return;
   }
@@ -89,10 +96,10 @@ void Str::append(std::string_view text) {
     append(copy.view());
     return;
   }
-  auto* d = static_cast<char*>(std::realloc(data, n + 1));
+  auto* d = static_cast<char*>(std::realloc(data, n + 2));
   if (!d) throw std::bad_alloc();
   if (!text.empty()) std::memcpy(d + old, text.data(), text.size());
-  d[n] = 0;
+  d[n] = d[n + 1] = 0;
   setHeap(d, n);
 }
 

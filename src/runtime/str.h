@@ -1,6 +1,8 @@
 // An owned, nullable text field of an object (archive letter '*'). Copying copies the bytes, so a
 // shallow copy of an object never shares its texts. The bytes may hold zeros; c_str() stops at the
-// first one for C callers, size() counts them all.
+// first one for C callers, size() counts them all. A wide text (a marked UTF-16 buffer, see
+// core/text/wide_mark.h) assigned as a C text is taken whole up to its zero unit, and is always
+// followed by a whole zero unit, so the buffer c_str() gives can be handed on as that text.
 //
 // Most texts of an application's cells (identifiers, labels, units) are short: up to kInline bytes
 // live in the field itself instead of in a block of their own, so building an application's tens
@@ -70,6 +72,11 @@ class Str {
     std::memcpy(raw_ + 8, &size, sizeof size);
   }
   // Holds n bytes (n <= kInline) copied from a buffer that is not the field's own.
+  // A wide text needs two zero bytes after it, and the inline form has one before its tag.
+  static bool fitsInline(const char* p, size_t n) {
+    return n < kInline || (n == kInline && !is_wide(p));
+  }
+  static bool is_wide(const char* p);  // of at least two bytes
   void setInline(const char* p, size_t n) {
     std::memset(raw_, 0, sizeof raw_);
     if (n) std::memcpy(raw_, p, n);

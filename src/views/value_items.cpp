@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "core/text/wide_mark.h"
+#include "core/text/wide_text.h"
 #include "model/cells/cell_text.h"
 #include "model/startup/abort_check.h"
 #include "runtime/ask.h"
@@ -45,6 +48,18 @@ std::string text_of(rt::CharString* s) {
   std::string t = s ? s->str() : "";
   if (s) s->free();
   return t;
+}
+
+// A report gives a wide value in the code page, as the layers' centred text does.
+std::string reported(rt::CharString* s) {
+  const rt::Owned<rt::CharString> owned(s);
+  const char* text = s ? s->str() : "";
+  if (!u_text_is_wide(text)) return text;
+  std::u16string units(u_text_length(text), 0);
+  std::memcpy(units.data(), text + 2, 2 * units.size());
+  char narrow[256];
+  u_wide_to_ansi(units.c_str(), narrow, int(sizeof narrow));
+  return narrow;
 }
 
 std::string ask_string(rt::Object* o, rt::Sel op) {
@@ -127,7 +142,7 @@ std::string ValueItemVw::asText(int format) {
   const int32_t code = arrangement();
   const bool plain = format == 1 || format == 2;
   auto text = [plain](StringLayer* l) { return l ? text_of(plain ? l->asId() : l->asText()) : std::string(); };
-  const std::string value = text(valueLayer_);
+  const std::string value = plain && valueLayer_ ? reported(valueLayer_->asId()) : text(valueLayer_);
   const std::string label = code & 0x10 ? text(labelLayer_) : std::string();
   const char sep = format == 1 ? ',' : '\t';
   auto quoted = [sep](const std::string& s) { return "\"" + s + "\"" + sep; };
@@ -186,11 +201,31 @@ void ValueItemVw::terminate() {
 
 // ---- text item
 
+namespace {
+// A wide value is padded in wide characters, its mark one of the n; the result holds the mark,
+// the n - 1 characters and a zero unit, so its c_str() is the whole wide text.
+std::string wide_padded(const char* value, size_t n) {
+  const size_t units = 1 + u_text_length(value);  // with the mark
+  std::u16string w(units, 0);
+  std::memcpy(w.data(), value, 2 * units);
+  if (units > n) {
+    w.resize(1);
+    w.append(n > 0 ? n - 1 : 0, u'*');
+  } else {
+    w.append(n - units, u' ');
+  }
+  w.push_back(0);
+  return std::string(reinterpret_cast<const char*>(w.data()), 2 * w.size());
+}
+}  // namespace
+
 std::string StrVw::valueSTR() {
   auto* cfg = config_ && config_->isKindOf(StrVwCfg::staticClass()) ? static_cast<StrVwCfg*>(config_) : nullptr;
   const size_t n = size_t(std::clamp(cfg ? cfg->strWidth() : 0, 0, 89));
   if (!cfg || !cfg->active() || !cfg->strValid()) return std::string(n, ' ');
-  std::string v = cfg->string();
+  const char* value = cfg->string();
+  if (u_text_is_wide(value)) return wide_padded(value, n);
+  std::string v = value;
   if (v.size() > n) return std::string(n, '*');
   return v + std::string(n - v.size(), ' ');
 }

@@ -20,7 +20,11 @@
 #include "app/application_file.h"
 #include "app/file_manager/file_manager.h"
 #include "core/system/message_box.h"
+#include "cells/managers/qdas_rslt_data_mgr.h"
 #include "model/startup/startup_options.h"
+#include "results/numeric/limits_mgr.h"
+#include "results/numeric/num_dc.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
@@ -159,6 +163,73 @@ TEST(SettingsFile, WrittenByLabelPathAndAppliedBack) {
   EXPECT_EQ(a->comment->interactiveWhenSet_, 0) << "no box may appear while a settings file is applied";
   EXPECT_EQ(interactiveMode, 1);
   EXPECT_STREQ(a->lastSettingsPath(), path.c_str());
+}
+
+// A result's limits, Q-DAS values and adjustment go one level below its label, each as its text
+// form, and a settings file holding those lines gives them back.
+TEST(SettingsFile, AResultsManagersAreWrittenBelowItsLabelAndAppliedBack) {
+  TempDir dir;
+  const std::string path = dir / "r.set";
+  struct Result {
+    Result(App* app, const char* ident, const char* label, int32_t unit)
+        : converter(rt::make<LnUnCvtr>()), cell(NumDC::masterModelOptions(NumDC::staticClass(), app, 2 | 4 | 8)) {
+      cell->identSTR(ident)->labelSTR(label);
+      cell->menuKey(3);
+      cell->internalUnitsUnitsConverter(unit, converter);
+      app->addChild(cell);
+    }
+    ~Result() { converter->free(); }
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+    rt::Object* converter;
+    NumDC* cell;
+  };
+  auto set = [](rt::Object* manager, const char* text) {
+    rt::CharString* m = manager->perform(rt::sel<"valueDescr:">, text).as<rt::CharString>();
+    EXPECT_EQ(m, nullptr) << text;
+    if (m) m->free();
+  };
+  {
+    AppScope s;
+    Result r(s.app, "D_RMS", "RMS", 19);  // millimetres
+    // A result without a unit keeps the converter it was given: its texts carry no unit.
+    Result ratio(s.app, "D_RATIO", "Ratio", 0);
+    set(ratio.cell->mappingMgr(), "[3, 1]");
+    set(r.cell->limitsMgr(), "10, ?, 4, 3, -0.5");
+    set(r.cell->qDasRsltDataMgr(), "[2.5, 0.1] um");
+    set(r.cell->mappingMgr(), "[2, 0.5] mm");
+    ASSERT_EQ(take(s.app->saveSettingsTo(path.c_str())), "");
+  }
+  const std::string text = TempDir::read(path);
+  EXPECT_NE(text.find("Results\n\\ PV\n\\\\ Controls\n\\\\\\ Limit = 0.25\n"
+                      "\\ RMS\n"
+                      "\\ RMS \\ Limits = 10, ?, 4, 3, -0.5\n"
+                      "\\ RMS \\ Q-DAS = [0.0025,0.0001] mm\n"
+                      "\\ RMS \\ Adjustment = [2,0.5] mm\n"
+                      "\\ Ratio\n"
+                      "\\ Ratio \\ Limits = ?, ?, ?, ?, ?\n"
+                      "\\ Ratio \\ Q-DAS = [*,*]\n"
+                      "\\ Ratio \\ Adjustment = [3,1]\n#\n"),
+            std::string::npos)
+      << text;
+
+  AppScope s;
+  Result r(s.app, "D_RMS", "RMS", 19);
+  Result ratio(s.app, "D_RATIO", "Ratio", 0);
+  ASSERT_EQ(take(s.app->loadSettingsFrom(path.c_str())), "");
+  EXPECT_DOUBLE_EQ(ratio.cell->mappingMgr()->perform(rt::sel<"dblMap:">, 2.0).dbl(), 2 * 3 + 1);
+  EXPECT_EQ(r.cell->limitsMgr()->hiLimit(), 10);
+  EXPECT_FALSE(r.cell->limitsMgr()->loLimitValid());
+  EXPECT_EQ(r.cell->limitsMgr()->loAllowance(), -0.5);
+  auto* qdas = static_cast<QDasRsltDataMgr*>(r.cell->qDasRsltDataMgr());
+  EXPECT_DOUBLE_EQ(qdas->standardValue(), 0.0025);
+  EXPECT_DOUBLE_EQ(qdas->resolution(), 0.0001);
+  EXPECT_DOUBLE_EQ(r.cell->mappingMgr()->perform(rt::sel<"dblMap:">, 3.0).dbl(), 3 * 2 + 0.5);
+
+  // A refused text is listed under the manager's word.
+  TempDir::write(path, "# Tessaray Settings File Version 1.0\nResults\n\\ RMS \\ Q-DAS = [2.5, 0.1] parsec\n");
+  EXPECT_EQ(take(s.app->loadSettingsFrom(path.c_str())),
+            " Settings not applied: \nQ-DAS: Unknown unit specification 'parsec'.\n");
 }
 
 TEST(SettingsFile, FailuresAreListedAndTheRestApplied) {

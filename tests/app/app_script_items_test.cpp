@@ -237,13 +237,13 @@ TEST_F(ScriptItems, WideTextReadsInTheCodePage) {
   auto* t = static_cast<StrPC*>(app_->valueCellWithIdent("P_WAVELEN_SELECT"));
   ASSERT_NE(t, nullptr);
   t->maxLen(1000);
-  // The mark, then U+00E9 (its second byte the text's end).
-  ASSERT_NE(t->string("\xFF\xFE\xE9"), nullptr);
+  // The mark, then U+00E9 and the zero unit that ends a wide text.
+  ASSERT_NE(t->string(std::string("\xFF\xFE\xE9\0\0\0", 6).c_str()), nullptr);
   expectPrinted(app_, {{"t = getid(\"Controls/Acquisition/Wavelength Select\")", ""},
                        {"print getval$(t)", "\xE9"},
                        {"print len(getstr$(t))", "1"}});
   // 300 characters the code page lacks ("?" each): cut to 259.
-  ASSERT_NE(t->string(("\xFF\xFE" + std::string(600, 'A')).c_str()), nullptr);
+  ASSERT_NE(t->string(("\xFF\xFE" + std::string(600, 'A') + std::string(2, '\0')).c_str()), nullptr);
   expectPrinted(app_, {{"t = getid(\"Controls/Acquisition/Wavelength Select\")", ""},
                        {"print getval$(t)", std::string(259, '?')}});
   // A narrow text of more than 259 bytes is not cut there.

@@ -86,6 +86,18 @@ TEST_F(QDas, GrammarTable) {
   plain->free();
 }
 
+// A result without a unit gives its export manager no unit and its converter: the pair is written
+// without a unit and reads back.
+TEST_F(QDas, AManagerWithoutAUnitReadsItsOwnTextWithAConverter) {
+  QDasRsltDataMgr* m = QDasRsltDataMgr::internalUnitsUnitsConverterNew(nullptr, 0, length);
+  EXPECT_EQ(text(m->valueDescr("[2.5, 0.125]")), "(nil)");
+  EXPECT_EQ(m->standardValueValid(), 1);
+  EXPECT_EQ(m->standardValue(), 2.5);
+  EXPECT_EQ(m->resolution(), 0.125);
+  EXPECT_EQ(text(m->valueDescr()), "[2.5,0.125]");
+  m->free();
+}
+
 // Changes notify, repeats do not; a value that does not convert, a failed text and a copy's
 // converter leave the manager as it was.
 TEST_F(QDas, ChangesNotifyAndRefusalsChangeNothing) {

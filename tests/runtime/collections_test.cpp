@@ -216,6 +216,32 @@ TEST(Str, TextsOfEveryLengthAcrossTheInlineBoundaryMatchStdString) {
   EXPECT_TRUE(none.isNull());
 }
 
+// A wide text (the 0xFFFE mark, then UTF-16 with zero bytes inside) handed over as a C text is
+// taken up to its zero unit, at every length across the inline boundary, and stays followed by a
+// whole zero unit; its text object counts its characters.
+TEST(Str, AWideTextGivenAsACTextIsTakenWholeAndEndsWithAZeroUnit) {
+  for (size_t chars = 0; chars <= 12; ++chars) {
+    std::u16string w(1, char16_t(0xFFFE));
+    for (size_t i = 0; i < chars; ++i) w.push_back(char16_t(u'A' + i));
+    const std::string bytes(reinterpret_cast<const char*>(w.data()), 2 * w.size());
+    w.push_back(0);
+    const char* given = reinterpret_cast<const char*>(w.data());
+    const std::string what = std::to_string(chars) + " characters";
+    rt::Str s(given);
+    EXPECT_EQ(std::string(s.view()), bytes) << what;
+    EXPECT_EQ(s.c_str()[s.size()] | s.c_str()[s.size() + 1], 0) << what << ": a zero unit after it";
+    rt::Str grown("x");
+    grown.assign(given);
+    EXPECT_EQ(std::string(grown.view()), bytes) << what << " assigned";
+    rt::Str copy(s);
+    EXPECT_EQ(copy.c_str()[copy.size()] | copy.c_str()[copy.size() + 1], 0) << what << " copied";
+    auto* t = rt::make<rt::CharString>(given);
+    EXPECT_EQ(t->length(), chars) << what;
+    EXPECT_EQ(std::string(t->str(), bytes.size()), bytes) << what;
+    t->free();
+  }
+}
+
 // The run time's address table, driven by a long random run of additions, look-ups and removals
 // (removals move entries back within their runs, the case a table without tombstones gets wrong),
 // answers as std::unordered_map does.

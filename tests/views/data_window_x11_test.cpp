@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "model/cells/data_set.h"
 #include "platform/present/x11_presenter.h"
@@ -21,6 +23,9 @@
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/x11_window_fixture.h"
 #include "views/data_vw.h"
+#include "views/item_configs.h"
+#include "views/params/fname_pc.h"
+#include "views/params/str_pc.h"
 #include "views/value_items.h"
 
 namespace {
@@ -106,6 +111,62 @@ TEST_F(DataWindowOnX, AResultChosenFromTheMenuIsDraggedIntoPlace) {
   cfg->free();
   cell->free();
   ok->free();
+  colors->free();
+}
+
+// A wide value is padded in wide characters, its mark taking one of the field's places: the wide
+// "a\u00e9" in a field of 5 shows as the narrow "a\xe9" (the same letters in the code page) in a
+// field of 4, pixel for pixel, and a report gives it in the code page.
+TEST_F(DataWindowOnX, AWideTextValueIsPaddedInWideCharacters) {
+  ColorMap* colors = ColorMap::createFor(display);
+  colors->putColorMap();
+  auto* cell = rt::make<DataSet>();
+  cell->identSTR("D_SURF")->labelSTR("Surface");
+  cell->updateMode(2);
+  const std::u16string wideValue{char16_t(0xFFFE), u'a', u'\u00e9', 0};
+  StrPC* wide = new_text_cell(StrPC::staticClass(), "P_WIDE", "W:", 10, 5,
+                              reinterpret_cast<const char*>(wideValue.data()));
+  StrPC* narrow = new_text_cell(StrPC::staticClass(), "P_NARROW", "N:", 10, 4, "a\xe9");
+  cell->addParam(wide);
+  cell->addParam(narrow);
+  auto* cfg = static_cast<DataVwCfg*>(Config::createInterfaceFor(DataVwCfg::staticClass(), cell, nullptr));
+  cfg->origin(uint32_t(pt_make(10, 10)))->extent(uint32_t(pt_make(400, 300)));
+  auto* window = static_cast<DataVw*>(ItemsVw::createViewOf(DataVw::staticClass(), cfg, nullptr));
+  window->attachTo(root);
+  Layer* app = window->applicationLayer();
+  std::vector<Config*> itemConfigs;
+  std::vector<StrVw*> items;
+  for (StrPC* c : {wide, narrow}) {
+    auto* ic = static_cast<StrVwCfg*>(Config::createInterfaceFor(StrVwCfg::staticClass(), c, nullptr));
+    itemConfigs.push_back(ic);
+    auto* v = static_cast<StrVw*>(ValueItemVw::createViewOf(StrVw::staticClass(), ic, nullptr));
+    v->attachTo(app);
+    v->outsideOrigin(pt_add(app->origin(), pt_make(20, 20 + 60 * int(items.size()))));
+    items.push_back(v);
+  }
+  window->show();
+  gp_sync(0);
+  TempDir tmp;
+  xvfb::Xwd shot;
+  ASSERT_TRUE(xvfb::screenshot(server_->display(), xid(), tmp / "shot.xwd", &shot));
+
+  StringLayer* w = items[0]->valueLayer();
+  StringLayer* n = items[1]->valueLayer();
+  EXPECT_EQ(w->outsideWidth(), n->outsideWidth()) << "four characters wide";
+  EXPECT_EQ(w->outsideHeight(), n->outsideHeight());
+  const std::vector<uint32_t> reference =
+      pixels_of(shot, n->outsideLeft(), n->outsideTop(), n->outsideWidth(), n->outsideHeight());
+  EXPECT_GT(std::set<uint32_t>(reference.begin(), reference.end()).size(), 1u) << "the reference shows its text";
+  EXPECT_EQ(pixels_of(shot, w->outsideLeft(), w->outsideTop(), w->outsideWidth(), w->outsideHeight()), reference);
+  // A report gives the wide value in the code page (0xE9 is the letter there).
+  EXPECT_EQ(items[0]->asText(1), "\"W:\",\"a\xe9  \",");
+  EXPECT_EQ(items[0]->asText(2), "\"W:\"\t\"a\xe9  \"\t");
+
+  window->removeFromBackLayer();
+  window->free();
+  for (Config* c : itemConfigs) c->free();
+  cfg->free();
+  cell->free();
   colors->free();
 }
 

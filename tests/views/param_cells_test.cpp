@@ -453,6 +453,36 @@ TEST(StrPC, CapacityRevertAndCopies) {
   for (StrPC* x : {c, d, narrow}) x->free();
 }
 
+// A wide value is measured in its characters and compared and cut whole.
+TEST(StrPC, AWideValueCountsComparesAndIsCutInCharacters) {
+  auto wide = [](std::u16string chars) {
+    chars.insert(chars.begin(), char16_t(0xFFFE));
+    return std::string(reinterpret_cast<const char*>(chars.data()), 2 * chars.size()) + std::string(2, '\0');
+  };
+  auto held = [](StrPC* c) {
+    const char* t = c->string();
+    size_t n = 2;
+    while (t[n] || t[n + 1]) n += 2;
+    return std::string(t, n) + std::string(2, '\0');
+  };
+  StrPC* c = StrPC::newCapacity(nullptr, 3);
+  HeardAspects heard;
+  c->addDependent(&heard);
+  EXPECT_NE(c->string(wide(u"abc").c_str()), nullptr) << "three characters fit three";
+  EXPECT_EQ(held(c), wide(u"abc"));
+  EXPECT_EQ(c->string(wide(u"abcd").c_str()), nullptr) << "four do not";
+  heard.heard.clear();
+  c->string(wide(u"abc").c_str());
+  EXPECT_TRUE(heard.heard.empty()) << "the same value is no change";
+  c->string(wide(u"abd").c_str());
+  EXPECT_EQ(held(c), wide(u"abd")) << "a value differing after its first zero byte is another value";
+  EXPECT_EQ(heard.heard, std::vector<std::string>{"changed"});
+  c->maxLen(2);
+  EXPECT_EQ(held(c), wide(u"ab")) << "cut to two characters after the mark";
+  c->removeDependent(&heard);
+  c->free();
+}
+
 // What the log is told while a test runs.
 std::string g_logged;
 int log_into(const char* fmt, ...) {

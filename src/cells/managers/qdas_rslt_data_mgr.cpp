@@ -98,13 +98,18 @@ rt::CharString* QDasRsltDataMgr::valueDescr(const char* text) {
   ValuePairText v;
   const std::string message = parse_value_pair(text, true, unit_, converter_, &v);
   if (!message.empty()) return rt::CharString::sprintf("%s", message.c_str());
+  // Without a unit anywhere the values are taken as they are.
   const int32_t unit = v.unit ? v.unit : unit_;
   if (v.first == kNoValue)
     standardValueValid(0);
+  else if (unit == 0)
+    standardValue(v.first);
   else
     standardValueInUnits(v.first, unit);
   if (v.second == kNoValue)
     resolutionValid(0);
+  else if (unit == 0)
+    resolution(v.second);
   else
     resolutionInUnits(v.second, unit);
   return nullptr;

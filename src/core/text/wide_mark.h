@@ -1,6 +1,7 @@
 // Wide text travels through narrow interfaces as a buffer whose first 16-bit unit is a marker,
 // followed by UTF-16. The program writes kWideMark; text from elsewhere may carry the other order.
 #pragma once
+#include <cstddef>
 #include <cstring>
 
 constexpr char16_t kWideMark = 0xFFFE;
@@ -15,4 +16,23 @@ inline bool u_text_is_wide(const void* text) {
   char16_t unit;
   std::memcpy(&unit, text, sizeof unit);
   return u_is_wide_mark(unit);
+}
+
+// The characters of a text handed over as narrow text: the 16-bit units after the mark of a wide
+// text, up to its zero unit; else the bytes up to the zero byte.
+inline size_t u_text_length(const char* text) {
+  if (!text) return 0;
+  if (!u_text_is_wide(text)) return std::strlen(text);
+  const auto* u = reinterpret_cast<const unsigned char*>(text) + 2;
+  size_t n = 0;
+  while (u[0] || u[1]) {
+    u += 2;
+    ++n;
+  }
+  return n;
+}
+
+// Its bytes without the terminator: the mark and the units of a wide text, else its characters.
+inline size_t u_text_bytes(const char* text) {
+  return u_text_is_wide(text) ? 2 + 2 * u_text_length(text) : u_text_length(text);
 }

@@ -11,6 +11,7 @@
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
+#include "runtime/owners.h"
 #include "runtime/class_def.h"
 #include "runtime/error_hook.h"
 #include "model/startup/abort_check.h"
@@ -477,6 +478,25 @@ rt::Object* NumDC::lookupCellViaLabelCltn(rt::OrdCltn* labels, int32_t cur, int3
   }
   if (fail && cur > *fail) *fail = cur;
   return nullptr;
+}
+
+DataCell* NumDC::addSettingsToCltn(rt::OrdCltn* list, int32_t level) {
+  DataCell::addSettingsToCltn(list, level);
+  if (menuKey() == 0 || level <= 0) return this;
+  const struct {
+    const char* word;
+    rt::Object* manager;
+  } managers[] = {{"Limits", limitsMgr_}, {"Q-DAS", qDasRsltDataMgr_}, {"Adjustment", mappingMgr_}};
+  const std::string head = cells::level_prefix(level) + cells::trimmed(labelSTR());
+  for (const auto& m : managers) {
+    if (!m.manager || !m.manager->respondsTo(rt::sel<"valueDescr">)) continue;
+    const rt::Owned<rt::CharString> text(m.manager->perform(rt::sel<"valueDescr">).as<rt::CharString>());
+    if (!text) continue;
+    char line[512];
+    std::snprintf(line, sizeof line, "%s %c %s = %s", head.c_str(), '\\', m.word, cells::trimmed(text->str()).c_str());
+    cells::add_line(list, line);
+  }
+  return this;
 }
 
 // ---- lifetime

@@ -126,6 +126,9 @@ class NumDC : public DataCell {
 
   // The cell for its own label; one label more names a manager: "Limits", "Q-DAS" or "Adjustment".
   rt::Object* lookupCellViaLabelCltn(rt::OrdCltn* labels, int32_t cur, int32_t max, int32_t* fail) override;
+  // The data cell's lines, then one line for each manager the label path above reaches:
+  // "<prefix><label> \ Limits = <text>", then "Q-DAS" and "Adjustment", each with its text form.
+  DataCell* addSettingsToCltn(rt::OrdCltn* list, int32_t level) override;
 
   rt::Object* copy() override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;

@@ -32,7 +32,9 @@ int32_t lookup_unit_text(const char* text) {
 std::string read_unit_text(const std::string& unitText, int32_t internalUnit, bool hasConverter, int32_t* unit) {
   *unit = 0;
   if (unitText.empty()) {
-    if (hasConverter) return std::string(" Missing unit specification; internal unit is ") + Units::nameSTR(internalUnit) + ". ";
+    // A holder without a unit has none to name, converter or not: its own text form carries none.
+    if (hasConverter && internalUnit != 0)
+      return std::string(" Missing unit specification; internal unit is ") + Units::nameSTR(internalUnit) + ". ";
     return "";
   }
   int32_t found = lookup_unit_text(unitText.c_str());

@@ -11,7 +11,7 @@
 int32_t lookup_unit_text(const char* text);
 // Reads unitText (trailing blanks already removed) for a holder with that internal unit and with or
 // without a converter. Answers "" and sets *unit (0 when the text is empty and the holder has no
-// converter), or one of the messages " Missing unit specification; internal unit is %s. ",
+// converter or no unit), or one of the messages " Missing unit specification; internal unit is %s. ",
 // " Unknown unit specification '%s'. ", " Unexpected unit specification '%s'. ".
 std::string read_unit_text(const std::string& unitText, int32_t internalUnit, bool hasConverter, int32_t* unit);
 // " Incompatible unit specification '%s'; internal unit is %s. ".

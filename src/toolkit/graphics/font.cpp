@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/hooks.h"
+#include "core/text/wide_mark.h"
 #include "runtime/class_def.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/platform/gp_api.h"
@@ -28,21 +29,6 @@ bool g_fonts_ready = false;
 const char* const kStandardNames[Font::kStandardFontLevel + 1] = {
     "Courier New(-16)", nullptr,            "Courier New(-18B)", "Courier New(-12)", "Courier New(-20)",
     "Courier New(-24)", "Courier New(-36)", "Courier New(-48)",  "Courier New(-72)"};
-
-// Text length in its own units: 16-bit units after a byte-order mark, else bytes.
-int32_t font_text_length(const char* text) {
-  if (!text) return 0;
-  if (gp_isWideText(text)) {
-    const auto* u = reinterpret_cast<const unsigned char*>(text) + 2;
-    int32_t n = 0;
-    while (u[0] || u[1]) {
-      u += 2;
-      ++n;
-    }
-    return n;
-  }
-  return int32_t(std::strlen(text));
-}
 
 }  // namespace
 
@@ -107,7 +93,7 @@ int32_t Font::height() const { return gp_fontHeight(rec_); }
 int32_t Font::widthOf(const char* text) const { return widthOfNumChars(text, -1); }
 
 int32_t Font::widthOfNumChars(const char* text, int32_t count) const {
-  int32_t length = font_text_length(text);
+  int32_t length = int32_t(u_text_length(text));
   if (count >= 0 && count <= length) length = count;
   if (length <= 0 || !rec_) return 0;
   return int32_t(uint16_t(gp_textwidth(rec_, text, length)));

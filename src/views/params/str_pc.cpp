@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+
+#include "core/text/wide_mark.h"
 
 #include "runtime/class.h"
 #include "runtime/class_def.h"
@@ -17,10 +20,15 @@ StrPC* StrPC::newCapacity(const rt::Class* cls, int32_t capacity) {
   return c;
 }
 
+namespace {
+// The whole text, wide or narrow.
+std::string_view whole(const char* text) { return {text, u_text_bytes(text)}; }
+}  // namespace
+
 StrPC* StrPC::string(const char* text) {
   if (!text) return this;
-  if (std::strlen(text) > size_t(maxLen_)) return nullptr;
-  if (dataValid() && std::strcmp(text, text_.text()) == 0) return this;
+  if (u_text_length(text) > size_t(maxLen_)) return nullptr;
+  if (dataValid() && whole(text) == text_.view()) return this;
   if (!dataValid()) revertText_.assign(text);
   text_.assign(text);
   setValid(1);
@@ -34,7 +42,9 @@ rt::CharString* StrPC::stringOrMessage(const char* text) {
 
 StrPC* StrPC::maxLen(int32_t n) {
   maxLen_ = n > 0 ? n : 0;
-  if (std::strlen(text_.text()) > size_t(maxLen_)) text_.assign(std::string(text_.text(), size_t(maxLen_)).c_str());
+  // A wide text keeps its mark before the characters it keeps.
+  const size_t kept = u_text_is_wide(text_.text()) ? 2 + 2 * size_t(maxLen_) : size_t(maxLen_);
+  if (text_.size() > kept) text_.assign(text_.view().substr(0, kept));
   return this;
 }
 
