@@ -376,6 +376,59 @@ TEST_F(PatternEditorTest, AGotoOfAnInvalidPatternDoesNotMove) {
   EXPECT_EQ(rig->log().find("Move "), std::string::npos) << "nothing moved";
 }
 
+// A numbered position (of all the positions or of the included ones) and a grid point of the
+// status window are reached by the same move: the stage goes to the record's coordinates and a
+// read-out that follows every move shows them; a number or point past the pattern moves nothing.
+TEST_F(PatternEditorTest, TheNumberedAndTheGridGotosMoveAlike) {
+  load("Type Rect\nNumRows 1\nNumCols 3\nRowSpc 10\nColSpc 12.7\nRectOriginLoc UpperLeft\nOperation None\n");
+  ed->curPattern()->map = {"101"};
+  rig->sim.control("position", 0, 0.5 * kCountsPerInch);
+  ed->userPushed(ed->button(E::kSetOriginBtn));
+  rig->sim.control("position", 0, 0);
+  rt::Object* p = ed->getPattern();
+  rig->sc->setReadoutMode(2);
+  const struct Case {
+    const char* op;
+    int32_t arg;
+    bool moves;
+    double inches;  // where X goes: one column is half an inch towards -X from the origin's 0.5
+    const char* answer;
+  } cases[] = {
+      {"gotoPosAryIndex:", 2, true, 0.0, "<nil>"},       // the second of all, excluded
+      {"gotoInclPosAryIndex:", 2, true, -0.5, "<nil>"},  // the second included is the third
+      {"gotoGridPt:", int32_t(sc_grid_pt(1, 0)), true, 0.0, "<nil>"},
+      {"gotoGridPt:", int32_t(sc_grid_pt(2, 0)), true, -0.5, "<nil>"},
+      {"gotoPosAryIndex:", 1, true, 0.5, "<nil>"},
+      {"gotoPosAryIndex:", 4, false, 0, "Invalid pattern position index\n"},
+      {"gotoPosAryIndex:", 0, false, 0, "Invalid pattern position index\n"},
+      {"gotoInclPosAryIndex:", 3, false, 0, "Invalid pattern position index\n"},
+      {"gotoGridPt:", int32_t(sc_grid_pt(3, 0)), false, 0, "Invalid pattern position index\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.op << " " << c.arg);
+    if (rig->sc->readout()) rig->sc->eraseReadout();
+    rig->log();
+    rt::Value v = p->perform(rt::intern(c.op), c.arg);
+    auto* m = static_cast<rt::CharString*>(v.obj());
+    EXPECT_EQ(std::string(m ? m->str() : "<nil>"), c.answer);
+    if (m) m->free();
+    const std::string log = rig->log();
+    if (!c.moves) {
+      EXPECT_EQ(log.find("Move "), std::string::npos) << log;
+      continue;
+    }
+    EXPECT_NE(log.find("Move X " + std::to_string(std::lround(c.inches * kCountsPerInch)) + "\n"), std::string::npos) << log;
+    ASSERT_NE(rig->sc->readout(), nullptr);
+    const std::string shownText = rig->sc->readout()->messageText();
+    const size_t at = shownText.find("X:");
+    ASSERT_NE(at, std::string::npos) << shownText;
+    char x[32];
+    std::snprintf(x, sizeof x, "%+.4f mm", c.inches * 25.4);
+    EXPECT_EQ(shownText.substr(shownText.find_first_not_of(' ', at + 2), std::strlen(x)), x) << shownText;
+  }
+  rig->sc->setReadoutMode(1);
+}
+
 namespace {
 int refuse_mode(mcInfo*, int, int) { return ERR_MC_MISC; }
 }  // namespace

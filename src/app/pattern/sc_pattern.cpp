@@ -617,17 +617,10 @@ rt::CharString* SCPattern::gotoGridPt(uint32_t mapPt) {
 rt::CharString* SCPattern::gotoIndex(int32_t n, bool full) {
   setPatternComplete();
   if (rt::CharString* why = validateState()) return why;
-  SCMgr* sc = stageControlMgr();
   ScPatArrays a;
   if (std::string m = build(a); !m.empty()) return pattern_text(m);
-  const PosAry* p = full ? a.full : a.incl;
-  if (!p || n < 1 || uint32_t(n) > p->nPoints) return rt::make<rt::CharString>("Invalid pattern position index\n");
-  float c[kScSlots];
-  std::memcpy(c, p->recs[n - 1].coords, sizeof c);
-  const uint32_t mask = sc->getCoordSys() == SC_POLAR ? 33u : 3u;
-  if (rt::CharString* why = sc->gotoCoordsAxesMask(c, mask)) return why;
-  if (rt::CharString* why = sc->waitForStop()) return why;
-  return sc->refreshReadout();
+  AppPatternHost host(app_, stageControlMgr());
+  return pattern_text(app_goto_pos_ary_index(host, full ? a.full : a.incl, n < 1 ? -1 : n - 1));
 }
 
 SCPattern* SCPattern::setPatternComplete() {

@@ -255,6 +255,7 @@ rt::CharString* SCPatternEditor::loadPatternFrom(const char* path) {
   if (const std::string why = sc_pat_validate_description(d); !why.empty()) return text_object(why);
   const int32_t type = d.type, old = patternType_;
   loaded.statusHook = stateOfType(type).statusHook;
+  loaded.writeMapsHook = stateOfType(type).writeMapsHook;
   stateOfType(type) = loaded;
   patternType_ = type;
   if (type == 3) {
