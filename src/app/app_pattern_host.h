@@ -158,8 +158,8 @@ struct AppPatternState {
   std::function<void(int32_t col, int32_t row, char status)> statusHook;
   // The client draws its position map and its status map again (the automatic retry's passes).
   std::function<void()> writeMapsHook;
-  // Statuses scripts set while the run is at their positions (map cell, row by row), taken by the
-  // run once the position's script has ended.
+  // Statuses scripts set while the run is at their positions (by the position's own row and column,
+  // row by row), taken by the run once the position's script has ended.
   std::map<uint32_t, char> scriptStatuses;
   AppPatternState() = default;
   AppPatternState(const AppPatternState& o)

@@ -746,6 +746,17 @@ TEST_F(PatternEditorTest, ScriptsSetStatusesAndFreePositions) {
   EXPECT_STREQ(m->str(), " Pattern position not included.");
   m->free();
 
+  // From a lower left origin the position's row 1 is the map's bottom row.
+  load("Type Rect\nNumRows 2\nNumCols 3\nRowSpc 1\nColSpc 1\nRectOriginLoc LowerLeft\nOriginX 0\nOriginY 0\n");
+  ed->curPattern()->map = {"101", "111"};
+  ASSERT_EQ(ed->createPosStatusVw(), nullptr);
+  EXPECT_EQ(run_script_lines(rig->app, "10 setpatposstat(1, 2, \"f\")\n"), "");
+  EXPECT_EQ(ed->curState().statuses, "    F") << "row 2 of the map, column 2";
+  EXPECT_EQ(ed->getGridPt(sc_grid_pt(1, 1)), 'F');
+  EXPECT_EQ(ed->getGridPt(sc_grid_pt(1, 0)), 'X') << "the excluded cell above is left alone";
+  EXPECT_EQ(run_script_lines(rig->app, "10 setpatposstat(2, 2, \"f\")\n"), "200:\n Pattern position not included.\n");
+  ed->deletePosStatusVw();
+
   EXPECT_NE(run_script_lines(rig->app, "10 dim x(2), y(2)\n20 setpatpos(x, y, 2, \"mm\")\n").find("Free Rect"), std::string::npos);
   ed->selectPatternType(3);
   EXPECT_EQ(run_script_lines(rig->app, "10 dim x(2), y(2)\n20 x(1) = 1.5\n30 y(2) = -2\n40 setpatpos(x, y, 2, \"in\")\n"), "");
