@@ -617,13 +617,19 @@ rt::CharString* SCPattern::gotoGridPt(uint32_t mapPt) {
   return pattern_text(app_pattern_goto_grid_pt(app_, sc, state_, mapPt, [this] { return app_asks::taken(validateState()); }));
 }
 
-rt::CharString* SCPattern::gotoIndex(int32_t n, bool full) {
+rt::CharString* SCPattern::gotoNumbered(int32_t n, int32_t full) {
   setPatternComplete();
   if (rt::CharString* why = validateState()) return why;
+  return gotoPosAryIndexInFullAry(n < 1 ? -1 : n - 1, full);
+}
+
+rt::CharString* SCPattern::gotoPosAryIndexInFullAry(int32_t index, int32_t full) {
+  SCMgr* sc = stageControlMgr();
+  if (!sc || !app_) return rt::make<rt::CharString>(" There is no active motion controller. ");
   ScPatArrays a;
   if (std::string m = build(a); !m.empty()) return pattern_text(m);
-  AppPatternHost host(app_, stageControlMgr());
-  return pattern_text(app_goto_pos_ary_index(host, full ? a.full : a.incl, n < 1 ? -1 : n - 1));
+  AppPatternHost host(app_, sc);
+  return pattern_text(app_goto_pos_ary_index(host, full ? a.full : a.incl, index));
 }
 
 SCPattern* SCPattern::setPatternComplete() {
