@@ -613,13 +613,22 @@ TEST_F(PatternEditorTest, ACompletedRunPrintsTheStatusListingUnderThePrintFlag) 
     int32_t flag;  // -1: as the editor is made
     bool cont;     // continue an interrupted run instead of running
     bool printed;
-  } const cases[] = {{-1, false, false}, {1, false, true}, {1, true, true}, {0, true, false}};
+  } const cases[] = {{-1, false, false}, {1, false, true}, {1, true, true}, {0, true, false}, {2, false, false}};
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.flag) + (c.cont ? " continue" : " run"));
     PrintSettings settings;
     settings.output_path = rig->dir / ("listing" + std::to_string(n++) + ".pdf");
-    GpCairoPrintHost host(settings);
+    // The printer as the system's default: a completed run prints without asking.
+    struct DefaultOnly : GpPrintHost {
+      GpCairoPrintHost printer;
+      std::vector<bool> asked;
+      explicit DefaultOnly(const PrintSettings& s) : printer(s) {}
+      int printDialog(gdi::HWND owner, bool useDefault, gdi::HDC* out) override {
+        asked.push_back(useDefault);
+        return printer.printDialog(owner, useDefault, out);
+      }
+    } host(settings);
     gp_setPrintHost(&host);
     if (c.flag >= 0) {
       EXPECT_EQ(ed->perform(rt::sel<"printFlag:">, c.flag).obj(), ed);
@@ -646,6 +655,7 @@ TEST_F(PatternEditorTest, ACompletedRunPrintsTheStatusListingUnderThePrintFlag) 
       if (!joined.empty()) lines.push_back(joined);
     }
     EXPECT_EQ(lines, (std::vector<std::string>{"1 2 3", "1 # # #", "2 # # #", "Page: 1"})) << text;
+    EXPECT_EQ(host.asked, std::vector<bool>{true}) << "the default printer, no dialog";
   }
 }
 
