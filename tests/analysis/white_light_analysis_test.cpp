@@ -888,6 +888,8 @@ TEST_F(WhiteLightDriver, DispersionTableComesBackInRadiansOnEveryPath) {
       if (fail < 0) {
         ASSERT_EQ(e, 0);
         ASSERT_GT(total, 5u);
+      } else {
+        EXPECT_NE(e, 0) << "a buffer the analysis could not have is never a success";
       }
       EXPECT_NEAR(p.sys_disper[0], 0.5, 1e-5);
       EXPECT_NEAR(p.matl_pcor[0], 0.1, 1e-5);
