@@ -630,12 +630,14 @@ TEST_F(PatternEditorTest, ACompletedRunPrintsTheStatusListingUnderThePrintFlag) 
       }
     } host(settings);
     gp_setPrintHost(&host);
-    if (c.flag >= 0) {
-      EXPECT_EQ(ed->perform(rt::sel<"printFlag:">, c.flag).obj(), ed);
-    }
+    // The run a continue resumes (its status window closed again after it) prints nothing itself.
     if (c.cont) {
+      ed->perform(rt::sel<"printFlag:">, 0);
       ASSERT_EQ(ed->runPattern(), nullptr);
       interrupt();
+    }
+    if (c.flag >= 0) {
+      EXPECT_EQ(ed->perform(rt::sel<"printFlag:">, c.flag).obj(), ed);
     }
     rt::CharString* why = c.cont ? ed->continuePattern() : ed->runPattern();
     gp_setPrintHost(nullptr);

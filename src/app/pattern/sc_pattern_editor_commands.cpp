@@ -158,8 +158,20 @@ rt::CharString* SCPatternEditor::continuePattern() {
     return nullptr;
   }
   rt::CharString* text = getPattern()->continueRun();
+  // The listing is the status window's: one closed since the run is made for the print, filled
+  // with the run's statuses, and goes again afterwards.
+  bool madeForPrint = false;
+  if (!text && printFlag_ == 1 && !posStatusVw_ && getPattern()->isPatternComplete()) {
+    if (rt::CharString* why = createPosStatusVw())
+      why->free();  // too large to show: no listing
+    else
+      madeForPrint = true;
+  }
   if (!text) printCompletedRun();
-  if (posStatusVw_) showAll(posStatusVw_);
+  if (madeForPrint)
+    deletePosStatusVw();
+  else if (posStatusVw_)
+    showAll(posStatusVw_);
   return text;
 }
 
