@@ -161,12 +161,8 @@ rt::CharString* SCPatternEditor::continuePattern() {
   // The listing is the status window's: one closed since the run is made for the print, filled
   // with the run's statuses, and goes again afterwards.
   bool madeForPrint = false;
-  if (!text && printFlag_ == 1 && !posStatusVw_ && getPattern()->isPatternComplete()) {
-    if (rt::CharString* why = createPosStatusVw())
-      why->free();  // too large to show: no listing
-    else
-      madeForPrint = true;
-  }
+  if (!text && printFlag_ == 1 && !posStatusVw_ && getPattern()->isPatternComplete())
+    madeForPrint = app_asks::taken(createPosStatusVw()).empty();  // too large to show: no listing
   if (!text) printCompletedRun();
   if (madeForPrint)
     deletePosStatusVw();
