@@ -549,6 +549,12 @@ std::string app_run_stage_pattern(App* app, SCMgr* sc, const ScPatternDesc& d, i
   return text;
 }
 
+std::string app_goto_pos_ary_index(PatternRunHost& h, const PosAry* a, int32_t index) {
+  if (!a || uint32_t(index) >= a->nPoints) return "Invalid pattern position index\n";
+  if (h.moveTo(a->recs[index].coords) != 0 || h.waitForStop() != 0) return h.errorNumText(ERR_MC_MISC);
+  return h.showPositions();
+}
+
 std::string app_goto_pattern_point(App* app, SCMgr* sc, const ScPatternDesc& d, uint32_t mapPt, const float* originInStageUnits,
                                    AppPatternHost* host, std::string* mapStatuses, const std::string& scriptFile) {
   if (std::string m = sc_pat_validate_description(d); !m.empty()) return m;
@@ -560,16 +566,16 @@ std::string app_goto_pattern_point(App* app, SCMgr* sc, const ScPatternDesc& d, 
   const float stageOrigin[kScSlots] = {0, 0, kScNotSet, kScNotSet, kScNotSet, kScNotSet, kScNotSet, kScNotSet};
   ScPatArrays a;
   if (std::string m = sc_pat_build(d, st, originInStageUnits ? originInStageUnits : stageOrigin, a); !m.empty()) return m;
-  const PosAryRec* at = nullptr;
-  for (uint32_t i = 0; a.full && i < a.full->nPoints && !at; ++i) {
-    const PosAryRec& r = a.full->recs[i];
-    if (sc_pat_pos_pt_to_map_pt(d, sc_grid_pt(uint32_t(r.col - 1), uint32_t(r.row - 1))) == mapPt) at = &r;
+  uint32_t index = 0;
+  while (a.full && index < a.full->nPoints) {
+    const PosAryRec& r = a.full->recs[index];
+    if (sc_pat_pos_pt_to_map_pt(d, sc_grid_pt(uint32_t(r.col - 1), uint32_t(r.row - 1))) == mapPt) break;
+    ++index;
   }
-  if (!at) return "Invalid pattern position index\n";
   AppPatternHost own(app, sc);
   PatternRunHost& h = host ? *host : own;
-  if (h.moveTo(at->coords) != 0 || h.waitForStop() != 0) return h.errorNumText(ERR_MC_MISC);
-  if (std::string shown = h.showPositions(); !shown.empty()) return shown;
+  if (std::string m = app_goto_pos_ary_index(h, a.full, int32_t(index)); !m.empty()) return m;
+  const PosAryRec* at = &a.full->recs[index];
 
   // The pattern's operation at the point, which only an included position gets.
   const int32_t number = app_pattern_number(app);
@@ -638,7 +644,7 @@ std::string app_goto_pattern_point(App* app, SCMgr* sc, const ScPatternDesc& d, 
       h.setPercentages(passed, failed);
     }
   }
-  h.setStatus(int32_t(sc_grid_col(mapPt)), int32_t(sc_grid_row(mapPt)), status);
+  h.setStatus(at->col - 1, at->row - 1, status);
   if (number > 0 && d.operation == 1) h.setMeasurementId(0);
   return result;
 }

@@ -74,7 +74,7 @@ class AppPatternHost : public PatternRunHost {
   const std::string& moveMessage() const { return moveMessage_; }
   // The statuses recorded by the run, in order, as the client would show them.
   const std::string& statuses() const { return statuses_; }
-  // Hears each status as the run records it (the client's status map).
+  // Hears each status as the run records it, by the position's own point (column, row from 0).
   std::function<void(int32_t col, int32_t row, char status)> statusHook;
   // The status a script set for the position it ran at (0 for none).
   std::function<char(int32_t col, int32_t row)> scriptStatus;
@@ -123,6 +123,11 @@ std::string app_run_stage_pattern(App* app, SCMgr* sc, const ScPatternDesc& d, i
                                   bool* completed = nullptr, std::string* mapStatuses = nullptr,
                                   const float* originInStageUnits = nullptr);
 
+// Moves the stage to record `index` (from 0) of the array and shows the stage's position when the
+// manager's read-out asks for it: "" or the failure's text. An index beyond the array (a negative
+// one too) answers "Invalid pattern position index\n" and moves nothing.
+std::string app_goto_pos_ary_index(PatternRunHost& h, const PosAry* a, int32_t index);
+
 // Moves the stage to the position of a map point of the pattern and, when the position is
 // included, performs the pattern's operation there (a measurement, or the script file, once the
 // user agrees); answers "" or the failure's text. mapStatuses (as app_run_stage_pattern keeps
@@ -149,19 +154,28 @@ struct AppPatternState {
   int32_t posAryIndex = -1;
   std::string statuses;
   std::string file;
+  // The client's status map: hears each position's status by its map cell (column, row from 0).
   std::function<void(int32_t col, int32_t row, char status)> statusHook;
-  // Statuses scripts set while the run is at their positions (map cell, row by row), taken by the
-  // run once the position's script has ended.
+  // The client draws its position map and its status map again (the automatic retry's passes).
+  std::function<void()> writeMapsHook;
+  // Statuses scripts set while the run is at their positions (by the position's own row and column,
+  // row by row), taken by the run once the position's script has ended.
   std::map<uint32_t, char> scriptStatuses;
   AppPatternState() = default;
   AppPatternState(const AppPatternState& o)
-      : setup(o.setup), posAryIndex(o.posAryIndex), statuses(o.statuses), file(o.file), statusHook(o.statusHook) {}
+      : setup(o.setup),
+        posAryIndex(o.posAryIndex),
+        statuses(o.statuses),
+        file(o.file),
+        statusHook(o.statusHook),
+        writeMapsHook(o.writeMapsHook) {}
   AppPatternState& operator=(const AppPatternState& o) {
     setup = o.setup;
     posAryIndex = o.posAryIndex;
     statuses = o.statuses;
     file = o.file;
     statusHook = o.statusHook;
+    writeMapsHook = o.writeMapsHook;
     return *this;
   }
 };

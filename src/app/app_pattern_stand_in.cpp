@@ -145,6 +145,16 @@ class AppAlignHost : public ScAlignHost {
   sysInfo* si_ = nullptr;
 };
 
+// The run names a position by its own point; the client keeps its statuses by map cell, which
+// differs for a grid whose origin is not its upper left corner.
+void hear_statuses(AppPatternHost& host, AppPatternState& p) {
+  if (!p.statusHook) return;
+  host.statusHook = [&p](int32_t col, int32_t row, char status) {
+    const uint32_t mp = sc_pat_pos_pt_to_map_pt(p.desc, sc_grid_pt(uint32_t(col), uint32_t(row)));
+    p.statusHook(int32_t(sc_grid_col(mp)), int32_t(sc_grid_row(mp)), status);
+  };
+}
+
 std::map<const App*, AppPatternState>& stand_ins() {
   static std::map<const App*, AppPatternState> m;
   return m;
@@ -203,7 +213,7 @@ rt::CharString* app_pattern_run(App* app, SCMgr* sc, AppPatternState& p, bool co
   float origin[kScSlots];
   const float* o = app_pattern_origin_on_stage(p.setup.origin, stage, origin) ? origin : nullptr;
   AppPatternHost host(app, sc);
-  host.statusHook = p.statusHook;
+  hear_statuses(host, p);
   p.scriptStatuses.clear();
   const uint32_t mapCols = sc_is_free_type(p.desc.type) ? kScPatFreeCols : p.desc.numColsOrRadials;
   host.scriptStatus = [&p, mapCols](int32_t col, int32_t row) {
@@ -221,14 +231,22 @@ rt::CharString* app_pattern_run(App* app, SCMgr* sc, AppPatternState& p, bool co
     const int mode = app_cells::keyOf(app, "P_AUTO_PATTERN_RETRY");
     const int passes = int(app_cells::numberOf(app, "P_PATTERN_SITE_RETRIES"));
     // The retry keeps the inclusion map in the working directory while it runs.
-    text = sc_pat_auto_retry(p.desc, p.statuses, mode, passes, host.outOfLimitsChar(), "myPAtpos.tmp",
-                             [&](ScPatternDesc& d, std::string& st) {
-                               if (check) {
-                                 if (std::string why = check(); !why.empty()) return why;
-                               }
-                               int32_t index = -1;
-                               return app_run_stage_pattern(app, sc, d, &index, s, &host, nullptr, &st, o);
-                             });
+    ScPatRetryClient client;
+    if (p.statusHook)
+      client.setStatus = [&p](uint32_t mapPt, char status) {
+        p.statusHook(int32_t(sc_grid_col(mapPt)), int32_t(sc_grid_row(mapPt)), status);
+      };
+    client.writeMaps = p.writeMapsHook;
+    text = sc_pat_auto_retry(
+        p.desc, p.statuses, mode, passes, host.outOfLimitsChar(), "myPAtpos.tmp",
+        [&](ScPatternDesc& d, std::string& st) {
+          if (check) {
+            if (std::string why = check(); !why.empty()) return why;
+          }
+          int32_t index = -1;
+          return app_run_stage_pattern(app, sc, d, &index, s, &host, nullptr, &st, o);
+        },
+        client);
   }
   // A completed pattern leaves the stage at its load position when it has one.
   float load[kScSlots];
@@ -251,7 +269,7 @@ ScPatternDesc* app_stand_in_pattern(App* app, rt::Object* stageControlMgr) {
 std::string app_pattern_goto_grid_pt(App* app, SCMgr* sc, AppPatternState& p, uint32_t mapPt, const AppPatternCheck& check) {
   if (!sc) return "";
   AppPatternHost host(app, sc);
-  host.statusHook = p.statusHook;
+  hear_statuses(host, p);
   if (p.posAryIndex >= 0) {
     bool escaped = false;
     if (!host.decide(" The pattern has not completed. \n Do you want to mark it completed ? ", &escaped) || escaped)

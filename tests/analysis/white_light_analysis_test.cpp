@@ -888,6 +888,8 @@ TEST_F(WhiteLightDriver, DispersionTableComesBackInRadiansOnEveryPath) {
       if (fail < 0) {
         ASSERT_EQ(e, 0);
         ASSERT_GT(total, 5u);
+      } else {
+        EXPECT_NE(e, 0) << "a buffer the analysis could not have is never a success";
       }
       EXPECT_NEAR(p.sys_disper[0], 0.5, 1e-5);
       EXPECT_NEAR(p.matl_pcor[0], 0.1, 1e-5);
@@ -2887,8 +2889,10 @@ std::string unwrap_check(const std::string& diag) {
       "b1 = read(d + '/fda0_fda_connect_pre.dat')[0].astype(np.int64); o = read(d + '/fda0_wrap1.dat')[0].astype(np.int64)\n"
       "v = b1 < 2147483640\n"
       "o2 = read(d + '/fda0_wrap2.dat')[0].astype(np.int64)\n"
+      "df = read(d + '/fda0_diff.dat')[0].astype(np.int64); go = read(d + '/fda0_gap_orig.dat')[0].astype(np.int64)\n"
+      "both = (df < 2147483640) & (go < 2147483640); s = df[both] - go[both]\n"
       "print(int(np.abs(b1[v] - b0[v] + 4096 * o[v]).max()), int((o[v] != 0).sum()), int((o[~v] != 2147483640).sum()),\n"
-      "      int((o2 != 0).sum()))\n";
+      "      int((o2 != 0).sum()), int(s.max() - s.min()) if s.size else -1)\n";
   return run_shell("/usr/bin/python3 -c \"" + py + "\" " + std::string(TS_TEST_DATA) + "/../../tools " + diag);
 }
 
@@ -2946,12 +2950,16 @@ TEST_F(WhiteLightDriver, EveryTypeDumpsOnlyWhatIsAskedAndAllOfIt) {
     for (const char* name : c.want) EXPECT_NE(std::find(got.begin(), got.end(), name), got.end()) << name;
     if (unwrapped) {
       std::istringstream check(unwrap_check(diag));
-      int64_t worst = -1, moved = -1, outside = -1, left = -1;
-      check >> worst >> moved >> outside >> left;
+      int64_t worst = -1, moved = -1, outside = -1, left = -1, gapSpread = -1;
+      check >> worst >> moved >> outside >> left >> gapSpread;
       EXPECT_EQ(worst, 0) << check.str();
       EXPECT_GT(moved, 0) << "some phase heights moved";
       EXPECT_EQ(outside, 0) << "the count is restricted to the region";
       EXPECT_EQ(left, 0) << "the count starts again from 0 after the connection";
+      // The difference dump is the phase height less the normal height and the mean gap: the
+      // original gap less one constant (to the truncation of the gap's count).
+      EXPECT_GE(gapSpread, 0) << check.str();
+      EXPECT_LE(gapSpread, 1) << check.str();
     }
     if (c.text) {
       // The text dump reads back as a matrix of the window's shape.

@@ -376,6 +376,59 @@ TEST_F(PatternEditorTest, AGotoOfAnInvalidPatternDoesNotMove) {
   EXPECT_EQ(rig->log().find("Move "), std::string::npos) << "nothing moved";
 }
 
+// A numbered position (of all the positions or of the included ones) and a grid point of the
+// status window are reached by the same move: the stage goes to the record's coordinates and a
+// read-out that follows every move shows them; a number or point past the pattern moves nothing.
+TEST_F(PatternEditorTest, TheNumberedAndTheGridGotosMoveAlike) {
+  load("Type Rect\nNumRows 1\nNumCols 3\nRowSpc 10\nColSpc 12.7\nRectOriginLoc UpperLeft\nOperation None\n");
+  ed->curPattern()->map = {"101"};
+  rig->sim.control("position", 0, 0.5 * kCountsPerInch);
+  ed->userPushed(ed->button(E::kSetOriginBtn));
+  rig->sim.control("position", 0, 0);
+  rt::Object* p = ed->getPattern();
+  rig->sc->setReadoutMode(2);
+  const struct Case {
+    const char* op;
+    int32_t arg;
+    bool moves;
+    double inches;  // where X goes: one column is half an inch towards -X from the origin's 0.5
+    const char* answer;
+  } cases[] = {
+      {"gotoPosAryIndex:", 2, true, 0.0, "<nil>"},       // the second of all, excluded
+      {"gotoInclPosAryIndex:", 2, true, -0.5, "<nil>"},  // the second included is the third
+      {"gotoGridPt:", int32_t(sc_grid_pt(1, 0)), true, 0.0, "<nil>"},
+      {"gotoGridPt:", int32_t(sc_grid_pt(2, 0)), true, -0.5, "<nil>"},
+      {"gotoPosAryIndex:", 1, true, 0.5, "<nil>"},
+      {"gotoPosAryIndex:", 4, false, 0, "Invalid pattern position index\n"},
+      {"gotoPosAryIndex:", 0, false, 0, "Invalid pattern position index\n"},
+      {"gotoInclPosAryIndex:", 3, false, 0, "Invalid pattern position index\n"},
+      {"gotoGridPt:", int32_t(sc_grid_pt(3, 0)), false, 0, "Invalid pattern position index\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.op << " " << c.arg);
+    if (rig->sc->readout()) rig->sc->eraseReadout();
+    rig->log();
+    rt::Value v = p->perform(rt::intern(c.op), c.arg);
+    auto* m = static_cast<rt::CharString*>(v.obj());
+    EXPECT_EQ(std::string(m ? m->str() : "<nil>"), c.answer);
+    if (m) m->free();
+    const std::string log = rig->log();
+    if (!c.moves) {
+      EXPECT_EQ(log.find("Move "), std::string::npos) << log;
+      continue;
+    }
+    EXPECT_NE(log.find("Move X " + std::to_string(std::lround(c.inches * kCountsPerInch)) + "\n"), std::string::npos) << log;
+    ASSERT_NE(rig->sc->readout(), nullptr);
+    const std::string shownText = rig->sc->readout()->messageText();
+    const size_t at = shownText.find("X:");
+    ASSERT_NE(at, std::string::npos) << shownText;
+    char x[32];
+    std::snprintf(x, sizeof x, "%+.4f mm", c.inches * 25.4);
+    EXPECT_EQ(shownText.substr(shownText.find_first_not_of(' ', at + 2), std::strlen(x)), x) << shownText;
+  }
+  rig->sc->setReadoutMode(1);
+}
+
 namespace {
 int refuse_mode(mcInfo*, int, int) { return ERR_MC_MISC; }
 }  // namespace
@@ -560,20 +613,31 @@ TEST_F(PatternEditorTest, ACompletedRunPrintsTheStatusListingUnderThePrintFlag) 
     int32_t flag;  // -1: as the editor is made
     bool cont;     // continue an interrupted run instead of running
     bool printed;
-  } const cases[] = {{-1, false, false}, {1, false, true}, {1, true, true}, {0, true, false}};
+  } const cases[] = {{-1, false, false}, {1, false, true}, {1, true, true}, {0, true, false}, {2, false, false}};
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.flag) + (c.cont ? " continue" : " run"));
     PrintSettings settings;
     settings.output_path = rig->dir / ("listing" + std::to_string(n++) + ".pdf");
-    GpCairoPrintHost host(settings);
+    // The printer as the system's default: a completed run prints without asking.
+    struct DefaultOnly : GpPrintHost {
+      GpCairoPrintHost printer;
+      std::vector<bool> asked;
+      explicit DefaultOnly(const PrintSettings& s) : printer(s) {}
+      int printDialog(gdi::HWND owner, bool useDefault, gdi::HDC* out) override {
+        asked.push_back(useDefault);
+        return printer.printDialog(owner, useDefault, out);
+      }
+    } host(settings);
     gp_setPrintHost(&host);
-    if (c.flag >= 0) {
-      EXPECT_EQ(ed->perform(rt::sel<"printFlag:">, c.flag).obj(), ed);
-    }
+    // The run a continue resumes (its status window closed again after it) prints nothing itself.
     if (c.cont) {
+      ed->perform(rt::sel<"printFlag:">, 0);
       ASSERT_EQ(ed->runPattern(), nullptr);
       interrupt();
+    }
+    if (c.flag >= 0) {
+      EXPECT_EQ(ed->perform(rt::sel<"printFlag:">, c.flag).obj(), ed);
     }
     rt::CharString* why = c.cont ? ed->continuePattern() : ed->runPattern();
     gp_setPrintHost(nullptr);
@@ -593,6 +657,7 @@ TEST_F(PatternEditorTest, ACompletedRunPrintsTheStatusListingUnderThePrintFlag) 
       if (!joined.empty()) lines.push_back(joined);
     }
     EXPECT_EQ(lines, (std::vector<std::string>{"1 2 3", "1 # # #", "2 # # #", "Page: 1"})) << text;
+    EXPECT_EQ(host.asked, std::vector<bool>{true}) << "the default printer, no dialog";
   }
 }
 
@@ -692,6 +757,17 @@ TEST_F(PatternEditorTest, ScriptsSetStatusesAndFreePositions) {
   ASSERT_NE(m, nullptr);
   EXPECT_STREQ(m->str(), " Pattern position not included.");
   m->free();
+
+  // From a lower left origin the position's row 1 is the map's bottom row.
+  load("Type Rect\nNumRows 2\nNumCols 3\nRowSpc 1\nColSpc 1\nRectOriginLoc LowerLeft\nOriginX 0\nOriginY 0\n");
+  ed->curPattern()->map = {"101", "111"};
+  ASSERT_EQ(ed->createPosStatusVw(), nullptr);
+  EXPECT_EQ(run_script_lines(rig->app, "10 setpatposstat(1, 2, \"f\")\n"), "");
+  EXPECT_EQ(ed->curState().statuses, "    F") << "row 2 of the map, column 2";
+  EXPECT_EQ(ed->getGridPt(sc_grid_pt(1, 1)), 'F');
+  EXPECT_EQ(ed->getGridPt(sc_grid_pt(1, 0)), 'X') << "the excluded cell above is left alone";
+  EXPECT_EQ(run_script_lines(rig->app, "10 setpatposstat(2, 2, \"f\")\n"), "200:\n Pattern position not included.\n");
+  ed->deletePosStatusVw();
 
   EXPECT_NE(run_script_lines(rig->app, "10 dim x(2), y(2)\n20 setpatpos(x, y, 2, \"mm\")\n").find("Free Rect"), std::string::npos);
   ed->selectPatternType(3);

@@ -5,17 +5,26 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/app_cell_values.h"
+#include "app/app_host.h"
+#include "app/pattern/sc_pat_map.h"
+#include "app/pattern/sc_pat_map_stat.h"
+#include "app/script/app_script_interface.h"
 #include "core/key_codes.h"
 #include "app/pattern/sc_pattern_editor.h"
 #include "app/pattern/sc_pos_list.h"
+#include "runtime/char_string.h"
+#include "script/session.h"
 #include "stage_rig.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/coop_layer.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/graphics/color_map.h"
@@ -196,6 +205,128 @@ TEST_F(PatternEditorOnX, ThePositionListsRowsAndThePositionEditor) {
   const xvfb::Xwd closed = shot();
   EXPECT_EQ(list->row(1)->posEdit(), nullptr);
   EXPECT_NE(pixels(closed, w), pixels(open, w)) << "gone from the screen";
+}
+
+// The two map windows of a run, opened where the test reads them, and what a cell shows there:
+// the brightest ink at its centre (the glyph's stroke).
+class PatternRunMapsOnX : public PatternEditorOnX {
+ protected:
+  void openMaps() {
+    ASSERT_EQ(ed->createPosEditor(), nullptr);
+    ASSERT_EQ(ed->createPosStatusVw(), nullptr);
+    ed->getPosEditor()->origin(pt_make(900, 5));
+    ed->getPosStatusVw()->origin(pt_make(900, 420));
+    ed->openPosEditor();
+    ed->openPosStatusVw();
+  }
+  static uint32_t ink(const xvfb::Xwd& s, SCPatMap* w, uint32_t pt) {
+    const PT p = w->mapLayer()->asAbsolute(w->gridPtToPixel(pt));
+    return s.brightest(pt_x(p), pt_y(p), 2);
+  }
+  // The colour a status or map glyph is drawn in, by name.
+  static std::string colour(uint32_t c) {
+    const int r = int((c >> 16) & 255), g = int((c >> 8) & 255), b = int(c & 255);
+    if (r > 180 && g > 180 && b > 180) return "white";
+    if (r > 180 && g < 80 && b < 80) return "red";
+    if (r < 80 && g > 120 && b < 80) return "green";
+    if (r < 80 && g < 80 && b > 120) return "blue";
+    if (r > 180 && g > 180 && b < 80) return "yellow";
+    if (r < 40 && g < 40 && b < 40) return "black";
+    return "other";
+  }
+  // Row `row` of a map window as the screen shows it, one colour name a column.
+  std::vector<std::string> rowOf(const xvfb::Xwd& s, SCPatMap* w, uint32_t row, uint32_t cols) {
+    std::vector<std::string> c;
+    for (uint32_t col = 0; col < cols; ++col) c.push_back(colour(ink(s, w, sc_grid_pt(col, row))));
+    return c;
+  }
+  void load(const std::string& text) {
+    const std::string path = tmp / "p.pat";
+    std::ofstream(path) << text;
+    rt::CharString* why = ed->loadPatternFrom(path.c_str());
+    ASSERT_EQ(why, nullptr) << why->str();
+  }
+};
+
+// The pattern's prompts as the user meets them: each is answered at once, and the screen is taken
+// when the chosen one is up.
+struct PromptAnswerer : AppHost {
+  AppHost* previous;
+  std::function<void(int n)> atPrompt;
+  int prompts = 0;
+  std::vector<std::string> errors;
+  PromptAnswerer() : previous(set_app_host(this)) {}
+  ~PromptAnswerer() override { set_app_host(previous); }
+  bool confirm(const char*) override {
+    if (atPrompt) atPrompt(++prompts);
+    return false;
+  }
+  void messageArea(App*, const char*) override {}
+  void confirmError(const char* text) override { errors.push_back(text ? text : ""); }
+  void showFor(const char*, double) override {}
+  void pushBusy() override {}
+  void popBusy() override {}
+  void flushEvents() override {}
+};
+
+// The automatic retry as the user watches it: while the failed position runs again the position
+// map shows it alone included and the status map shows it queued ("I", white) beside the others'
+// results; afterwards the position map is whole again and the status map holds the retry's result.
+TEST_F(PatternRunMapsOnX, TheRetryShowsWhatItRunsAgainInBothMaps) {
+  if (!started_) return;
+  const std::string script = tmp / "site.scr";
+  std::ofstream(script) << "10 setpatposstat(1, 2, \"f\")\n20 stop 0\n";
+  load("Type Rect\nNumRows 1\nNumCols 3\nRowSpc 1\nColSpc 1\nOperation RunScript\nScriptFileName site.scr\n"
+       "Prompt Before\nFailAction Continue\nOriginX 0\nOriginY 0\n");
+  ed->curState().setup.scriptFile = script;
+  app_cells::setKey(rig->app, "P_AUTO_PATTERN_RETRY", 3);  // "Remeasure F"
+  app_cells::setNumber(rig->app, "P_PATTERN_SITE_RETRIES", 1);
+  ASSERT_EQ(app_cells::keyOf(rig->app, "P_AUTO_PATTERN_RETRY"), 3);
+  openMaps();
+  SCPatMap* posMap = ed->getPosEditor();
+  SCPatMap* statMap = ed->getPosStatusVw();
+  std::vector<std::string> retryPos, retryStat;
+  PromptAnswerer user;
+  // Three prompts for the run, the fourth before the retried position.
+  user.atPrompt = [&](int n) {
+    if (n != 4) return;
+    const xvfb::Xwd s = shot();
+    retryPos = rowOf(s, posMap, 0, 3);
+    retryStat = rowOf(s, statMap, 0, 3);
+  };
+  bi_host host{};
+  host.app_call = &app_script_call;
+  bi_set_host(&host);
+  rt::CharString* why = ed->runPattern();
+  bi_set_host(nullptr);
+  EXPECT_EQ(why, nullptr) << why->str();
+  EXPECT_EQ(user.prompts, 4) << "the run's three positions and the one retried";
+  EXPECT_TRUE(user.errors.empty()) << user.errors.front();
+  using V = std::vector<std::string>;
+  EXPECT_EQ(retryPos, (V{"blue", "green", "blue"})) << "only the retried position is included while it runs";
+  EXPECT_EQ(retryStat, (V{"green", "white", "green"})) << "the retried position is queued, the others keep their results";
+  const xvfb::Xwd after = shot();
+  EXPECT_EQ(rowOf(after, posMap, 0, 3), (V{"green", "green", "green"})) << "the map is back";
+  EXPECT_EQ(rowOf(after, statMap, 0, 3), (V{"green", "red", "green"})) << "the retry failed it again";
+}
+
+// Statuses land in the cells of the positions they belong to when the grid's origin is its lower
+// left corner: the run's first row is the map's bottom row, and the excluded cell above stays
+// "X" (blue).
+TEST_F(PatternRunMapsOnX, ARunsStatusesGoToTheirCellsFromALowerCorner) {
+  if (!started_) return;
+  load("Type Rect\nNumRows 2\nNumCols 3\nRowSpc 1\nColSpc 1\nRectOriginLoc LowerLeft\nOperation None\n"
+       "OriginX 0\nOriginY 0\n");
+  ed->curPattern()->map = {"101", "111"};  // map row 0 is the far row from a lower origin
+  openMaps();
+  SCPatMap* statMap = ed->getPosStatusVw();
+  rt::CharString* why = ed->runPattern();
+  EXPECT_EQ(why, nullptr) << why->str();
+  EXPECT_EQ(ed->curState().statuses, "# ####");
+  using V = std::vector<std::string>;
+  const xvfb::Xwd s = shot();
+  EXPECT_EQ(rowOf(s, statMap, 0, 3), (V{"green", "blue", "green"}));
+  EXPECT_EQ(rowOf(s, statMap, 1, 3), (V{"green", "green", "green"}));
 }
 
 // The list's keys as the X server delivers them: Enter opens the row's editor, Shift+Enter

@@ -104,17 +104,7 @@ class PatternMapOnX : public OnX {
   static PT centre(SCPatMap* w, uint32_t pt) { return w->mapLayer()->asAbsolute(w->gridPtToPixel(pt)); }
   // The brightest ink within two pixels of the centre (the glyph's stroke, not its smoothed
   // edge), 0 when the cell is black there.
-  static uint32_t ink(const xvfb::Xwd& s, PT p) {
-    uint32_t best = 0;
-    int bright = 0;
-    for (int dy = -2; dy <= 2; ++dy)
-      for (int dx = -2; dx <= 2; ++dx) {
-        const uint32_t c = s.at(pt_x(p) + dx, pt_y(p) + dy) & 0xFFFFFF;
-        const int b = int((c >> 16) & 255) + int((c >> 8) & 255) + int(c & 255);
-        if (b > bright) best = c, bright = b;
-      }
-    return best;
-  }
+  static uint32_t ink(const xvfb::Xwd& s, PT p) { return s.brightest(pt_x(p), pt_y(p), 2); }
   static bool green(uint32_t c) { return ((c >> 16) & 255) < 80 && ((c >> 8) & 255) > 120 && (c & 255) < 80; }
   static bool blue(uint32_t c) { return ((c >> 16) & 255) < 80 && ((c >> 8) & 255) < 80 && (c & 255) > 120; }
   static bool yellow(uint32_t c) { return ((c >> 16) & 255) > 180 && ((c >> 8) & 255) > 180 && (c & 255) < 80; }

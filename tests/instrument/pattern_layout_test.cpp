@@ -379,6 +379,37 @@ TEST(PatternRetry, RemeasuresOnlyTheFailedPositionsAndRestoresTheMap) {
   std::remove(mapPath.c_str());
 }
 
+// The client hears each position queued again ("I", at its map point) before its maps are drawn
+// for the pass, and at the end every status the retries changed, then draws the restored maps.
+TEST(PatternRetry, TheClientHearsTheQueuedPositionsAndTheOutcome) {
+  ScPatternDesc d = rect(2, 3, 0, 0);
+  d.map = {"111", "131"};
+  std::string statuses = "PPFFPP";
+  const std::string mapPath = "/tmp/ts_pattern_retry_client_" + std::to_string(getpid()) + ".tmp";
+  std::vector<std::string> heard;
+  ScPatRetryClient client;
+  client.setStatus = [&](uint32_t pt, char s) {
+    heard.push_back(std::string(1, s) + " " + std::to_string(sc_grid_col(pt)) + "," + std::to_string(sc_grid_row(pt)));
+  };
+  client.writeMaps = [&] { heard.push_back("maps " + d.map[0] + "/" + d.map[1]); };
+  // The first pass cures the upper position; the lower one fails again, then passes.
+  int runs = 0;
+  EXPECT_EQ(sc_pat_auto_retry(
+                d, statuses, 3, 2, 'O', mapPath,
+                [&](ScPatternDesc&, std::string& st) {
+                  ++runs;
+                  if (st[2] == 'I') st[2] = 'P';
+                  if (st[3] == 'I') st[3] = runs == 1 ? 'F' : 'P';
+                  return std::string();
+                },
+                client),
+            "");
+  EXPECT_EQ(statuses, "PPPPPP");
+  EXPECT_EQ(heard, (std::vector<std::string>{"I 2,0", "I 0,1", "maps 001/100", "I 0,1", "maps 000/100", "P 2,0",
+                                              "P 0,1", "maps 111/131"}));
+  std::remove(mapPath.c_str());
+}
+
 // What each retry mode runs again (1 "?", 2 the out-of-limits character, 3 "F", 4 all three; 0
 // nothing, not even the kept map), and how many passes a position that keeps failing gets: the
 // number of retries, and one when that is 0 or 1.

@@ -162,6 +162,19 @@ struct Xwd {
   int32_t width = 0, height = 0;
   std::vector<uint32_t> pixels;  // 0x00RRGGBB
   uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+  // The brightest pixel within r of (x, y) (a glyph's stroke, not its smoothed edge); black when
+  // all of them are.
+  uint32_t brightest(int x, int y, int r) const {
+    uint32_t best = 0;
+    int bright = 0;
+    for (int dy = -r; dy <= r; ++dy)
+      for (int dx = -r; dx <= r; ++dx) {
+        const uint32_t c = at(x + dx, y + dy) & 0xFFFFFF;
+        const int b = int((c >> 16) & 255) + int((c >> 8) & 255) + int(c & 255);
+        if (b > bright) best = c, bright = b;
+      }
+    return best;
+  }
 };
 inline bool read_xwd(const std::string& file, Xwd* out) {
   std::ifstream in(file, std::ios::binary | std::ios::ate);

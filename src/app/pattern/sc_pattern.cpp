@@ -511,18 +511,21 @@ rt::CharString* SCPattern::setPatPosStatus(uint32_t pt, int32_t status) {
   const int32_t rows = free ? int32_t(d.map.size()) : int32_t(d.numRowsOrCircles);
   if (col < 0 || row < 0 || col > cols || row > rows || ((col == 0) != (row == 0)))
     return rt::make<rt::CharString>(" Invalid row or col index. ");
-  const uint32_t j = col && row ? uint32_t(row - 1) * uint32_t(cols) + uint32_t(col - 1) : 0;
-  const char cell = col && row && size_t(row - 1) < d.map.size() && size_t(col - 1) < d.map[size_t(row - 1)].size()
-                        ? d.map[size_t(row - 1)][size_t(col - 1)]
-                        : ' ';
-  const bool included = col && row && j < sc_pat_num_positions(d) && cell >= '0' && cell <= '9' && ((cell - '0') & 1);
+  // The numbers are the position's own; its map cell differs for a grid whose origin is not its
+  // upper left corner.
+  const uint32_t pos = col && row ? sc_grid_pt(uint32_t(col - 1), uint32_t(row - 1)) : 0;
+  const uint32_t mp = sc_pat_pos_pt_to_map_pt(d, pos);
+  const uint32_t j = sc_grid_row(pos) * uint32_t(cols) + sc_grid_col(pos);
+  const uint32_t k = sc_grid_row(mp) * uint32_t(cols) + sc_grid_col(mp);
+  const size_t mr = sc_grid_row(mp), mc = sc_grid_col(mp);
+  const char cell = col && row && mr < d.map.size() && mc < d.map[mr].size() ? d.map[mr][mc] : ' ';
+  const bool included = col && row && k < sc_pat_num_positions(d) && cell >= '0' && cell <= '9' && ((cell - '0') & 1);
   if (!included) return rt::make<rt::CharString>(" Pattern position not included.");
-  if (state_.statuses.size() <= j) state_.statuses.resize(j + 1, ' ');
-  state_.statuses[j] = char(status);
+  if (state_.statuses.size() <= k) state_.statuses.resize(k + 1, ' ');
+  state_.statuses[k] = char(status);
+  // The run takes it when the position's script ends, by the position's own point.
   state_.scriptStatuses[j] = char(status);
-  rt::Object* c = client_.get();
-  if (c && c->respondsTo(rt::sel<"setGridPt:status:">))
-    c->perform(rt::sel<"setGridPt:status:">, int32_t(sc_grid_pt(uint32_t(col - 1), uint32_t(row - 1))), status);
+  setPosPtStatus(pos, status);
   return nullptr;
 }
 
@@ -614,20 +617,19 @@ rt::CharString* SCPattern::gotoGridPt(uint32_t mapPt) {
   return pattern_text(app_pattern_goto_grid_pt(app_, sc, state_, mapPt, [this] { return app_asks::taken(validateState()); }));
 }
 
-rt::CharString* SCPattern::gotoIndex(int32_t n, bool full) {
+rt::CharString* SCPattern::gotoNumbered(int32_t n, int32_t full) {
   setPatternComplete();
   if (rt::CharString* why = validateState()) return why;
+  return gotoPosAryIndexInFullAry(n < 1 ? -1 : n - 1, full);
+}
+
+rt::CharString* SCPattern::gotoPosAryIndexInFullAry(int32_t index, int32_t full) {
   SCMgr* sc = stageControlMgr();
+  if (!sc || !app_) return rt::make<rt::CharString>(" There is no active motion controller. ");
   ScPatArrays a;
   if (std::string m = build(a); !m.empty()) return pattern_text(m);
-  const PosAry* p = full ? a.full : a.incl;
-  if (!p || n < 1 || uint32_t(n) > p->nPoints) return rt::make<rt::CharString>("Invalid pattern position index\n");
-  float c[kScSlots];
-  std::memcpy(c, p->recs[n - 1].coords, sizeof c);
-  const uint32_t mask = sc->getCoordSys() == SC_POLAR ? 33u : 3u;
-  if (rt::CharString* why = sc->gotoCoordsAxesMask(c, mask)) return why;
-  if (rt::CharString* why = sc->waitForStop()) return why;
-  return sc->refreshReadout();
+  AppPatternHost host(app_, sc);
+  return pattern_text(app_goto_pos_ary_index(host, full ? a.full : a.incl, index));
 }
 
 SCPattern* SCPattern::setPatternComplete() {

@@ -209,8 +209,11 @@ class SCPattern : public rt::Object {
   rt::CharString* gotoGridPt(uint32_t mapPt);
   // Moves to position n (from 1) of all the pattern's positions, or of the included ones, without
   // the operation; an interrupted run is given up first.
-  rt::CharString* gotoPosAryIndex(int32_t n) { return gotoIndex(n, true); }
-  rt::CharString* gotoInclPosAryIndex(int32_t n) { return gotoIndex(n, false); }
+  rt::CharString* gotoPosAryIndex(int32_t n) { return gotoNumbered(n, 1); }
+  rt::CharString* gotoInclPosAryIndex(int32_t n) { return gotoNumbered(n, 0); }
+  // Moves to record `index` (from 0) of all the positions (full 1) or of the included ones (0),
+  // as the status window's grid points are reached too; nil or the failure's text.
+  rt::CharString* gotoPosAryIndexInFullAry(int32_t index, int32_t full);
   int32_t isPatternComplete() const { return state_.posAryIndex < 0 ? 1 : 0; }
   // Gives up an interrupted run; the statuses it recorded go with it.
   SCPattern* setPatternComplete();
@@ -247,7 +250,7 @@ class SCPattern : public rt::Object {
   // The arrays in stage coordinates (set-up, rotation, conversion, origin); "" or the failure.
   std::string build(ScPatArrays& a);
   rt::CharString* copyArray(void* buf, int32_t n, bool align, int slot);
-  rt::CharString* gotoIndex(int32_t n, bool full);
+  rt::CharString* gotoNumbered(int32_t n, int32_t full);
   rt::CharString* textOf(int k, const std::string& s);
   static const char* charsOf(rt::Object* text);
 

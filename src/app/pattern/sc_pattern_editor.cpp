@@ -131,7 +131,11 @@ SCPatternEditor* SCPatternEditor::initialize() {
     patterns_[size_t(t - 1)]->setClient(this);
     AppPatternState& s = stateOfType(t);
     s.statusHook = [this](int32_t col, int32_t row, char status) {
-      if (posStatusVw_) posStatusVw_->setGridPtStatus(sc_grid_pt(uint32_t(col), uint32_t(row)), status);
+      setGridPtStatus(sc_grid_pt(uint32_t(col), uint32_t(row)), status);
+    };
+    s.writeMapsHook = [this] {
+      writePosMap();
+      writeStatusMap();
     };
   }
   createObjects();

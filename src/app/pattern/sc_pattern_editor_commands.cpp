@@ -158,8 +158,16 @@ rt::CharString* SCPatternEditor::continuePattern() {
     return nullptr;
   }
   rt::CharString* text = getPattern()->continueRun();
+  // The listing is the status window's: one closed since the run is made for the print, filled
+  // with the run's statuses, and goes again afterwards.
+  bool madeForPrint = false;
+  if (!text && printFlag_ == 1 && !posStatusVw_ && getPattern()->isPatternComplete())
+    madeForPrint = app_asks::taken(createPosStatusVw()).empty();  // too large to show: no listing
   if (!text) printCompletedRun();
-  if (posStatusVw_) showAll(posStatusVw_);
+  if (madeForPrint)
+    deletePosStatusVw();
+  else if (posStatusVw_)
+    showAll(posStatusVw_);
   return text;
 }
 
@@ -255,6 +263,7 @@ rt::CharString* SCPatternEditor::loadPatternFrom(const char* path) {
   if (const std::string why = sc_pat_validate_description(d); !why.empty()) return text_object(why);
   const int32_t type = d.type, old = patternType_;
   loaded.statusHook = stateOfType(type).statusHook;
+  loaded.writeMapsHook = stateOfType(type).writeMapsHook;
   stateOfType(type) = loaded;
   patternType_ = type;
   if (type == 3) {

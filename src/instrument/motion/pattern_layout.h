@@ -9,6 +9,7 @@
 // low 16 bits, both from 0. Free position i lies at column i mod 10, row i div 10.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -117,17 +118,35 @@ std::string sc_pat_build(const ScPatternDesc& d, const ScPatStage& st, const flo
 // Writes a map as a position file: a cell is included when its digit has the included bit.
 int sc_pat_write_position_map(const std::vector<std::string>& map, const std::string& path);
 
+// The pattern's client while the automatic retry works: it hears each status the retry gives a
+// position (by its map point) and is told when its position map and status map are to be drawn
+// again. Either may be empty.
+struct ScPatRetryClient {
+  std::function<void(uint32_t mapPt, char status)> setStatus;
+  std::function<void()> writeMaps;
+};
+
 // Automatic retry: passes (at least one) over the positions whose status the mode selects (1 "?",
 // 2 the out-of-limits character, 3 "F", 4 any of them), each pass running only those with the
 // other cells excluded. statuses holds one character per map cell, row by row, as the run
 // recorded them; run builds and runs the pattern and updates statuses, answering its text. The
-// map is back as it was afterwards, whatever ended the retry. Each pass first keeps the map as it
-// was (included or not) in the position file at mapPath.
+// map is back as it was afterwards, whatever ended the retry. Each pass marks the positions it
+// runs again "I" with the client, has the client draw both maps (only those positions included),
+// and keeps the map as it was (included or not) in the position file at mapPath. At the end the
+// client hears every status the retries changed and draws both maps again.
 template <class Run>
 std::string sc_pat_auto_retry(ScPatternDesc& d, std::string& statuses, int mode, int passes, char outOfLimits,
-                              const std::string& mapPath, Run&& run) {
+                              const std::string& mapPath, Run&& run, const ScPatRetryClient& client = {}) {
   if (mode == 0) return "";
   const std::vector<std::string> saved = d.map;
+  const std::string savedStatuses = statuses;
+  const auto tell = [&](uint32_t j, char s) {
+    const uint32_t cols = sc_is_free_type(d.type) ? kScPatFreeCols : d.numColsOrRadials;
+    if (client.setStatus && cols) client.setStatus(sc_grid_pt(j % cols, j / cols), s);
+  };
+  const auto draw = [&] {
+    if (client.writeMaps) client.writeMaps();
+  };
   const auto selected = [&](char s) {
     switch (mode) {
       case 1: return s == '?';
@@ -148,16 +167,21 @@ std::string sc_pat_auto_retry(ScPatternDesc& d, std::string& statuses, int mode,
         cell = '0';
         if (selected(statuses[j])) {
           statuses[j] = 'I';
+          tell(j, 'I');
           cell = '1';
           retry = true;
         }
         ++j;
       }
     }
+    draw();
     sc_pat_write_position_map(saved, mapPath);
     if (retry) text = run(d, statuses);
     if (!retry || !text.empty() || pass >= passes) break;
   }
   d.map = saved;
+  for (uint32_t j = 0; j < n && j < statuses.size() && j < savedStatuses.size(); ++j)
+    if (statuses[j] != savedStatuses[j]) tell(j, statuses[j]);
+  draw();
   return text;
 }
