@@ -35,6 +35,7 @@
 #include "instrument/phase_rig.h"
 #include "instrument/autofocus_rig.h"
 #include "instrument/phase_af_rig.h"
+#include "core/record_owner.h"
 #include "instrument/motion_sim.h"
 #include "instrument/ramps/ramp_slots.h"
 #include "views/params/bool_pc.h"
@@ -457,9 +458,10 @@ TEST(Measure, FringeContrastsOfTheBucketsWhileTheIntensityMapShowsThem) {
 
 namespace app_measure_intensity_test {
 
-// A phase-shifted intensity grab with the focus asked for keeps the frame set the phase search
-// grabbed where it left the stage, unless the grab controls the light, calibrates the ramp or
-// averages, which the search's own grabs do not: then the frame set is grabbed once more.
+// A phase-shifted intensity grab with the focus asked for, and a phase measurement's first grab,
+// keep the frame set the phase search grabbed where it left the stage, unless the grab controls
+// the light, calibrates the ramp or averages, which the search's own grabs do not: then the frame
+// set is grabbed once more.
 TEST(IntensityAcquisition, TheFocusSearchsLastFramesAreTheGrabUnlessItsOwnSettingsDiffer) {
   const struct Row {
     const char* name;
@@ -470,53 +472,65 @@ TEST(IntensityAcquisition, TheFocusSearchsLastFramesAreTheGrabUnlessItsOwnSettin
               {"light control", 1, 0, 0, false},
               {"ramp calibration", 0, 1, 0, false},
               {"averaged", 0, 0, 2, false}};
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    CapturePrintf cap;
-    af_rig::PhaseAfRig p;
-    ASSERT_EQ(p.result, 0) << cap.text();
-    af_rig::AfRig& rig = p.rig;
-    rig.focus_at(300);
-    auto* app = rt::make<MeasureApp>();
-    app->grabs = reinterpret_cast<int64_t (*)()>(dlsym(rig.acq.sim.handle, "SimAcqGrabs"));
-    ASSERT_NE(app->grabs, nullptr);
-    InterfHw* hw = nullptr;
-    MeasureCal* cal = nullptr;
-    measure_bind(app, rig.si, rig.world.wavelength, &hw, &cal);
-    test_cells::sel(app, "P_ACQUISITION_MODE", 0);
-    test_cells::on(app, "P_FOCUS");
-    test_cells::sel(app, "P_FOCUS_MODE", 1);
-    test_cells::num(app, "P_FOCUS_ADJUST", 700);
-    test_cells::num(app, "P_FOCUS_OFFSET", 0);
-    test_cells::num(app, "P_FOCUS_MIN_CONTRAST", 60);
-    test_cells::num(app, "P_FOCUS_DEPTH", rig.world.focus_scene.depth / af_rig::kUin);
-    auto* ap = static_cast<acqParms*>(app->acqParmsPtr());
-    acParms ac{};
-    App2::AcqPrepared prepared;
-    std::string text;
-    ASSERT_EQ(app->prepareAcquisition(ap, &ac, &prepared, &text), 0) << text << cap.text();
-    ASSERT_TRUE(ap->focus);
-    ASSERT_EQ(ap->acq_mode, 0);
-    ac.sw_llc = row.swLlc, ac.ramp_cal = row.rampCal, ac.avg_count = row.avgCount;
-    acmat frames;
-    dm_init_ac(&frames);
-    int32_t uiErr = -1;
-    const int64_t before = app->grabs();
-    EXPECT_TRUE(app->acquireIntensity(rig.si, &prepared.window, &ac, &frames, nullptr, nullptr, &uiErr))
-        << uiErr << cap.text();
-    EXPECT_EQ(uiErr, 0);
-    EXPECT_EQ(app->phaseSearchGivenFrames, row.reused ? 1 : 0);
-    ASSERT_GT(app->phaseSearchGrabs, 0);
-    const int64_t after = app->grabs() - before - app->phaseSearchGrabs;
-    if (row.reused) {
-      EXPECT_EQ(after, 0) << "no grab after the search";
-    } else {
-      EXPECT_GE(after, 1);
+  for (const bool phase : {false, true}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      SCOPED_TRACE(phase ? "phase measurement" : "intensity grab");
+      CapturePrintf cap;
+      af_rig::PhaseAfRig p;
+      ASSERT_EQ(p.result, 0) << cap.text();
+      af_rig::AfRig& rig = p.rig;
+      rig.focus_at(300);
+      auto* app = rt::make<MeasureApp>();
+      app->grabs = reinterpret_cast<int64_t (*)()>(dlsym(rig.acq.sim.handle, "SimAcqGrabs"));
+      ASSERT_NE(app->grabs, nullptr);
+      InterfHw* hw = nullptr;
+      MeasureCal* cal = nullptr;
+      measure_bind(app, rig.si, rig.world.wavelength, &hw, &cal);
+      test_cells::sel(app, "P_ACQUISITION_MODE", 0);
+      test_cells::on(app, "P_FOCUS");
+      test_cells::sel(app, "P_FOCUS_MODE", 1);
+      test_cells::num(app, "P_FOCUS_ADJUST", 700);
+      test_cells::num(app, "P_FOCUS_OFFSET", 0);
+      test_cells::num(app, "P_FOCUS_MIN_CONTRAST", 60);
+      test_cells::num(app, "P_FOCUS_DEPTH", rig.world.focus_scene.depth / af_rig::kUin);
+      auto* ap = static_cast<acqParms*>(app->acqParmsPtr());
+      acParms ac{};
+      App2::AcqPrepared prepared;
+      std::string text;
+      ASSERT_EQ(app->prepareAcquisition(ap, &ac, &prepared, &text), 0) << text << cap.text();
+      ASSERT_TRUE(ap->focus);
+      ASSERT_EQ(ap->acq_mode, 0);
+      ac.sw_llc = row.swLlc, ac.ramp_cal = row.rampCal, ac.avg_count = row.avgCount;
+      ap->phase_avg_cnt = 1;
+      acmat frames;
+      dm_init_ac(&frames);
+      DataOwner cv1, cv2, cn;
+      int32_t uiErr = -1;
+      const int64_t before = app->grabs();
+      if (phase) {
+        EXPECT_TRUE(app->acquirePhase(rig.si, &prepared.window, &prepared.window, &ac, &frames, &cv1.m, &cv2.m, &cn.m,
+                                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &uiErr))
+            << uiErr << cap.text();
+        EXPECT_NE(cn.m.matrix, nullptr);
+      } else {
+        EXPECT_TRUE(app->acquireIntensity(rig.si, &prepared.window, &ac, &frames, nullptr, nullptr, &uiErr))
+            << uiErr << cap.text();
+      }
+      EXPECT_EQ(uiErr, 0);
+      EXPECT_EQ(app->phaseSearchGivenFrames, row.reused ? 1 : 0);
+      ASSERT_GT(app->phaseSearchGrabs, 0);
+      const int64_t after = app->grabs() - before - app->phaseSearchGrabs;
+      if (row.reused) {
+        EXPECT_EQ(after, 0) << "no grab after the search";
+      } else {
+        EXPECT_GE(after, 1);
+      }
+      EXPECT_NE(frames.matrix, nullptr);
+      EXPECT_LE(std::fabs(rig.focus_error_uin()), rig.world.focus_scene.depth / af_rig::kUin / 4);
+      dm_free_ac(&frames);
+      measure_unbind(app, hw, cal);
     }
-    EXPECT_NE(frames.matrix, nullptr);
-    EXPECT_LE(std::fabs(rig.focus_error_uin()), rig.world.focus_scene.depth / af_rig::kUin / 4);
-    dm_free_ac(&frames);
-    measure_unbind(app, hw, cal);
   }
 }
 

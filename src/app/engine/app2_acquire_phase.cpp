@@ -380,17 +380,22 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
       remove_busy_box(box);
       if (msg) break;
     }
+    // The search ends with a frame set grabbed where it left the stage: those are the first
+    // grab's frames, unless this grab controls the light, calibrates the ramp or averages, which
+    // the search's grabs do not.
+    bool reuse = false;
     if (!scanMode && !simulated && !single && n == 1 && (ap.focus || ap.auto_tilt)) {
       ap.wavelength_in[0] = float(two && ap.auto_wavelength ? (l1 + l2) / 2 : l1);
+      const bool keep = !ac.sw_llc && !ac.ramp_cal && ac.avg_count <= 1;
       MsgBox* box = acquiringBox(true);
-      msg = phaseAutoFocusAndTilt(si, acWindow, &ac, nullptr);
+      msg = phaseAutoFocusAndTilt(si, acWindow, &ac, keep ? &fb : nullptr);
       remove_busy_box(box);
       if (msg) break;
+      reuse = keep && fb.n_buckets == ac.n_buckets && (fb.matrix || fb.blocks);
     }
     // Automatic nulling takes the first grab's place: the stage is moved to a null and the frames
     // of its last acquisition, at the final position, are the measurement's. Averaged grabs leave
     // their frames elsewhere, so those are grabbed afresh at the null.
-    bool reuse = false;
     if (!scanMode && !simulated && !single && !two && n == 1 && ap.auto_null_block.auto_null && autoNullMgr() &&
         autoNullMgr()->respondsTo(rt::sel<"autoNull:acParms:acWindow:acqParms:fbMat:">)) {
       MsgBox* box = acquiringBox(displayAcquireMsgBox());
