@@ -35,6 +35,7 @@
 #include "instrument/acquisition/acq_parms.h"
 #include "core/window.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "hardware/interf_hw.h"
 #include "hardware/dynamic/dynamic_mgr.h"
 #include "results/unit_converters/un_cvtr.h"
@@ -1561,6 +1562,75 @@ TEST(Measure, PausesBetweenAveragesAskAndEscapeEnds) {
     }
     userAbortFlag = 0;
   }
+}
+
+namespace {
+
+// The operator who, asked before each later iteration of averaged measurements, sets the fringe
+// visibility to the next of the values given.
+struct VisibilityHost : FilterHost {
+  std::vector<double> next;
+  bool confirm(const char* text) override {
+    if (std::strstr(text, "Paused before phase averaging") && prompts.size() + 1 < next.size())
+      world->visibility = next[prompts.size() + 1];
+    return FilterHost::confirm(text);
+  }
+};
+
+// The modulation map of one phase acquisition of the visibilities given, one an iteration.
+std::vector<int32_t> averaged_modulation(const std::vector<double>& visibility, windowInfo* window) {
+  CapturePrintf cap;
+  MeasureRig r;
+  EXPECT_EQ(r.rig.result, 0) << cap.text();
+  acParms ac{};
+  prepare_records(r, &ac, cap);
+  auto& ap = *static_cast<acqParms*>(r.app->acqParmsPtr());
+  EXPECT_EQ(ap.acq_mode, 0);
+  ap.phase_avg_cnt = int16_t(visibility.size());
+  ap.phase_avg_pause = visibility.size() > 1;
+  ap.phase_avg_min_n = 1;
+  r.world.pedestal = 0, r.world.pedestal_pattern = 0, r.world.noise = 0;
+  r.world.visibility = visibility[0];
+  VisibilityHost host;
+  host.world = &r.world;
+  host.next = visibility;
+  const int32_t interactive = interactiveMode;
+  const int32_t quiet = App2::quietFlag;
+  interactiveMode = 1, App2::quietFlag = 0;
+  DataOwner cv1, cv2, cn, mod;
+  const windowInfo w{0, 0, 64, 48};
+  int32_t msg = -1;
+  EXPECT_TRUE(r.app->acquirePhase(r.si, &w, &w, &ac, nullptr, &cv1.m, &cv2.m, &cn.m, nullptr, &mod.m, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, &msg))
+      << msg << " " << cap.text();
+  interactiveMode = interactive, App2::quietFlag = quiet;
+  EXPECT_EQ(host.prompts.size(), visibility.size() - 1);
+  *window = mod.m.window;
+  if (!mod.m.matrix) return {};
+  return std::vector<int32_t>(mod.m.matrix, mod.m.matrix + int64_t(mod.m.window.width) * mod.m.window.height);
+}
+
+}  // namespace
+
+// Averaged phase measurements average their modulation map too. The modulation is proportional
+// to the fringe visibility: three acquisitions at visibilities 0.2, 0.5 and 0.8 give the map one
+// acquisition gives at 0.5 (the last alone lies three fifths above it).
+TEST(Measure, AveragedAcquisitionsAverageTheirModulation) {
+  windowInfo wRef{}, wAvg{};
+  const std::vector<int32_t> reference = averaged_modulation({0.5}, &wRef);
+  const std::vector<int32_t> averaged = averaged_modulation({0.2, 0.5, 0.8}, &wAvg);
+  ASSERT_FALSE(reference.empty());
+  ASSERT_TRUE(same_window(wRef, wAvg));
+  ASSERT_EQ(averaged.size(), reference.size());
+  std::vector<double> d;
+  double level = 0;
+  for (size_t i = 0; i < reference.size(); ++i)
+    if (dm_valid(reference[i]) && dm_valid(averaged[i])) d.push_back(double(averaged[i]) - reference[i]), level += reference[i];
+  ASSERT_GT(d.size(), reference.size() * 9 / 10);
+  level /= double(d.size());
+  EXPECT_GT(level, 1000);
+  std::nth_element(d.begin(), d.begin() + d.size() / 2, d.end());
+  EXPECT_LE(std::fabs(d[d.size() / 2]), 0.01 * level) << "median difference; mean modulation " << level;
 }
 
 // Escape at either filter prompt of a two-wavelength measurement is the user's abort: the
