@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <dlfcn.h>
 #include <cstdio>
 #include <cfloat>
 #include <cstring>
@@ -1765,6 +1766,66 @@ TEST(Measure, SyntheticDataOptionGeneratesTheMap) {
   const double rms = std::sqrt(sum2 / n - (sum / n) * (sum / n)), frms = std::sqrt(fsum2 / n - (fsum / n) * (fsum / n));
   EXPECT_NEAR(rms, frms, 0.5);
   EXPECT_EQ(cap.text().find("ac_acquire"), std::string::npos) << "no frames were grabbed";
+}
+
+namespace {
+
+// The sleeps the instrument asks for, each with the number of frame sets grabbed before it.
+std::vector<std::pair<int32_t, int64_t>> g_sleeps;
+int64_t (*g_grabs)() = nullptr;
+void (*g_sleep)(int32_t) = nullptr;
+void logged_sleep(int32_t ms) {
+  g_sleeps.emplace_back(ms, g_grabs());
+  g_sleep(ms);
+}
+
+}  // namespace
+
+// A pause between averaged acquisitions shows live video at the light level found before the
+// measurement; when the acquisition's own level is set back, the light is given its settling time
+// before the next grab, as it was before the first.
+TEST(Measure, ThePauseGivesTheLightItsSettlingTimeBeforeTheNextGrab) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  acParms ac{};
+  ASSERT_NO_FATAL_FAILURE(prepare_records(r, &ac, cap));
+  auto& ap = *static_cast<acqParms*>(r.app->acqParmsPtr());
+  ap.phase_avg_cnt = 2;
+  ap.phase_avg_pause = 1;
+  g_grabs = reinterpret_cast<int64_t (*)()>(dlsym(r.rig.acq.sim.handle, "SimAcqGrabs"));
+  ASSERT_NE(g_grabs, nullptr);
+  ASSERT_EQ(fg_set_live(r.si, 1), 0) << cap.text();
+  ASSERT_EQ(ac_llc_set_level(r.si, 60), 0) << cap.text();
+  ac.light_level = 90;
+  ac.llc_settle_time = 237;
+  FilterHost host;
+  host.world = &r.world;
+  const int32_t interactive = interactiveMode;
+  interactiveMode = 1;
+  g_sleeps.clear();
+  g_sleep = inst_sleep_ms;
+  inst_sleep_ms = logged_sleep;
+  DataOwner cv1, cv2, cn;
+  const windowInfo w{0, 0, 64, 48};
+  int32_t msg = -1;
+  const int64_t before = g_grabs();
+  const bool ok = r.app->acquirePhase(r.si, &w, &w, &ac, nullptr, &cv1.m, &cv2.m, &cn.m, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr, nullptr, &msg);
+  inst_sleep_ms = g_sleep;
+  interactiveMode = interactive;
+  const int64_t after = g_grabs();
+  (void)fg_set_live(r.si, 0);
+  EXPECT_TRUE(ok) << msg << " " << cap.text();
+  ASSERT_EQ(host.prompts.size(), 1u);
+  std::vector<int64_t> settled;
+  for (const auto& [ms, grabs] : g_sleeps)
+    if (ms == 237) settled.push_back(grabs);
+  // Before the first grab, and between the two.
+  ASSERT_EQ(settled.size(), 2u);
+  EXPECT_EQ(settled[0], before);
+  EXPECT_GT(settled[1], before);
+  EXPECT_LT(settled[1], after);
 }
 
 // Live video running before a measurement runs again after it, at the light level it had, whether
