@@ -110,6 +110,13 @@ void measure_once(MeasureRig& r, CapturePrintf& cap) {
   ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << cap.text();
 }
 
+// After a first measurement, the records an acquisition of the rig is called with.
+void prepared_after_measure(MeasureRig& r, CapturePrintf& cap, acParms* ac, App2::AcqPrepared* prepared) {
+  ASSERT_NO_FATAL_FAILURE(measure_once(r, cap));
+  std::string text;
+  ASSERT_EQ(r.app->prepareAcquisition(static_cast<acqParms*>(r.app->acqParmsPtr()), ac, prepared, &text), 0) << text;
+}
+
 // The Intens mode grabs one frame of the simulated instrument and makes no phase: the frame is the
 // world's fringe pattern over the acquisition window (a least-squares fit of c0 + c1 cos + c2 sin
 // of the surface phase leaves no more than the quantisation), and the connected map of the
@@ -168,12 +175,10 @@ TEST(IntensityModulation, BucketsOfTheInstrumentAgreeWithNumpy) {
   CapturePrintf cap;
   TempDir dir;
   MeasureRig r;
-  ASSERT_NO_FATAL_FAILURE(measure_once(r, cap));
   acParms ac{};
   App2::AcqPrepared prepared;
-  std::string text;
+  ASSERT_NO_FATAL_FAILURE(prepared_after_measure(r, cap, &ac, &prepared));
   auto* ap = static_cast<acqParms*>(r.app->acqParmsPtr());
-  ASSERT_EQ(r.app->prepareAcquisition(ap, &ac, &prepared, &text), 0) << text;
   const int buckets = r.si->rampTable[ap->ramp_index].hdr.nBuckets;
   ASSERT_GE(buckets, 4);
   startupSettings.diagnosticOptions = 0x1;
@@ -455,6 +460,44 @@ TEST(Measure, FringeContrastsOfTheBucketsWhileTheIntensityMapShowsThem) {
   shown->rt::Object::removeDependent(window);
   window->free();
 }
+
+namespace app_measure_intensity_test {
+
+// Keeping every bucket is told for a second when the user may read it, never while a sequence
+// runs (an automatic sequence, a pattern run): the sequence's acquisitions keep their boxes.
+TEST(IntensityAcquisition, KeepingAllBucketsIsToldOutsideASequenceOnly) {
+  CapturePrintf cap;
+  MeasureRig r;
+  acParms ac{};
+  App2::AcqPrepared prepared;
+  ASSERT_NO_FATAL_FAILURE(prepared_after_measure(r, cap, &ac, &prepared));
+  auto* ap = static_cast<acqParms*>(r.app->acqParmsPtr());
+  ASSERT_GT(r.si->rampTable[ap->ramp_index].hdr.nBuckets, 1);
+  startupSettings.diagnosticOptions = 0x1;
+  const int32_t interactive = interactiveMode, sequence = App::sequenceRunning;
+  for (const int32_t running : {0, 1}) {
+    SCOPED_TRACE(running);
+    FilterHost host;
+    host.world = &r.world;
+    interactiveMode = 1;
+    App::sequenceRunning = running;
+    acmat frames;
+    dm_init_ac(&frames);
+    int32_t uiErr = -1;
+    const bool ok = r.app->acquireIntensity(r.si, &prepared.window, &ac, &frames, nullptr, nullptr, &uiErr);
+    interactiveMode = interactive;
+    App::sequenceRunning = sequence;
+    EXPECT_TRUE(ok) << uiErr << cap.text();
+    EXPECT_GT(frames.n_frames, 1) << "every bucket kept";
+    const auto told = std::count(host.shown.begin(), host.shown.end(),
+                                 std::string(" Diagnostic option 0x1: Keeping all intensity data buckets "));
+    EXPECT_EQ(told, running ? 0 : 1);
+    dm_free_ac(&frames);
+  }
+  startupSettings.diagnosticOptions = 0;
+}
+
+}  // namespace app_measure_intensity_test
 
 namespace app_measure_intensity_test {
 
