@@ -10,6 +10,7 @@
 #include "core/sys_info.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
+#include "instrument/board_link.h"
 #include "instrument/frame_grabber.h"
 #include "instrument/light_level.h"
 #include "instrument/light_level_control.h"
@@ -38,6 +39,7 @@ class InstrumentHold {
   // Stops live video when it runs and sets the acquisition's level: 0 or a library error.
   int begin(sysInfo* si, const acParms& ac) {
     si_ = si;
+    settleMs_ = ac.llc_settle_time;
     wasLive_ = si->acqRunning != 0;
     if (!wasLive_) return 0;
     int err = fg_set_live(si, 0);
@@ -52,7 +54,8 @@ class InstrumentHold {
   }
   // A pause between acquisitions with live video running again: the light at the level found
   // before the acquisition, and the stage's joysticks (all six axes) for the user. resume gives
-  // the acquisition back its level: 0 or a library error.
+  // the acquisition back its level, and the light its settling time before the next grab: 0 or a
+  // library error.
   void pause() {
     if (wasLive_) {
       sysCamera* cam = inst_current_camera(si_);
@@ -69,7 +72,10 @@ class InstrumentHold {
     joysticks_ = false;
     int err = 0;
     if (wasLive_) err = fg_set_live(si_, 0);
-    if (!err && pausedLevel_ >= 0) err = ac_llc_set_level_and_wait(si_, pausedLevel_);
+    if (!err && pausedLevel_ >= 0) {
+      err = ac_llc_set_level_and_wait(si_, pausedLevel_);
+      if (!err && settleMs_ > 0 && inst_sleep_ms) inst_sleep_ms(settleMs_);
+    }
     pausedLevel_ = -1;
     return err;
   }
@@ -82,7 +88,7 @@ class InstrumentHold {
  private:
   sysInfo* si_ = nullptr;
   bool wasLive_ = false;
-  int changed_ = 0, previousMode_ = 0, previousLevel_ = 0xFFFF, changed2_ = 0, pausedLevel_ = -1;
+  int changed_ = 0, previousMode_ = 0, previousLevel_ = 0xFFFF, changed2_ = 0, pausedLevel_ = -1, settleMs_ = 0;
   bool joysticks_ = false;
 };
 

@@ -35,6 +35,7 @@
 #include "instrument/phase_rig.h"
 #include "instrument/autofocus_rig.h"
 #include "instrument/phase_af_rig.h"
+#include "core/record_owner.h"
 #include "instrument/motion_sim.h"
 #include "instrument/ramps/ramp_slots.h"
 #include "views/params/bool_pc.h"
@@ -109,6 +110,13 @@ void measure_once(MeasureRig& r, CapturePrintf& cap) {
   ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << cap.text();
 }
 
+// After a first measurement, the records an acquisition of the rig is called with.
+void prepared_after_measure(MeasureRig& r, CapturePrintf& cap, acParms* ac, App2::AcqPrepared* prepared) {
+  ASSERT_NO_FATAL_FAILURE(measure_once(r, cap));
+  std::string text;
+  ASSERT_EQ(r.app->prepareAcquisition(static_cast<acqParms*>(r.app->acqParmsPtr()), ac, prepared, &text), 0) << text;
+}
+
 // The Intens mode grabs one frame of the simulated instrument and makes no phase: the frame is the
 // world's fringe pattern over the acquisition window (a least-squares fit of c0 + c1 cos + c2 sin
 // of the surface phase leaves no more than the quantisation), and the connected map of the
@@ -167,12 +175,10 @@ TEST(IntensityModulation, BucketsOfTheInstrumentAgreeWithNumpy) {
   CapturePrintf cap;
   TempDir dir;
   MeasureRig r;
-  ASSERT_NO_FATAL_FAILURE(measure_once(r, cap));
   acParms ac{};
   App2::AcqPrepared prepared;
-  std::string text;
+  ASSERT_NO_FATAL_FAILURE(prepared_after_measure(r, cap, &ac, &prepared));
   auto* ap = static_cast<acqParms*>(r.app->acqParmsPtr());
-  ASSERT_EQ(r.app->prepareAcquisition(ap, &ac, &prepared, &text), 0) << text;
   const int buckets = r.si->rampTable[ap->ramp_index].hdr.nBuckets;
   ASSERT_GE(buckets, 4);
   startupSettings.diagnosticOptions = 0x1;
@@ -457,9 +463,48 @@ TEST(Measure, FringeContrastsOfTheBucketsWhileTheIntensityMapShowsThem) {
 
 namespace app_measure_intensity_test {
 
-// A phase-shifted intensity grab with the focus asked for keeps the frame set the phase search
-// grabbed where it left the stage, unless the grab controls the light, calibrates the ramp or
-// averages, which the search's own grabs do not: then the frame set is grabbed once more.
+// Keeping every bucket is told for a second when the user may read it, never while a sequence
+// runs (an automatic sequence, a pattern run): the sequence's acquisitions keep their boxes.
+TEST(IntensityAcquisition, KeepingAllBucketsIsToldOutsideASequenceOnly) {
+  CapturePrintf cap;
+  MeasureRig r;
+  acParms ac{};
+  App2::AcqPrepared prepared;
+  ASSERT_NO_FATAL_FAILURE(prepared_after_measure(r, cap, &ac, &prepared));
+  auto* ap = static_cast<acqParms*>(r.app->acqParmsPtr());
+  ASSERT_GT(r.si->rampTable[ap->ramp_index].hdr.nBuckets, 1);
+  startupSettings.diagnosticOptions = 0x1;
+  const int32_t interactive = interactiveMode, sequence = App::sequenceRunning;
+  for (const int32_t running : {0, 1}) {
+    SCOPED_TRACE(running);
+    FilterHost host;
+    host.world = &r.world;
+    interactiveMode = 1;
+    App::sequenceRunning = running;
+    acmat frames;
+    dm_init_ac(&frames);
+    int32_t uiErr = -1;
+    const bool ok = r.app->acquireIntensity(r.si, &prepared.window, &ac, &frames, nullptr, nullptr, &uiErr);
+    interactiveMode = interactive;
+    App::sequenceRunning = sequence;
+    EXPECT_TRUE(ok) << uiErr << cap.text();
+    EXPECT_GT(frames.n_frames, 1) << "every bucket kept";
+    const auto told = std::count(host.shown.begin(), host.shown.end(),
+                                 std::string(" Diagnostic option 0x1: Keeping all intensity data buckets "));
+    EXPECT_EQ(told, running ? 0 : 1);
+    dm_free_ac(&frames);
+  }
+  startupSettings.diagnosticOptions = 0;
+}
+
+}  // namespace app_measure_intensity_test
+
+namespace app_measure_intensity_test {
+
+// A phase-shifted intensity grab with the focus asked for, and a phase measurement's first grab,
+// keep the frame set the phase search grabbed where it left the stage, unless the grab controls
+// the light, calibrates the ramp or averages, which the search's own grabs do not: then the frame
+// set is grabbed once more.
 TEST(IntensityAcquisition, TheFocusSearchsLastFramesAreTheGrabUnlessItsOwnSettingsDiffer) {
   const struct Row {
     const char* name;
@@ -470,53 +515,65 @@ TEST(IntensityAcquisition, TheFocusSearchsLastFramesAreTheGrabUnlessItsOwnSettin
               {"light control", 1, 0, 0, false},
               {"ramp calibration", 0, 1, 0, false},
               {"averaged", 0, 0, 2, false}};
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    CapturePrintf cap;
-    af_rig::PhaseAfRig p;
-    ASSERT_EQ(p.result, 0) << cap.text();
-    af_rig::AfRig& rig = p.rig;
-    rig.focus_at(300);
-    auto* app = rt::make<MeasureApp>();
-    app->grabs = reinterpret_cast<int64_t (*)()>(dlsym(rig.acq.sim.handle, "SimAcqGrabs"));
-    ASSERT_NE(app->grabs, nullptr);
-    InterfHw* hw = nullptr;
-    MeasureCal* cal = nullptr;
-    measure_bind(app, rig.si, rig.world.wavelength, &hw, &cal);
-    test_cells::sel(app, "P_ACQUISITION_MODE", 0);
-    test_cells::on(app, "P_FOCUS");
-    test_cells::sel(app, "P_FOCUS_MODE", 1);
-    test_cells::num(app, "P_FOCUS_ADJUST", 700);
-    test_cells::num(app, "P_FOCUS_OFFSET", 0);
-    test_cells::num(app, "P_FOCUS_MIN_CONTRAST", 60);
-    test_cells::num(app, "P_FOCUS_DEPTH", rig.world.focus_scene.depth / af_rig::kUin);
-    auto* ap = static_cast<acqParms*>(app->acqParmsPtr());
-    acParms ac{};
-    App2::AcqPrepared prepared;
-    std::string text;
-    ASSERT_EQ(app->prepareAcquisition(ap, &ac, &prepared, &text), 0) << text << cap.text();
-    ASSERT_TRUE(ap->focus);
-    ASSERT_EQ(ap->acq_mode, 0);
-    ac.sw_llc = row.swLlc, ac.ramp_cal = row.rampCal, ac.avg_count = row.avgCount;
-    acmat frames;
-    dm_init_ac(&frames);
-    int32_t uiErr = -1;
-    const int64_t before = app->grabs();
-    EXPECT_TRUE(app->acquireIntensity(rig.si, &prepared.window, &ac, &frames, nullptr, nullptr, &uiErr))
-        << uiErr << cap.text();
-    EXPECT_EQ(uiErr, 0);
-    EXPECT_EQ(app->phaseSearchGivenFrames, row.reused ? 1 : 0);
-    ASSERT_GT(app->phaseSearchGrabs, 0);
-    const int64_t after = app->grabs() - before - app->phaseSearchGrabs;
-    if (row.reused) {
-      EXPECT_EQ(after, 0) << "no grab after the search";
-    } else {
-      EXPECT_GE(after, 1);
+  for (const bool phase : {false, true}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      SCOPED_TRACE(phase ? "phase measurement" : "intensity grab");
+      CapturePrintf cap;
+      af_rig::PhaseAfRig p;
+      ASSERT_EQ(p.result, 0) << cap.text();
+      af_rig::AfRig& rig = p.rig;
+      rig.focus_at(300);
+      auto* app = rt::make<MeasureApp>();
+      app->grabs = reinterpret_cast<int64_t (*)()>(dlsym(rig.acq.sim.handle, "SimAcqGrabs"));
+      ASSERT_NE(app->grabs, nullptr);
+      InterfHw* hw = nullptr;
+      MeasureCal* cal = nullptr;
+      measure_bind(app, rig.si, rig.world.wavelength, &hw, &cal);
+      test_cells::sel(app, "P_ACQUISITION_MODE", 0);
+      test_cells::on(app, "P_FOCUS");
+      test_cells::sel(app, "P_FOCUS_MODE", 1);
+      test_cells::num(app, "P_FOCUS_ADJUST", 700);
+      test_cells::num(app, "P_FOCUS_OFFSET", 0);
+      test_cells::num(app, "P_FOCUS_MIN_CONTRAST", 60);
+      test_cells::num(app, "P_FOCUS_DEPTH", rig.world.focus_scene.depth / af_rig::kUin);
+      auto* ap = static_cast<acqParms*>(app->acqParmsPtr());
+      acParms ac{};
+      App2::AcqPrepared prepared;
+      std::string text;
+      ASSERT_EQ(app->prepareAcquisition(ap, &ac, &prepared, &text), 0) << text << cap.text();
+      ASSERT_TRUE(ap->focus);
+      ASSERT_EQ(ap->acq_mode, 0);
+      ac.sw_llc = row.swLlc, ac.ramp_cal = row.rampCal, ac.avg_count = row.avgCount;
+      ap->phase_avg_cnt = 1;
+      acmat frames;
+      dm_init_ac(&frames);
+      DataOwner cv1, cv2, cn;
+      int32_t uiErr = -1;
+      const int64_t before = app->grabs();
+      if (phase) {
+        EXPECT_TRUE(app->acquirePhase(rig.si, &prepared.window, &prepared.window, &ac, &frames, &cv1.m, &cv2.m, &cn.m,
+                                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &uiErr))
+            << uiErr << cap.text();
+        EXPECT_NE(cn.m.matrix, nullptr);
+      } else {
+        EXPECT_TRUE(app->acquireIntensity(rig.si, &prepared.window, &ac, &frames, nullptr, nullptr, &uiErr))
+            << uiErr << cap.text();
+      }
+      EXPECT_EQ(uiErr, 0);
+      EXPECT_EQ(app->phaseSearchGivenFrames, row.reused ? 1 : 0);
+      ASSERT_GT(app->phaseSearchGrabs, 0);
+      const int64_t after = app->grabs() - before - app->phaseSearchGrabs;
+      if (row.reused) {
+        EXPECT_EQ(after, 0) << "no grab after the search";
+      } else {
+        EXPECT_GE(after, 1);
+      }
+      EXPECT_NE(frames.matrix, nullptr);
+      EXPECT_LE(std::fabs(rig.focus_error_uin()), rig.world.focus_scene.depth / af_rig::kUin / 4);
+      dm_free_ac(&frames);
+      measure_unbind(app, hw, cal);
     }
-    EXPECT_NE(frames.matrix, nullptr);
-    EXPECT_LE(std::fabs(rig.focus_error_uin()), rig.world.focus_scene.depth / af_rig::kUin / 4);
-    dm_free_ac(&frames);
-    measure_unbind(app, hw, cal);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <dlfcn.h>
 #include <cstdio>
 #include <cfloat>
 #include <cstring>
@@ -35,6 +36,7 @@
 #include "instrument/acquisition/acq_parms.h"
 #include "core/window.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "hardware/interf_hw.h"
 #include "hardware/dynamic/dynamic_mgr.h"
 #include "results/unit_converters/un_cvtr.h"
@@ -1563,6 +1565,75 @@ TEST(Measure, PausesBetweenAveragesAskAndEscapeEnds) {
   }
 }
 
+namespace {
+
+// The operator who, asked before each later iteration of averaged measurements, sets the fringe
+// visibility to the next of the values given.
+struct VisibilityHost : FilterHost {
+  std::vector<double> next;
+  bool confirm(const char* text) override {
+    if (std::strstr(text, "Paused before phase averaging") && prompts.size() + 1 < next.size())
+      world->visibility = next[prompts.size() + 1];
+    return FilterHost::confirm(text);
+  }
+};
+
+// The modulation map of one phase acquisition of the visibilities given, one an iteration.
+std::vector<int32_t> averaged_modulation(const std::vector<double>& visibility, windowInfo* window) {
+  CapturePrintf cap;
+  MeasureRig r;
+  EXPECT_EQ(r.rig.result, 0) << cap.text();
+  acParms ac{};
+  prepare_records(r, &ac, cap);
+  auto& ap = *static_cast<acqParms*>(r.app->acqParmsPtr());
+  EXPECT_EQ(ap.acq_mode, 0);
+  ap.phase_avg_cnt = int16_t(visibility.size());
+  ap.phase_avg_pause = visibility.size() > 1;
+  ap.phase_avg_min_n = 1;
+  r.world.pedestal = 0, r.world.pedestal_pattern = 0, r.world.noise = 0;
+  r.world.visibility = visibility[0];
+  VisibilityHost host;
+  host.world = &r.world;
+  host.next = visibility;
+  const int32_t interactive = interactiveMode;
+  const int32_t quiet = App2::quietFlag;
+  interactiveMode = 1, App2::quietFlag = 0;
+  DataOwner cv1, cv2, cn, mod;
+  const windowInfo w{0, 0, 64, 48};
+  int32_t msg = -1;
+  EXPECT_TRUE(r.app->acquirePhase(r.si, &w, &w, &ac, nullptr, &cv1.m, &cv2.m, &cn.m, nullptr, &mod.m, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, &msg))
+      << msg << " " << cap.text();
+  interactiveMode = interactive, App2::quietFlag = quiet;
+  EXPECT_EQ(host.prompts.size(), visibility.size() - 1);
+  *window = mod.m.window;
+  if (!mod.m.matrix) return {};
+  return std::vector<int32_t>(mod.m.matrix, mod.m.matrix + int64_t(mod.m.window.width) * mod.m.window.height);
+}
+
+}  // namespace
+
+// Averaged phase measurements average their modulation map too. The modulation is proportional
+// to the fringe visibility: three acquisitions at visibilities 0.2, 0.5 and 0.8 give the map one
+// acquisition gives at 0.5 (the last alone lies three fifths above it).
+TEST(Measure, AveragedAcquisitionsAverageTheirModulation) {
+  windowInfo wRef{}, wAvg{};
+  const std::vector<int32_t> reference = averaged_modulation({0.5}, &wRef);
+  const std::vector<int32_t> averaged = averaged_modulation({0.2, 0.5, 0.8}, &wAvg);
+  ASSERT_FALSE(reference.empty());
+  ASSERT_TRUE(same_window(wRef, wAvg));
+  ASSERT_EQ(averaged.size(), reference.size());
+  std::vector<double> d;
+  double level = 0;
+  for (size_t i = 0; i < reference.size(); ++i)
+    if (dm_valid(reference[i]) && dm_valid(averaged[i])) d.push_back(double(averaged[i]) - reference[i]), level += reference[i];
+  ASSERT_GT(d.size(), reference.size() * 9 / 10);
+  level /= double(d.size());
+  EXPECT_GT(level, 1000);
+  std::nth_element(d.begin(), d.begin() + d.size() / 2, d.end());
+  EXPECT_LE(std::fabs(d[d.size() / 2]), 0.01 * level) << "median difference; mean modulation " << level;
+}
+
 // Escape at either filter prompt of a two-wavelength measurement is the user's abort: the
 // measurement ends with " Processing aborted. " before it connects any phase.
 TEST(Measure, EscapeAtAFilterPromptEnds) {
@@ -1695,6 +1766,66 @@ TEST(Measure, SyntheticDataOptionGeneratesTheMap) {
   const double rms = std::sqrt(sum2 / n - (sum / n) * (sum / n)), frms = std::sqrt(fsum2 / n - (fsum / n) * (fsum / n));
   EXPECT_NEAR(rms, frms, 0.5);
   EXPECT_EQ(cap.text().find("ac_acquire"), std::string::npos) << "no frames were grabbed";
+}
+
+namespace {
+
+// The sleeps the instrument asks for, each with the number of frame sets grabbed before it.
+std::vector<std::pair<int32_t, int64_t>> g_sleeps;
+int64_t (*g_grabs)() = nullptr;
+void (*g_sleep)(int32_t) = nullptr;
+void logged_sleep(int32_t ms) {
+  g_sleeps.emplace_back(ms, g_grabs());
+  g_sleep(ms);
+}
+
+}  // namespace
+
+// A pause between averaged acquisitions shows live video at the light level found before the
+// measurement; when the acquisition's own level is set back, the light is given its settling time
+// before the next grab, as it was before the first.
+TEST(Measure, ThePauseGivesTheLightItsSettlingTimeBeforeTheNextGrab) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  acParms ac{};
+  ASSERT_NO_FATAL_FAILURE(prepare_records(r, &ac, cap));
+  auto& ap = *static_cast<acqParms*>(r.app->acqParmsPtr());
+  ap.phase_avg_cnt = 2;
+  ap.phase_avg_pause = 1;
+  g_grabs = reinterpret_cast<int64_t (*)()>(dlsym(r.rig.acq.sim.handle, "SimAcqGrabs"));
+  ASSERT_NE(g_grabs, nullptr);
+  ASSERT_EQ(fg_set_live(r.si, 1), 0) << cap.text();
+  ASSERT_EQ(ac_llc_set_level(r.si, 60), 0) << cap.text();
+  ac.light_level = 90;
+  ac.llc_settle_time = 237;
+  FilterHost host;
+  host.world = &r.world;
+  const int32_t interactive = interactiveMode;
+  interactiveMode = 1;
+  g_sleeps.clear();
+  g_sleep = inst_sleep_ms;
+  inst_sleep_ms = logged_sleep;
+  DataOwner cv1, cv2, cn;
+  const windowInfo w{0, 0, 64, 48};
+  int32_t msg = -1;
+  const int64_t before = g_grabs();
+  const bool ok = r.app->acquirePhase(r.si, &w, &w, &ac, nullptr, &cv1.m, &cv2.m, &cn.m, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr, nullptr, &msg);
+  inst_sleep_ms = g_sleep;
+  interactiveMode = interactive;
+  const int64_t after = g_grabs();
+  (void)fg_set_live(r.si, 0);
+  EXPECT_TRUE(ok) << msg << " " << cap.text();
+  ASSERT_EQ(host.prompts.size(), 1u);
+  std::vector<int64_t> settled;
+  for (const auto& [ms, grabs] : g_sleeps)
+    if (ms == 237) settled.push_back(grabs);
+  // Before the first grab, and between the two.
+  ASSERT_EQ(settled.size(), 2u);
+  EXPECT_EQ(settled[0], before);
+  EXPECT_GT(settled[1], before);
+  EXPECT_LT(settled[1], after);
 }
 
 // Live video running before a measurement runs again after it, at the light level it had, whether

@@ -104,7 +104,8 @@ int app_acquire::keep_buckets(const fbmat& fb, const acmat* frames, bool removeF
     return averaged ? mt_ac_intensity(frames, out, &saturated) : mt_fb_intensity(const_cast<fbmat*>(&fb), out, &saturated);
   }
   const bool all = (startupSettings.diagnosticOptions & kDiagKeepAllBuckets) != 0;
-  if (all && buckets > 1 && interactiveMode && !(App2::quietFlag & 1)) {
+  // Told only to a user who may read it: a sequence's acquisitions keep their boxes to themselves.
+  if (all && buckets > 1 && interactiveMode && !(App2::quietFlag & 1) && !App::sequenceRunning) {
     char text[96];
     std::snprintf(text, sizeof text, " Diagnostic option 0x%x: Keeping all intensity data buckets ", kDiagKeepAllBuckets);
     app_host().showFor(text, 1.0);

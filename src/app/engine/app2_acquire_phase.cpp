@@ -128,6 +128,27 @@ int tuned_wavelength(sysInfo* si, const acParms& ac, acParms* caller, double* l1
   return wm_calc_tuned_value(si, nominal, nullptr, l1);
 }
 
+// A diagnostic map of every iteration (the modulation, a scan's ramp slope) averaged over the
+// iterations kept: a counted sum over the map's window, averaged at the end where at least the
+// least number of samples had a value.
+struct MapAverage {
+  DataOwner sum;
+  ShortOwner count;
+  int add(const datamat* m) {
+    if (!m || !m->matrix) return 0;
+    if (!sum.m.matrix) {
+      if (int e = sum.alloc(m->window, kNoData)) return e;
+      if (int e = count.alloc(m->window, int16_t(0))) return e;
+    }
+    return mt_accumulate_int(m, &sum.m, &count.m);
+  }
+  int finish(datamat* out, int16_t minN) {
+    if (!out || !sum.m.matrix) return 0;
+    if (int e = mt_average_int(&sum.m, &count.m, minN)) return e;
+    return mt_copy(&sum.m, out);
+  }
+};
+
 }  // namespace
 
 int32_t App2::phaseConnect(datamat*, int32_t, datamat* phase, datamat* out, connectParms* parms, regionList* list,
@@ -253,6 +274,7 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
 
   const int32_t N = ap.phase_avg_cnt > 1 ? ap.phase_avg_cnt : 1;
   phaseAverage avg;
+  MapAverage modAverage, slopeAverage;
   const bool averageIntensity = N > 1 && scan.averageIntensity && acMat;
   DoubleOwner intensitySum, intensityOne;
   ShortOwner intensityCount;
@@ -380,17 +402,22 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
       remove_busy_box(box);
       if (msg) break;
     }
+    // The search ends with a frame set grabbed where it left the stage: those are the first
+    // grab's frames, unless this grab controls the light, calibrates the ramp or averages, which
+    // the search's grabs do not.
+    bool reuse = false;
     if (!scanMode && !simulated && !single && n == 1 && (ap.focus || ap.auto_tilt)) {
       ap.wavelength_in[0] = float(two && ap.auto_wavelength ? (l1 + l2) / 2 : l1);
+      const bool keep = !ac.sw_llc && !ac.ramp_cal && ac.avg_count <= 1;
       MsgBox* box = acquiringBox(true);
-      msg = phaseAutoFocusAndTilt(si, acWindow, &ac, nullptr);
+      msg = phaseAutoFocusAndTilt(si, acWindow, &ac, keep ? &fb : nullptr);
       remove_busy_box(box);
       if (msg) break;
+      reuse = keep && fb.n_buckets == ac.n_buckets && (fb.matrix || fb.blocks);
     }
     // Automatic nulling takes the first grab's place: the stage is moved to a null and the frames
     // of its last acquisition, at the final position, are the measurement's. Averaged grabs leave
     // their frames elsewhere, so those are grabbed afresh at the null.
-    bool reuse = false;
     if (!scanMode && !simulated && !single && !two && n == 1 && ap.auto_null_block.auto_null && autoNullMgr() &&
         autoNullMgr()->respondsTo(rt::sel<"autoNull:acParms:acWindow:acqParms:fbMat:">)) {
       MsgBox* box = acquiringBox(displayAcquireMsgBox());
@@ -549,6 +576,7 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
     }
     if (!first && std::fabs(rho - 1) > 1e-6 && (err = mt_multiply(cn, rho, -kPhaseLimit, kPhaseLimit - 1))) break;
     if (N > 1 && (err = pa_add(&avg, cn))) break;
+    if (N > 1 && ((err = modAverage.add(mod)) || (err = slopeAverage.add(rampSlope)))) break;
     if (averageIntensity && (err = addIntensity())) break;
     haveFirst = true;
   }
@@ -561,6 +589,8 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
     ap.rem_tilt_bias = 0;
   } else if (!err && !msg) {
     if (N > 1) err = pa_finish(&avg, cn, stdDev);
+    if (!err && N > 1) err = modAverage.finish(mod, ap.phase_avg_min_n);
+    if (!err && N > 1) err = slopeAverage.finish(rampSlope, ap.phase_avg_min_n);
     if (!err && averageIntensity && intensitySum.m.matrix) {
       err = mt_average_double(&intensityOne.m, &intensitySum.m, &intensityCount.m, 1);
       if (!err) err = mt_copy_double_to_ac(&intensityOne.m, acMat);
