@@ -795,6 +795,10 @@ class App : public DataSet {
   App* setPhaseContextNotify(int32_t on);
   // Both phase contexts quiet (0) or notifying (1), while the instrument's values arrive.
   void setBothPhaseContextsNotify(int32_t on);
+  // The data's phase context (the second, of heightUnitsConverter) reads the attribute cells that
+  // came with the data (true) or the parameter cells (false); the first stays with the parameters,
+  // for what the Generate menu's height cells convert.
+  void bindDataPhaseContext(bool toAttributes);
   // The units and converters (app_units.h), which the application owns; each converter is
   // reached there by name.
   using Converter = AppConverter;

@@ -15,14 +15,22 @@
 
 using app_cells::collect_params;
 
+void App::bindDataPhaseContext(bool toAttributes) {
+  rt::Object* pc = units_.phaseContext(1);
+  if (!pc || !pc->isKindOf(PhaseContext::staticClass())) return;
+  auto* context = static_cast<PhaseContext*>(pc);
+  if (toAttributes) {
+    context->bindCells(valueCellWithIdent("A_INTF"), valueCellWithIdent("A_WAVE_IN"), valueCellWithIdent("A_PHASE_RES"),
+                       valueCellWithIdent("A_OBL_FACTOR"));
+  } else if (ParamCell* scale = valueCellWithIdent("P_INTF_SF")) {
+    context->bindCells(scale, valueCellWithIdent("P_WAVE_IN"), valueCellWithIdent("P_PHASE_RES"), nullptr);
+  }
+}
+
 DataCell* App::reset(int32_t flags) {
-  // New data are converted with the instrument's settings again: the phase contexts read the
-  // parameter cells, wherever a load had bound them to the attribute cells that came with a file.
-  if (ParamCell* scale = valueCellWithIdent("P_INTF_SF"))
-    for (rt::Object* pc : {units_.phaseContext(0), units_.phaseContext(1)})
-      if (pc && pc->isKindOf(PhaseContext::staticClass()))
-        static_cast<PhaseContext*>(pc)->bindCells(scale, valueCellWithIdent("P_WAVE_IN"),
-                                                  valueCellWithIdent("P_PHASE_RES"), nullptr);
+  // New data are converted with the instrument's settings again, wherever a load or an
+  // acquisition had bound the data's context to the attribute cells.
+  bindDataPhaseContext(false);
   if (!(flags & kResetKeepAttributes)) {
     resetAttributes();
     resetContextAttributes();

@@ -112,6 +112,7 @@ const sysLlcSet* inst_current_llc(const sysInfo* si) {
 }
 
 int inst_has_auto_llc(const sysInfo* si) {
+  if (!si) return 0;
   // The RQI board, and the CAN interferometers through their gain control.
   const bool can = si->board_type == kBoardCan && inst_has_nd_wheel_llc(si);
   return si->auto_llc || si->board_type == kBoardRqi || can ? 1 : 0;

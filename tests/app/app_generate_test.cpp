@@ -167,6 +167,23 @@ TEST_F(Generate, TheApplicationTakesTheGenerationsConditions) {
   EXPECT_EQ(app->measurementId(), 7);
 }
 
+// Generated heights keep the conditions they were made with, as measured ones do: after the
+// settings change, the data's height converter still reads the generation's scale factor and
+// wavelength (one fringe of 4096 counts is scale x wavelength), while the Generate menu's converter
+// follows the settings.
+TEST_F(Generate, GeneratedHeightsKeepTheirConditionsWhenTheSettingsChange) {
+  number(app->cellWithIdent("P_INTF_SF"), 0.5);
+  number(app->cellWithIdent("P_WAVE_IN"), 5.461e-7);
+  key(app->cellWithIdent("P_PHASE_RES"), 0);
+  generate(1);
+  ASSERT_EQ(userAbortFlag, 0);
+  number(app->cellWithIdent("P_INTF_SF"), 1.0);
+  number(app->cellWithIdent("P_WAVE_IN"), 6.328e-7);
+  const auto fringe = [](rt::Object* c) { return c->perform(rt::sel<"convert:from:to:">, 4096.0, 102, 15).dbl(); };
+  EXPECT_NEAR(fringe(app->units().heightUnitsConverter()), 0.5 * 5.461e-7, 1e-15);
+  EXPECT_NEAR(fringe(app->units().heightUnitsConverterI()), 6.328e-7, 1e-15);
+}
+
 // A wave of no period or no amplitude adds nothing and is left out of the amplitude total that
 // must fit the map's range; a period of 8 pixels gives 0, 71, 100, 71, 0, -71, -100, -71 in
 // every row (100 sin(2 pi j / 8), rounded), and the first y wave starts at the bottom row.

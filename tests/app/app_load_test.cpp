@@ -172,6 +172,8 @@ TEST_F(AppLoad, EveryFormatLoadsIntoSlotZeroWithItsConditions) {
   ASSERT_EQ(take(app->loadDataFrom((dir / "quarter.dat").c_str())), "");
   auto* pc = static_cast<PhaseContext*>(app->units().phaseContext(1));
   EXPECT_DOUBLE_EQ(pc->intfScaleFactor(), 0.25);
+  // The first context, of the Generate menu's heights, stays with the settings.
+  EXPECT_DOUBLE_EQ(static_cast<PhaseContext*>(app->units().phaseContext(0))->intfScaleFactor(), number(app, "P_INTF_SF"));
   app->reset(14);
   EXPECT_DOUBLE_EQ(pc->intfScaleFactor(), number(app, "P_INTF_SF"));
   EXPECT_NE(number(app, "P_INTF_SF"), 0.25);

@@ -823,16 +823,21 @@ TEST(Measure, TheTreesResultAttributesRecordTheAcquisition) {
     EXPECT_NEAR(cell->perform(rt::sel<"number">).dbl(), r.want, 1e-9) << r.path;
   }
   // The data's scale and sign now follow the recorded attributes, not the settings of the next
-  // measurement: both phase contexts read the attribute cells.
+  // measurement: the data's phase context reads the attribute cells; the first context (the
+  // Generate menu's heights) stays with the settings.
   test_cells::num(app, "A_WAVE_IN", 5.5e-7);
   test_cells::num(app, "A_INTF", 0.25);
   test_cells::num(app, "P_WAVE_IN", 6.1e-7);
   test_cells::num(app, "P_INTF_SF", 1);
-  for (int i : {0, 1}) {
-    auto* pc = static_cast<PhaseContext*>(app->units().phaseContext(i));
+  const struct {
+    int context;
+    double wave, scale;
+  } contexts[] = {{1, 5.5e-7, 0.25}, {0, 6.1e-7, 1}};
+  for (const auto& c : contexts) {
+    auto* pc = static_cast<PhaseContext*>(app->units().phaseContext(c.context));
     ASSERT_NE(pc, nullptr);
-    EXPECT_DOUBLE_EQ(pc->wavelengthIn(), 5.5e-7) << i;
-    EXPECT_DOUBLE_EQ(pc->intfScaleFactor(), 0.25) << i;
+    EXPECT_DOUBLE_EQ(pc->wavelengthIn(), c.wave) << c.context;
+    EXPECT_DOUBLE_EQ(pc->intfScaleFactor(), c.scale) << c.context;
   }
 }
 

@@ -16,6 +16,7 @@
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "support/capture_printf.h"
+#include "toolkit/display/cursor.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
@@ -26,6 +27,7 @@ class SweepClient : public rt::Object {
  public:
   void execMeasure() {
     const size_t n = measured++;
+    cursors.push_back(Cursor::current());
     const char c = n < script.size() ? script[n] : '.';
     error = c == 'a' ? 916 : c == 'f' ? 5 : 0;
     if (c == 'a' || c == 'f') userAbortFlag = 1;
@@ -40,6 +42,7 @@ class SweepClient : public rt::Object {
   int32_t error = 0, mode = 3;
   std::vector<int32_t> modes;
   std::vector<std::string> messages;
+  std::vector<Cursor*> cursors;  // the cursor shown during each measurement
 };
 TS_CLASS(SweepClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("execMeasure", execMeasure),
          TS_OP("errorNum", errorNum), TS_OP("errorNum:", errorNumSet), TS_OP("errorReportMode", errorReportMode),
@@ -153,6 +156,19 @@ TEST(DynamicSweep, FailureActions) {
     EXPECT_EQ(r.app->modes, (std::vector<int32_t>{6, 3}));
     EXPECT_EQ(r.mgr->sequenceActive(), 0);
   }
+}
+
+// The sweep's button measures under the busy cursor and gives back the cursor shown before.
+TEST(DynamicSweep, TheButtonMeasuresUnderTheBusyCursor) {
+  SweepRig r(0, "");
+  Cursor* before = Cursor::builtin(Cursor::kArrow);
+  Cursor::currentCursor(before);
+  r.mgr->userStartSweep();
+  ASSERT_EQ(r.app->cursors.size(), 4u);
+  for (Cursor* c : r.app->cursors) {
+    EXPECT_EQ(c, Cursor::waitCursor());
+  }
+  EXPECT_EQ(Cursor::current(), before);
 }
 
 TEST(DynamicSweep, PlanErrorsReachTheUser) {

@@ -589,7 +589,10 @@ TEST(InstCapability, EveryBoardAndSystemAgainstTheWrittenTable) {
                           << int(si.useFocusNdw) << " disc " << int(si.ddRsAvail) << ": " << got;
         }
       }
-  EXPECT_EQ(differences, 0);
+  EXPECT_EQ(differences, 0);  // A missing record answers false, whatever the test.
+  for (const Row& r : rows) {
+    EXPECT_FALSE(r.test(nullptr)) << r.name;
+  }
 }
 
 // A reader that fails is logged under its own name and answered as not known.

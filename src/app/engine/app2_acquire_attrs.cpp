@@ -12,7 +12,6 @@
 #include "core/sys_info.h"
 #include "files/data_file/data_file_header.h"
 #include "hardware/interf_hw.h"
-#include "hardware/phase_context.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/acquisition/acq_selections.h"
@@ -51,10 +50,7 @@ double App2::acquiredLightLevel(sysInfo* si, const acParms* ac) {
 App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
   const acqParms& ap = acqParms_;
   resetAttributes();
-  for (rt::Object* pc : {units().phaseContext(0), units().phaseContext(1)})
-    if (pc && pc->isKindOf(PhaseContext::staticClass()))
-      static_cast<PhaseContext*>(pc)->bindCells(valueCellWithIdent("A_INTF"), valueCellWithIdent("A_WAVE_IN"),
-                                                valueCellWithIdent("A_PHASE_RES"), valueCellWithIdent("A_OBL_FACTOR"));
+  bindDataPhaseContext(true);
   const double v = acquiredLightLevel(si, ac), pct = 100 - v * 100 / 255;
   if (has_instrument(this)) {
     setWavelengthInMemberVar(ap.wavelength_in[0]);

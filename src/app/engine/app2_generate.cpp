@@ -269,6 +269,8 @@ App2* App2::generate() {
     const double now = u_time_sec();
     setTimeStamp(now);
     resetAttributes();
+    // The generated heights keep the conditions they were made with, as measured ones do.
+    bindDataPhaseContext(true);
     setCellText("A_COMMENT", comment.c_str());
     setCell("A_DATA_SIGN", rt::sel<"selectionKey:">, signKey);
     setCell("A_F_NUMBER", rt::sel<"number:">, na > 0 ? 1 / (2 * na) : 0);

@@ -15,7 +15,6 @@
 #include "app/app_cell_search.h"
 #include "app/file_manager/file_manager.h"
 #include "app/script/app_script_runners.h"
-#include "hardware/phase_context.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/map/matrix_arith.h"
@@ -311,12 +310,7 @@ rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int3
     setAttrCellsFromDfAttr(dfattrPtr());
     // Heights are converted with the file's conditions from now on: the phase contexts follow the
     // attribute cells that hold them.
-    for (int i = 0; i < 2; ++i)
-      if (auto* pc = units().phaseContext(i) && units().phaseContext(i)->isKindOf(PhaseContext::staticClass())
-                         ? static_cast<PhaseContext*>(units().phaseContext(i))
-                         : nullptr)
-        pc->bindCells(valueCellWithIdent("A_INTF"), valueCellWithIdent("A_WAVE_IN"),
-                      valueCellWithIdent("A_PHASE_RES"), valueCellWithIdent("A_OBL_FACTOR"));
+    bindDataPhaseContext(true);
     copyAttrFidsToEditor(dfattrPtr());
     // A gauge shows the dispersion table the scan's analysis used in its diagnostic cells.
     if (scan && scanParms_ && respondsTo(rt::sel<"setDiagnosticAttrsFromFda:">))

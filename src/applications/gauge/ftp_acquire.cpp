@@ -31,7 +31,6 @@
 #include "core/window.h"
 #include "core/system/timer.h"
 #include "files/data_file/data_file_header.h"
-#include "hardware/phase_context.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/boards/ftp_board.h"
@@ -398,10 +397,7 @@ void FTPApp::ftpRecordAcquisition(ftpRun& run) {
   resetAttributes();
   // The data keep the scale they were measured with: the heights shown follow the attributes of
   // this acquisition, not later edits of the settings.
-  for (rt::Object* pc : {units().phaseContext(0), units().phaseContext(1)})
-    if (pc && pc->isKindOf(PhaseContext::staticClass()))
-      static_cast<PhaseContext*>(pc)->bindCells(valueCellWithIdent("A_INTF"), valueCellWithIdent("A_WAVE_IN"),
-                                                valueCellWithIdent("A_PHASE_RES"), valueCellWithIdent("A_OBL_FACTOR"));
+  bindDataPhaseContext(true);
   const bool scanMode = ap->acq_mode == 2;
   setNumber(this, "A_WAVE_IN", ap->wavelength_in[0]);
   setNumber(this, "A_BAND_IN", ap->bandwidth_in[0]);

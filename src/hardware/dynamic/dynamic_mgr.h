@@ -156,6 +156,9 @@ class DynamicMgr : public InstrumentMgr {
   bool generatorGate() const;
   void reportError(int err);
   void reportText(rt::CharString* text);
+  // A button's operation: exec under the busy cursor; an answer that came back goes to the master
+  // model as its message, and the user-abort flag is set.
+  DynamicMgr* underBusyCursor(rt::CharString* (DynamicMgr::*exec)());
   int drain(int e, rt::CharString** t);
   int rearmLed();
   void finalReport(int e, rt::CharString* t);

@@ -455,22 +455,29 @@ void DynamicMgr::jumpToFrame() {
 
 // ---- the buttons
 
-namespace dynamic_mgr_movie_local {
-DynamicMgr* report_to(DynamicMgr* mgr, rt::Object* model, rt::CharString* answer) {
-  if (!answer) return mgr;
+DynamicMgr* DynamicMgr::underBusyCursor(rt::CharString* (DynamicMgr::*exec)()) {
+  Cursor::push(Cursor::waitCursor());
+  rt::CharString* answer = (this->*exec)();
+  Cursor::pop();
+  if (!answer) return this;
+  rt::Object* model = model_;
   if (model && model->respondsTo(rt::sel<"errorNum:">)) model->perform(rt::sel<"errorNum:">, int32_t(-1));
   if (model && model->respondsTo(rt::sel<"errorMessage:">)) model->perform(rt::sel<"errorMessage:">, answer);
   answer->free();
   userAbortFlag = 1;
-  return mgr;
+  return this;
 }
-}  // namespace dynamic_mgr_movie_local
 
-DynamicMgr* DynamicMgr::userPlayMovie() { return dynamic_mgr_movie_local::report_to(this, model_, execPlayMovie()); }
-DynamicMgr* DynamicMgr::userPauseMovie() { return dynamic_mgr_movie_local::report_to(this, model_, execPauseMovie()); }
-DynamicMgr* DynamicMgr::userForwardMovie() { return dynamic_mgr_movie_local::report_to(this, model_, execForwardMovie()); }
-DynamicMgr* DynamicMgr::userBackMovie() { return dynamic_mgr_movie_local::report_to(this, model_, execBackMovie()); }
-DynamicMgr* DynamicMgr::userClearMovie() { return unloadDynamicMovie(); }
+DynamicMgr* DynamicMgr::userPlayMovie() { return underBusyCursor(&DynamicMgr::execPlayMovie); }
+DynamicMgr* DynamicMgr::userPauseMovie() { return underBusyCursor(&DynamicMgr::execPauseMovie); }
+DynamicMgr* DynamicMgr::userForwardMovie() { return underBusyCursor(&DynamicMgr::execForwardMovie); }
+DynamicMgr* DynamicMgr::userBackMovie() { return underBusyCursor(&DynamicMgr::execBackMovie); }
+DynamicMgr* DynamicMgr::userClearMovie() {
+  Cursor::push(Cursor::waitCursor());
+  unloadDynamicMovie();
+  Cursor::pop();
+  return this;
+}
 
 // ---- AVI
 

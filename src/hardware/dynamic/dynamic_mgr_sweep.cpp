@@ -41,17 +41,7 @@ const char* five_bucket_message(int err) {
 
 }  // namespace dynamic_mgr_sweep_local
 
-DynamicMgr* DynamicMgr::userStartSweep() {
-  rt::CharString* message = execStartSweep();
-  if (message) {
-    rt::Object* m = model_;
-    if (m && m->respondsTo(rt::sel<"errorNum:">)) m->perform(rt::sel<"errorNum:">, int32_t(-1));
-    if (m && m->respondsTo(rt::sel<"errorMessage:">)) m->perform(rt::sel<"errorMessage:">, message);
-    message->free();
-    userAbortFlag = 1;
-  }
-  return this;
-}
+DynamicMgr* DynamicMgr::userStartSweep() { return underBusyCursor(&DynamicMgr::execStartSweep); }
 
 rt::CharString* DynamicMgr::execStartSweep() {
   rt::Object* client = client_;
