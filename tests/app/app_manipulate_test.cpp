@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -17,6 +18,7 @@
 
 #include "analysis/white_light/fda_spider.h"
 #include "app/engine/app2.h"
+#include "instrument/acquisition/acq_parms.h"
 #include "app/app_host.h"
 #include "app/data_prompts.h"
 #include "app/fid_editor.h"
@@ -376,6 +378,24 @@ TEST_F(Manipulate, RefusalsAndNothingToDo) {
   EXPECT_EQ(run(14), " Not enough data. ");
   EXPECT_EQ(userAbortFlag, 1);
   EXPECT_TRUE(app->cnMatValid(0));
+}
+
+// Manipulated data are no longer the acquisition's: its settings go, every byte, whether the
+// operation changes the data, has nothing to do or is refused.
+TEST_F(Manipulate, TheLastAcquisitionsSettingsGoWhateverTheOutcome) {
+  auto* bytes = static_cast<unsigned char*>(app->acqParmsPtr());
+  const struct {
+    int32_t code;
+    double number;
+    bool valid;
+  } cases[] = {{3, 2, true}, {3, 1, true}, {4, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    app->setCnMatValidIndex(c.valid ? 1 : 0, 0);
+    std::fill(bytes, bytes + sizeof(acqParms), 0x5A);  // as a measurement left it
+    run(c.code, c.number);
+    EXPECT_EQ(std::count(bytes, bytes + sizeof(acqParms), 0), std::ptrdiff_t(sizeof(acqParms)));
+  }
 }
 
 // A result out of limits after a change, with "Limits Error:" on, is said, but the change stays

@@ -330,6 +330,9 @@ class App2 : public App {
   App2* execAcquireFlags(int32_t flags);
   App2* execAcquire() { return execAcquireFlags(0); }
   void* acqParmsPtr() override { return &acqParms_; }
+  // Data that did not come from an acquisition carry no acquisition's settings: a load, a
+  // manipulation and a generation empty the record, every byte, before anything else.
+  void clearAcqParms();
   // Set while no progress or message window may open (stage-pattern runs; "execAcquire:" 4).
   static int32_t quietFlag;
   int32_t displayAcquireMsgBox() const { return displayAcquireMsgBox_; }

@@ -175,6 +175,7 @@ App2* App2::generateInto(const windowInfo& full, const windowInfo& acq, const ma
 
 App2* App2::generate() {
   int32_t msg = 0, err = 0;
+  clearAcqParms();
   const double cameraRes = num(valueCellWithIdent("P_CAMERA_RES"));
   rt::Object* editor = windows().maskEditor;
   if (cameraRes == 0 && app2_parts::answers_yes(this, rt::sel<"lateralCalRequired">)) msg = kMsgNoCameraRes;

@@ -386,6 +386,7 @@ rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int3
 }
 
 rt::CharString* App2::loadDataFrom(const char* path) {
+  clearAcqParms();
   if (rt::CharString* m = loadDataMultiFromOption(path, 0)) {
     userAbortFlag = 1;
     return m;
@@ -396,6 +397,7 @@ rt::CharString* App2::loadDataFrom(const char* path) {
 }
 
 rt::CharString* App2::loadDataFromSubtractDataSubtractAttr(const char* path, datamat* ref, dfAttr* refAttr) {
+  clearAcqParms();
   if (rt::CharString* m = loadDataMultiFromOption(path, 0)) {
     userAbortFlag = 1;
     return m;

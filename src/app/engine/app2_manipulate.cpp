@@ -121,6 +121,7 @@ void App2::setPhaseResFromParams() {
 }
 
 rt::CharString* App2::manipulateData(int32_t code, int32_t interactive, void* value) {
+  clearAcqParms();
   Manip m;
   m.code = code < 1 || code > 19 ? 16 : code;
   const bool frames = m.code == 11 || m.code == 12 || m.code == 14;
