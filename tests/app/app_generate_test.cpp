@@ -167,6 +167,10 @@ TEST_F(Generate, TheApplicationTakesTheGenerationsConditions) {
   EXPECT_DOUBLE_EQ(app->obliquityFactor(), 1);
   EXPECT_DOUBLE_EQ(app->partThickness(), 0.003);
   EXPECT_EQ(app->measurementId(), 7);
+  // The attribute shows the id the data carry, a whole number.
+  rt::Object* id = app->attributeWithIdent("A_MEASUREMENT_ID");
+  ASSERT_NE(id, nullptr);
+  EXPECT_DOUBLE_EQ(id->perform(rt::sel<"number">).dbl(), 7);
 }
 
 // A wave of no period or no amplitude adds nothing and is left out of the amplitude total that

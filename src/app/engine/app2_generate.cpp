@@ -288,7 +288,7 @@ App2* App2::generate() {
     setCellText("A_PART_SER_NUM", serial.c_str());
     setCellText("A_OPER_ID", oper.c_str());
     setCell("A_PART_THICKNESS", rt::sel<"number:">, thickness);
-    setCell("A_MEASUREMENT_ID", rt::sel<"number:">, num(valueCellWithIdent("P_MEASUREMENT_ID")));
+    setCell("A_MEASUREMENT_ID", rt::sel<"number:">, measurementId_);
     setCell("A_SETUP_TYPE", rt::sel<"selectionKey:">, setupType);
     setCell("A_PHASE_RES", rt::sel<"selectionKey:">, phaseKey);
     setCell("A_TIME", rt::sel<"time:">, now);
