@@ -496,6 +496,28 @@ TEST_F(Manipulate, FramesBecomeData) {
   EXPECT_FALSE(app->cnMatValid(0));
 }
 
+// Data made from the frames are of the resolution "Phase Res:" sets, whatever the loaded file's was
+// and whether or not the frames gave usable phase: the application answers it from then on.
+TEST_F(Manipulate, FramesTakeTheSettingsPhaseResolution) {
+  const struct {
+    int32_t code;
+    int16_t frameCount;
+  } cases[] = {{11, 1}, {12, 1}, {14, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    load();
+    ASSERT_NE(app->userPhaseRes(), 2);
+    frames(c.frameCount, 1234);
+    setKey(app, "P_PHASE_RES", 2);
+    const bool converted = run(c.code).empty();
+    EXPECT_EQ(app->userPhaseRes(), 2);
+    // The record says it once the frames were read, usable or not; a conversion only when it succeeded.
+    if (c.code != 14 || converted) {
+      EXPECT_EQ(app->dfattrPtr()->phase_res, 2);
+    }
+  }
+}
+
 // Connecting goes through the application's connection: with "Connect Spider:" on, the analysis
 // plug-in passes over the connected map, and its failure is the command's.
 TEST_F(Manipulate, ConnectingIsTheApplicationsConnection) {

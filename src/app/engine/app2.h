@@ -678,7 +678,10 @@ class App2 : public App {
   connectParms connectParmsFromCells();
   rt::CharString* combineWithFile(Manip& m, int32_t interactive, const char* path);
   int subtractDataSets(const char* path, Manip& m);
-  void setPhaseResFromParams();
+  // Data made from the frames take the phase resolution of "P_PHASE_RES": the application's key
+  // and code follow it (answers the code); the record and the attribute then say it.
+  int32_t usePhaseResOfParams();
+  void recordPhaseRes();
   int32_t keyOfVibration();
   // The illumination profile from the instrument (the test beam blocked): 0, a message number,
   // or -1 with the message in text. frames receive the averaged intensity.
