@@ -290,7 +290,7 @@ rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int3
     cx.obliquity = a.obliquity_factor;
     cx.lateralRes = lateralRes();
     cx.partThickness = a.part_thickness;
-    if (!scan) cx.setupType = a.setup_type;
+    cx.setupType = a.setup_type;  // a scan's is the settings', written into its record
     cx.phaseResKey = cx.phaseResIndex = a.phase_res == 0 ? 0 : a.phase_res == 1 ? 1 : 2;
     if (ParamCell* id = cellWithIdent("P_MEASUREMENT_ID"); id && id->respondsTo(rt::sel<"number">))
       measurementId_ = int32_t(id->perform(rt::sel<"number">).dbl());
