@@ -173,7 +173,7 @@ const Operation kDmiOperations[] = {
     {"tqs_set_dmi_mode", setDmiMode},
     {"tqs_get_dmi_scale", getDmiScale},
     {"tqs_set_dmi_scale", setDmiScale},
-    {"tqs_get_dmi_acq_positions", getDmiPosition},
+    {"tqs_get_dmi_position", getDmiPosition},
     {"tqs_read_dmi_positions", getDmiAcqPositions},
     {"tqs_read_dmi", readDmi},
 };
