@@ -174,7 +174,7 @@ const Operation kDmiOperations[] = {
     {"tqs_get_dmi_scale", getDmiScale},
     {"tqs_set_dmi_scale", setDmiScale},
     {"tqs_get_dmi_position", getDmiPosition},
-    {"tqs_read_dmi_positions", getDmiAcqPositions},
+    {"tqs_get_dmi_acq_positions", getDmiAcqPositions},
     {"tqs_read_dmi", readDmi},
 };
 const size_t kDmiOperationCount = sizeof kDmiOperations / sizeof kDmiOperations[0];
