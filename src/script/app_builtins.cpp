@@ -292,7 +292,7 @@ const Binding kBindings[] = {
     {"setmcafzero", kInApp, "tqs_set_af_zero", "app", kPlain},
     {"clearmcafzero", kInApp, "tqs_clear_af_zero", "app", kPlain},
     // Displacement-measuring interferometer.
-    {"getdmipos", kInApp, "tqs_get_dmi_acq_positions", "app s1 res", kPlain},
+    {"getdmipos", kInApp, "tqs_get_dmi_position", "app s1 res", kPlain},
     {"getdmiscale", kInApp, "tqs_get_dmi_scale", "app res", kPlain},
     {"setdmiscale", kInApp, "tqs_set_dmi_scale", "app r1", kPlain},
     {"getdmitype$", kInApp, "tqs_get_dmi_type", "app #4095 text", kPlain},

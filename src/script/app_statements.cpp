@@ -152,7 +152,7 @@ bi_symbol* RealArray(const bi_node* name_node, const char* wrong_kind) {
 void DmiPosStmt(const bi_node* node) {
   const char* unit = EvalText(Child(node, 1));
   bi_symbol* sym = RealArray(Child(node, 0), " '%s' is not a 1D Real Array variable. ");
-  Call("tqs_read_dmi_positions", {CurrentApp(), Arg('s', 0, 0, unit, nullptr), Arg('P', sym->dim1, 0, nullptr, sym->value.p),
+  Call("tqs_get_dmi_acq_positions", {CurrentApp(), Arg('s', 0, 0, unit, nullptr), Arg('P', sym->dim1, 0, nullptr, sym->value.p),
                                   Arg('i', sym->dim1, 0, nullptr, nullptr)});
 }
 

@@ -2,6 +2,7 @@
 // from a given seed and the data sign.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "app/keeping_app.h"
 #include "core/result_records.h"
 #include "core/system/timer.h"
+#include "instrument/acquisition/acq_parms.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
@@ -165,6 +167,10 @@ TEST_F(Generate, TheApplicationTakesTheGenerationsConditions) {
   EXPECT_DOUBLE_EQ(app->obliquityFactor(), 1);
   EXPECT_DOUBLE_EQ(app->partThickness(), 0.003);
   EXPECT_EQ(app->measurementId(), 7);
+  // The attribute shows the id the data carry, a whole number.
+  rt::Object* id = app->attributeWithIdent("A_MEASUREMENT_ID");
+  ASSERT_NE(id, nullptr);
+  EXPECT_DOUBLE_EQ(id->perform(rt::sel<"number">).dbl(), 7);
 }
 
 // Generated heights keep the conditions they were made with, as measured ones do: after the
@@ -302,6 +308,21 @@ TEST_F(Generate, CartesianSphereAndRefusals) {
     EXPECT_EQ(userAbortFlag, 1);
     EXPECT_EQ(app->errorNum(), r.errorNum);
     EXPECT_FALSE(app->cnMatValid(0));
+  }
+}
+
+// Generated data were never acquired: the settings of the last acquisition go, every byte, whether
+// the generation succeeds or is refused.
+TEST_F(Generate, TheLastAcquisitionsSettingsGoWhateverTheOutcome) {
+  auto* bytes = static_cast<unsigned char*>(app->acqParmsPtr());
+  ParamCell* sphere = below(gen, "P_SPHERE");
+  for (const double radius : {1e4, 0.0}) {
+    SCOPED_TRACE(radius);
+    std::fill(bytes, bytes + sizeof(acqParms), 0x5A);  // as a measurement left it
+    number(below(sphere, "P_RADIUS"), radius);
+    generate(4);
+    EXPECT_EQ(userAbortFlag, radius == 0 ? 1 : 0);
+    EXPECT_EQ(std::count(bytes, bytes + sizeof(acqParms), 0), std::ptrdiff_t(sizeof(acqParms)));
   }
 }
 

@@ -5,6 +5,7 @@
 // those the test wrote into the files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -322,6 +323,27 @@ TEST_F(AppLoad, ARefusedFileLeavesTheApplicationAsItWas) {
   userAbortFlag = 0;
   EXPECT_NE(take(app->loadDataFrom((dir / "cut.dat").c_str())), "") << "a cut file answers its reader's words";
   EXPECT_EQ(app->map().matrix, before);
+}
+
+// Loaded data were not acquired here: the settings of the last acquisition go, every byte, before
+// the file is read, so a refused file leaves them gone too.
+TEST_F(AppLoad, TheLastAcquisitionsSettingsGoBeforeTheRead) {
+  DataSet d;
+  const std::string good = dir / "good.dat";
+  ASSERT_EQ(df_write_data_file(good.c_str(), &d.sw, &d.attr, nullptr, &d.dm), 0);
+  auto* bytes = static_cast<unsigned char*>(app->acqParmsPtr());
+  for (const std::string& path : {good, std::string(dir / "missing.dat")}) {
+    for (const bool subtracting : {false, true}) {
+      SCOPED_TRACE(path + (subtracting ? " subtracting" : ""));
+      std::fill(bytes, bytes + sizeof(acqParms), 0x5A);  // as a measurement left it
+      userAbortFlag = 0;
+      if (subtracting)
+        take(app->loadDataFromSubtractDataSubtractAttr(path.c_str(), &d.dm, &d.attr));
+      else
+        take(app->loadDataFrom(path.c_str()));
+      EXPECT_EQ(std::count(bytes, bytes + sizeof(acqParms), 0), std::ptrdiff_t(sizeof(acqParms)));
+    }
+  }
 }
 
 TEST_F(AppLoad, SubtractedReferenceIsRescaledToTheFilesCounts) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -17,6 +18,7 @@
 
 #include "analysis/white_light/fda_spider.h"
 #include "app/engine/app2.h"
+#include "instrument/acquisition/acq_parms.h"
 #include "app/app_host.h"
 #include "app/data_prompts.h"
 #include "app/fid_editor.h"
@@ -378,6 +380,24 @@ TEST_F(Manipulate, RefusalsAndNothingToDo) {
   EXPECT_TRUE(app->cnMatValid(0));
 }
 
+// Manipulated data are no longer the acquisition's: its settings go, every byte, whether the
+// operation changes the data, has nothing to do or is refused.
+TEST_F(Manipulate, TheLastAcquisitionsSettingsGoWhateverTheOutcome) {
+  auto* bytes = static_cast<unsigned char*>(app->acqParmsPtr());
+  const struct {
+    int32_t code;
+    double number;
+    bool valid;
+  } cases[] = {{3, 2, true}, {3, 1, true}, {4, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    app->setCnMatValidIndex(c.valid ? 1 : 0, 0);
+    std::fill(bytes, bytes + sizeof(acqParms), 0x5A);  // as a measurement left it
+    run(c.code, c.number);
+    EXPECT_EQ(std::count(bytes, bytes + sizeof(acqParms), 0), std::ptrdiff_t(sizeof(acqParms)));
+  }
+}
+
 // A result out of limits after a change, with "Limits Error:" on, is said, but the change stays
 // and the abort flag stays down; with it off nothing is said.
 TEST_F(Manipulate, AResultOutOfLimitsIsSaidWithoutAnAbort) {
@@ -474,6 +494,28 @@ TEST_F(Manipulate, FramesBecomeData) {
   EXPECT_NE(run(12), "");
   EXPECT_EQ(userAbortFlag, 1);
   EXPECT_FALSE(app->cnMatValid(0));
+}
+
+// Data made from the frames are of the resolution "Phase Res:" sets, whatever the loaded file's was
+// and whether or not the frames gave usable phase: the application answers it from then on.
+TEST_F(Manipulate, FramesTakeTheSettingsPhaseResolution) {
+  const struct {
+    int32_t code;
+    int16_t frameCount;
+  } cases[] = {{11, 1}, {12, 1}, {14, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    load();
+    ASSERT_NE(app->userPhaseRes(), 2);
+    frames(c.frameCount, 1234);
+    setKey(app, "P_PHASE_RES", 2);
+    const bool converted = run(c.code).empty();
+    EXPECT_EQ(app->userPhaseRes(), 2);
+    // The record says it once the frames were read, usable or not; a conversion only when it succeeded.
+    if (c.code != 14 || converted) {
+      EXPECT_EQ(app->dfattrPtr()->phase_res, 2);
+    }
+  }
 }
 
 // Connecting goes through the application's connection: with "Connect Spider:" on, the analysis

@@ -208,11 +208,16 @@ TEST_F(Swli, AScanFileBecomesTheApplicationsData) {
     Scan scan(dir, kind);
     const int32_t res = int32_t(cell(app, "P_PHASE_RES")->perform(rt::sel<"selectionKey">).integer());
     const double counts = res == 0 ? 4096 : res == 1 ? 32768 : 131072;
+    app->acqContextSetupType(3);  // as a measurement of a three-surface cavity left it
     userAbortFlag = 0;
     ASSERT_EQ(take(app->loadSwliFrom(scan.path.c_str())), "");
     EXPECT_EQ(userAbortFlag, 0);
     ASSERT_TRUE(app->cnMatValid(0));
     EXPECT_TRUE(app->acDataValid());
+    // The setup the scan is described with is the settings', none in an application without the cell.
+    ASSERT_EQ(app->cellWithIdent("P_SETUP_TYPE"), nullptr);
+    EXPECT_EQ(app->setupType(), 0);
+    EXPECT_EQ(app->dfattrPtr()->setup_type, 0);
     EXPECT_EQ(app->cameraState().context, 1);
     EXPECT_EQ(app->cameraState().liveData, 0);
     EXPECT_EQ(app->lastSwliFilePath(), scan.path);

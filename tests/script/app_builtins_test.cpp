@@ -163,7 +163,7 @@ TEST(AppBuiltins, OperationsGetTheirArgumentsFactorsAndDefaults) {
       {"x = ismcafzeroset()", "tqs_is_af_zero_set(app, I, msg)"},
       {"setmcafzero()", "tqs_set_af_zero(app, msg)"},
       {"clearmcafzero()", "tqs_clear_af_zero(app, msg)"},
-      {"x = getdmipos(\"a\")", "tqs_get_dmi_acq_positions(app, \"a\", R, msg)"},
+      {"x = getdmipos(\"a\")", "tqs_get_dmi_position(app, \"a\", R, msg)"},
       {"x = calcrqifocuspos(\"a\", \"b\", 3, \"um\")", "tqs_calc_rqi_focus_pos(app, \"a\", \"b\", 3, \"um\", R, msg)"},
       {"x = getmicrolynxpos()", "tqs_get_microlynx_pos(app, R, msg)"},
       {"x = getcamres(\"um\")", "tqs_get_camera_res(app, \"um\", R, msg)"},

@@ -332,6 +332,9 @@ class App2 : public App {
   App2* execAcquireFlags(int32_t flags);
   App2* execAcquire() { return execAcquireFlags(0); }
   void* acqParmsPtr() override { return &acqParms_; }
+  // Data that did not come from an acquisition carry no acquisition's settings: a load, a
+  // manipulation and a generation empty the record, every byte, before anything else.
+  void clearAcqParms();
   // Set while no progress or message window may open (stage-pattern runs; "execAcquire:" 4).
   static int32_t quietFlag;
   int32_t displayAcquireMsgBox() const { return displayAcquireMsgBox_; }
@@ -677,7 +680,10 @@ class App2 : public App {
   connectParms connectParmsFromCells();
   rt::CharString* combineWithFile(Manip& m, int32_t interactive, const char* path);
   int subtractDataSets(const char* path, Manip& m);
-  void setPhaseResFromParams();
+  // Data made from the frames take the phase resolution of "P_PHASE_RES": the application's key
+  // and code follow it (answers the code); the record and the attribute then say it.
+  int32_t usePhaseResOfParams();
+  void recordPhaseRes();
   int32_t keyOfVibration();
   // The illumination profile from the instrument (the test beam blocked): 0, a message number,
   // or -1 with the message in text. frames receive the averaged intensity.

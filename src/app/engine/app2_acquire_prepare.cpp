@@ -87,6 +87,8 @@ static int app2_read_instr_switches(sysInfo* si, int32_t switches[2]) {
   return tarn_read_switch_b(si, &switches[1]);
 }
 
+void App2::clearAcqParms() { std::memset(static_cast<void*>(&acqParms_), 0, sizeof acqParms_); }
+
 int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, std::string* text) {
   *ap = acqParms{};
   *ac = acParms{};

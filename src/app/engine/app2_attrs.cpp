@@ -88,7 +88,7 @@ App2* App2::setAttrCellsFromDfAttr(void* record) {
   setCellText("A_PART_SER_NUM", field(a->part_ser_num).c_str());
   num("A_PART_THICKNESS", a->part_thickness);
   key("A_SETUP_TYPE", a->setup_type);
-  key("A_PHASE_RES", a->phase_res == 0 ? 0 : a->phase_res == 1 ? 1 : 2);
+  key("A_PHASE_RES", userPhaseRes());
   num("A_OBL_FACTOR", a->obliquity_factor);
   num("A_WAVE_IN", a->wavelength_in);
 
@@ -190,11 +190,15 @@ App2* App2::setAttrCellsFromDfAttr(void* record) {
   if (a->cal_na != 0) num("A_CAL_FNUM", 1.0 / a->cal_na);
 
   // 6. The managers that record their own conditions.
-  for (rt::Object* m : {autoNullMgr(), radCrvMgr(), getRqiEncZoomMgr()})
-    if (m && m->respondsTo(rt::sel<"setAttrCellsFromDfAttr:">))
-      m->perform(rt::sel<"setAttrCellsFromDfAttr:">, rt::Value::record(a, 0));
-  if (rt::Object* awm = absWaveMeterMgr(); awm && awm->respondsTo(rt::sel<"AWM_setAttrCellsFromDfAttr:">))
-    awm->perform(rt::sel<"AWM_setAttrCellsFromDfAttr:">, rt::Value::record(a, 0));
+  const struct {
+    rt::Object* mgr;
+    rt::Sel op;
+  } managers[] = {{autoNullMgr(), rt::sel<"setAttrCellsFromDfAttr:">},
+                  {radCrvMgr(), rt::sel<"setAttrCellsFromDfAttr:">},
+                  {absWaveMeterMgr(), rt::sel<"AWM_setAttrCellsFromDfAttr:">},
+                  {getRqiEncZoomMgr(), rt::sel<"setAttrCellsFromDfAttr:">}};
+  for (const auto& m : managers)
+    if (m.mgr && m.mgr->respondsTo(m.op)) m.mgr->perform(m.op, rt::Value::record(a, 0));
 
   // 7. Films, from a full header of film data.
   if (supportsMultiData() && a->attr_format >= 3 && (a->fda_res == 4 || a->fda_res == 5)) {

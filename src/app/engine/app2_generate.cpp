@@ -175,6 +175,7 @@ App2* App2::generateInto(const windowInfo& full, const windowInfo& acq, const ma
 
 App2* App2::generate() {
   int32_t msg = 0, err = 0;
+  clearAcqParms();
   const double cameraRes = num(valueCellWithIdent("P_CAMERA_RES"));
   rt::Object* editor = windows().maskEditor;
   if (cameraRes == 0 && app2_parts::answers_yes(this, rt::sel<"lateralCalRequired">)) msg = kMsgNoCameraRes;
@@ -289,7 +290,7 @@ App2* App2::generate() {
     setCellText("A_PART_SER_NUM", serial.c_str());
     setCellText("A_OPER_ID", oper.c_str());
     setCell("A_PART_THICKNESS", rt::sel<"number:">, thickness);
-    setCell("A_MEASUREMENT_ID", rt::sel<"number:">, num(valueCellWithIdent("P_MEASUREMENT_ID")));
+    setCell("A_MEASUREMENT_ID", rt::sel<"number:">, measurementId_);
     setCell("A_SETUP_TYPE", rt::sel<"selectionKey:">, setupType);
     setCell("A_PHASE_RES", rt::sel<"selectionKey:">, phaseKey);
     setCell("A_TIME", rt::sel<"time:">, now);

@@ -271,7 +271,7 @@ rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int3
     cx.obliquity = a.obliquity_factor;
     cx.lateralRes = lateralRes();
     cx.partThickness = a.part_thickness;
-    if (!scan) cx.setupType = a.setup_type;
+    cx.setupType = a.setup_type;  // a scan's is the settings', written into its record
     cx.phaseResKey = cx.phaseResIndex = a.phase_res == 0 ? 0 : a.phase_res == 1 ? 1 : 2;
     if (ParamCell* id = cellWithIdent("P_MEASUREMENT_ID"); id && id->respondsTo(rt::sel<"number">))
       measurementId_ = int32_t(id->perform(rt::sel<"number">).dbl());
@@ -362,6 +362,7 @@ rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int3
 }
 
 rt::CharString* App2::loadDataFrom(const char* path) {
+  clearAcqParms();
   if (rt::CharString* m = loadDataMultiFromOption(path, 0)) {
     userAbortFlag = 1;
     return m;
@@ -372,6 +373,7 @@ rt::CharString* App2::loadDataFrom(const char* path) {
 }
 
 rt::CharString* App2::loadDataFromSubtractDataSubtractAttr(const char* path, datamat* ref, dfAttr* refAttr) {
+  clearAcqParms();
   if (rt::CharString* m = loadDataMultiFromOption(path, 0)) {
     userAbortFlag = 1;
     return m;

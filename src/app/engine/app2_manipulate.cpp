@@ -114,13 +114,20 @@ void flipFiducials(dfAttr* a, int code, int32_t w, int32_t h) {
 
 }  // namespace
 
-void App2::setPhaseResFromParams() {
+int32_t App2::usePhaseResOfParams() {
   const int32_t key = keyOf(this, "P_PHASE_RES");
-  dfattrPtr()->phase_res = int16_t(key == 0 ? 0 : key == 1 ? 1 : 2);
-  setKey(this, "A_PHASE_RES", key);
+  acqContext_.phaseResKey = key;
+  acqContext_.phaseResIndex = key == 0 ? 0 : key == 1 ? 1 : 2;
+  return acqContext_.phaseResIndex;
+}
+
+void App2::recordPhaseRes() {
+  dfattrPtr()->phase_res = int16_t(acqContext_.phaseResIndex);
+  setKey(this, "A_PHASE_RES", acqContext_.phaseResKey);
 }
 
 rt::CharString* App2::manipulateData(int32_t code, int32_t interactive, void* value) {
+  clearAcqParms();
   Manip m;
   m.code = code < 1 || code > 19 ? 16 : code;
   const bool frames = m.code == 11 || m.code == 12 || m.code == 14;
@@ -216,7 +223,8 @@ rt::CharString* App2::manipulateData(int32_t code, int32_t interactive, void* va
       m.err = dm_resize_data(dm, &acmatPtr()->window, 1);
       if (!m.err) m.err = mt_copy_ac_frame_to_data(acmatPtr(), 0, 0, dm);
       if (m.err) break;
-      setPhaseResFromParams();
+      usePhaseResOfParams();
+      recordPhaseRes();
       setCnMatValidIndex(1, 0);
       break;
     case 12: {
@@ -225,12 +233,10 @@ rt::CharString* App2::manipulateData(int32_t code, int32_t interactive, void* va
       const int orientation = keyOf(this, "P_FRINGE_ORIENTATION");
       setCnMatValidIndex(0, 0);
       if ((m.err = dm_resize_data(dm, &acmatPtr()->window, 1)) != 0) return commonExit(m);
-      const int32_t key = keyOf(this, "P_PHASE_RES");
-      const int res = key == 0 ? 0 : key == 1 ? 1 : 2;
+      const int32_t res = usePhaseResOfParams();
       int centres = 0;
       const int err = ac_single_frame_phase(acmatPtr(), dm, threshold, limit, spacing, orientation, res, &centres);
-      dfattrPtr()->phase_res = int16_t(res);
-      setKey(this, "A_PHASE_RES", key);
+      recordPhaseRes();
       // An image without a single usable fringe is said so, instead of leaving the data quietly
       // not valid.
       if (err) {
@@ -251,8 +257,7 @@ rt::CharString* App2::manipulateData(int32_t code, int32_t interactive, void* va
       m.err = dm_resize_data(dm, &ac->window, 1);
       if (!m.err) m.err = dm_resize_data(mod, &ac->window, 1);
       if (m.err) return commonExit(m);
-      const int32_t key = keyOf(this, "P_PHASE_RES");
-      const int res = key == 0 ? 0 : key == 1 ? 1 : 2;
+      const int32_t res = usePhaseResOfParams();
       if (keyOf(this, "P_VIBRATION_CORRECTION") < 1) {
         const auto minMod = std::max<int32_t>(1, int32_t(numberOf(this, "P_MIN_MOD_PCT") / 100 * ac->range));
         m.err = ac_phase_fb16(ac, dm, mod, minMod, res);
@@ -262,9 +267,8 @@ rt::CharString* App2::manipulateData(int32_t code, int32_t interactive, void* va
         if (!m.msgText.empty()) m.msg = -1;
       }
       if (m.err || m.msg) return commonExit(m);
-      attr->phase_res = int16_t(res);
+      recordPhaseRes();
       attr->wrapped = 1;
-      setKey(this, "A_PHASE_RES", key);
       setCnMatValidIndex(1, 0);
       break;
     }

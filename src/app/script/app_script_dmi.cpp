@@ -173,8 +173,8 @@ const Operation kDmiOperations[] = {
     {"tqs_set_dmi_mode", setDmiMode},
     {"tqs_get_dmi_scale", getDmiScale},
     {"tqs_set_dmi_scale", setDmiScale},
-    {"tqs_get_dmi_acq_positions", getDmiPosition},
-    {"tqs_read_dmi_positions", getDmiAcqPositions},
+    {"tqs_get_dmi_position", getDmiPosition},
+    {"tqs_get_dmi_acq_positions", getDmiAcqPositions},
     {"tqs_read_dmi", readDmi},
 };
 const size_t kDmiOperationCount = sizeof kDmiOperations / sizeof kDmiOperations[0];
