@@ -130,7 +130,7 @@ rt::CharString* App::autoLoadMaskEditorFile(int32_t kind) {
   {
     ReadableBox box(text, interactiveMode != 0);
     if (wins_.maskEditor->respondsTo(k->load)) {
-      rt::Owned<rt::CharString> arg(rt::make<rt::CharString>(path.c_str()));
+      rt::Owned<rt::CharString> arg(rt::make<rt::CharString>(path));
       answer = wins_.maskEditor->perform(k->load, static_cast<rt::Object*>(arg.get())).obj();
     } else {
       answer = rt::make<rt::CharString>(" Cannot open file. ");
@@ -167,7 +167,7 @@ rt::CharString* App::saveMasksWith(const std::string& appPath) {
   else if (!work.empty() && folder.compare(0, work.size(), work) == 0)
     dir = folder.substr(work.size());
   if (dir.size() > 80) return rt::make<rt::CharString>(" Cannot write file. ");
-  rt::Owned<rt::CharString> arg(rt::make<rt::CharString>((folder + file).c_str()));
+  rt::Owned<rt::CharString> arg(rt::make<rt::CharString>((folder + file)));
   rt::Object* answer = editor->respondsTo(rt::sel<"saveMasksTo:">)
                            ? editor->perform(rt::sel<"saveMasksTo:">, static_cast<rt::Object*>(arg.get())).obj()
                            : rt::make<rt::CharString>(" Cannot write file. ");

@@ -77,7 +77,7 @@ rt::CharString* App::getErrorMessageAsSingleLine() {
   size_t b = m.find_first_not_of(" \t\n");
   size_t e = m.find_last_not_of(" \t\n");
   m = b == std::string::npos ? std::string() : m.substr(b, e - b + 1);
-  return rt::make<rt::CharString>(m.c_str());
+  return rt::make<rt::CharString>(m);
 }
 
 App* App::errorReportMode(int32_t mode) {

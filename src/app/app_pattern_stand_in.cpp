@@ -253,7 +253,7 @@ rt::CharString* app_pattern_run(App* app, SCMgr* sc, AppPatternState& p, bool co
   if (text.empty() && completed && app_pattern_origin_on_stage(p.setup.load, stage, load)) {
     if (host.moveTo(load) != 0 || host.waitForStop() != 0) text = host.moveMessage();
   }
-  return text.empty() ? nullptr : rt::make<rt::CharString>(text.c_str());
+  return text.empty() ? nullptr : rt::make<rt::CharString>(text);
 }
 
 ScPatternDesc* app_stand_in_pattern(App* app, rt::Object* stageControlMgr) {
@@ -412,5 +412,5 @@ void app_stand_in_align(App* app, rt::Object* stageControlMgr) {
 
 rt::CharString* app_stand_in_pattern_load(App* app, const char* path) {
   const std::string text = app_pattern_load(path, state_of(app));
-  return text.empty() ? nullptr : rt::make<rt::CharString>(text.c_str());
+  return text.empty() ? nullptr : rt::make<rt::CharString>(text);
 }

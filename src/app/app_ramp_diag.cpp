@@ -239,7 +239,7 @@ rt::CharString* App::performRampDiag(int32_t code) {
   else if (si->phaseShiftKind != 1) text = " PZT type is not PIFOC. ";
   else if (!(app_cells::keyOf(this, "P_SCAN_TYPE") & 1)) text = " The Scan Type control must be set to Bipolar. ";
   else text = rampDiag(this, si, app_cells::keyOf(this, "P_SCAN_LENGTH", -1), code);
-  return text.empty() ? nullptr : rt::make<rt::CharString>(text.c_str());
+  return text.empty() ? nullptr : rt::make<rt::CharString>(text);
 }
 
 namespace {

@@ -173,7 +173,7 @@ rt::CharString* App::loadSettingsFrom(const char* path) {
   // What the application shows it will do (the tuning family's scan plan) follows the settings.
   if (respondsTo(rt::sel<"showScanPlan">)) perform(rt::sel<"showScanPlan">);
   if (failures.empty()) return nullptr;
-  return rt::make<rt::CharString>((" Settings not applied: \n" + failures).c_str());
+  return rt::make<rt::CharString>((" Settings not applied: \n" + failures));
 }
 
 namespace {

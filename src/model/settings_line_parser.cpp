@@ -50,7 +50,7 @@ bool parseSettingsLine(const char* line, int* level_count, rt::OrdCltn* labels, 
   int count = 0;
   std::string label, val;
   bool valueStarted = false;
-  auto storeLabel = [&] { labelAt(labels, count)->assignSTR(label.c_str()); };
+  auto storeLabel = [&] { labelAt(labels, count)->assignText(label); };
 
   for (const char* p = line; *p && *p != '\n'; ++p) {
     const char c = *p;
@@ -96,12 +96,12 @@ bool parseSettingsLine(const char* line, int* level_count, rt::OrdCltn* labels, 
   for (int i = 0; i < count && i < kSettingsLevels; ++i) {
     rt::CharString* l = labelAt(labels, i);
     std::string t = trimmed(l->str());
-    l->assignSTR(t.c_str());
+    l->assignText(t);
     if (t.empty()) return fail(message, size, " Missing name. ");
   }
   if (valueStarted) {
     std::string t = trimmed(val);
-    value->assignSTR(t.c_str());
+    value->assignText(t);
     if (t.empty()) return fail(message, size, " Missing value. ");
   }
   return true;

@@ -44,6 +44,12 @@ CharString* CharString::assignSTR(const char* text) {
   return this;
 }
 
+CharString* CharString::assignText(const std::string& text) {
+  text_.assignCText(text);
+  size_ = static_cast<uint32_t>(text_.size());
+  return this;
+}
+
 CharString* CharString::concatSTR(const char* text) {
   if (text) text_.append(text);
   size_ = static_cast<uint32_t>(text_.size());

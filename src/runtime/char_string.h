@@ -2,6 +2,7 @@
 // wide text (core/text/wide_mark.h) is held whole, mark and units.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "runtime/object.h"
 #include "runtime/str.h"
@@ -13,6 +14,7 @@ class CharString : public Object {
  public:
   CharString() = default;
   explicit CharString(const char* text) { assignSTR(text); }
+  explicit CharString(const std::string& text) { assignText(text); }
 
   // "str:": a new text holding a copy of text.
   static CharString* str(const Class* cls, const char* text);
@@ -22,6 +24,9 @@ class CharString : public Object {
   // The characters; "" for an empty text, never null.
   const char* str() const { return text_.text(); }
   CharString* assignSTR(const char* text);
+  // A text built or read by the program (a file's line, a formatted value): measured as a C text,
+  // but never past the string's own bytes.
+  CharString* assignText(const std::string& text);
   CharString* concatSTR(const char* text);
   // 0 when equal (byte for byte), else the sign of the first difference.
   int compareSTR(const char* text) const;

@@ -8,12 +8,14 @@
 namespace rt {
 
 namespace {
-// Two zero bytes end every held text, so a wide one ends with a zero unit.
+// Three zero bytes end every held text, so a wide one ends with a whole zero unit even when its
+// bytes are odd in number, and measuring it again never reads past the block.
+constexpr size_t kEnd = 3;
 char* dup_bytes(const char* p, size_t n) {
-  auto* d = static_cast<char*>(std::malloc(n + 2));
+  auto* d = static_cast<char*>(std::malloc(n + kEnd));
   if (!d) throw std::bad_alloc();
   if (n) std::memcpy(d, p, n);
-  d[n] = d[n + 1] = 0;
+  std::memset(d + n, 0, kEnd);
   return d;
 }
 }  // namespace
@@ -52,6 +54,10 @@ void Str::assign(const char* text) {
   assign(std::string_view(text, u_text_bytes(text)));
 }
 
+void Str::assignCText(std::string_view buffer) {
+  assign(std::string_view(buffer.data(), u_text_bytes_within(buffer.data(), buffer.size())));
+}
+
 // The text may be a part of this one: it is copied before the old bytes go.
 void Str::assign(std::string_view text) {
   const size_t n = text.size();
@@ -82,11 +88,11 @@ void Str::append(std::string_view text) {
   }
   if (inlined() || isNull()) {
     // Both parts are copied out before the field is overwritten: the text may lie inside it.
-    auto* d = static_cast<char*>(std::malloc(n + 2));
+    auto* d = static_cast<char*>(std::malloc(n + kEnd));
     if (!d) throw std::bad_alloc();
     if (old) std::memcpy(d, c_str(), old);
     if (!text.empty()) std::memcpy(d + old, text.data(), text.size());
-    d[n] = d[n + 1] = 0;
+    std::memset(d + n, 0, kEnd);
     setHeap(d, n);
     return;
   }
@@ -96,10 +102,10 @@ void Str::append(std::string_view text) {
     append(copy.view());
     return;
   }
-  auto* d = static_cast<char*>(std::realloc(data, n + 2));
+  auto* d = static_cast<char*>(std::realloc(data, n + kEnd));
   if (!d) throw std::bad_alloc();
   if (!text.empty()) std::memcpy(d + old, text.data(), text.size());
-  d[n] = d[n + 1] = 0;
+  std::memset(d + n, 0, kEnd);
   setHeap(d, n);
 }
 

@@ -42,6 +42,9 @@ class Str {
   std::string_view view() const { return {text(), size()}; }
 
   void assign(const char* text);  // null clears
+  // A C text found in the given bytes (a text from outside: a file's line, a user's entry): taken
+  // as assign(const char*) takes it, but never read past the bytes.
+  void assignCText(std::string_view buffer);
   void assign(std::string_view text);
   void append(std::string_view text);
   void clear();
@@ -72,9 +75,10 @@ class Str {
     std::memcpy(raw_ + 8, &size, sizeof size);
   }
   // Holds n bytes (n <= kInline) copied from a buffer that is not the field's own.
-  // A wide text needs two zero bytes after it, and the inline form has one before its tag.
+  // A wide text needs a whole zero unit after it, two zero bytes or, when its bytes are odd in
+  // number, three; the inline form has one zero before its tag.
   static bool fitsInline(const char* p, size_t n) {
-    return n < kInline || (n == kInline && !is_wide(p));
+    return n + 2 <= kInline || (n <= kInline && !is_wide(p));
   }
   static bool is_wide(const char* p);  // of at least two bytes
   void setInline(const char* p, size_t n) {

@@ -190,7 +190,7 @@ std::string ItemVw::identityText() {
   if (!client_) return std::string(" ") + defaultItemTypeSTR() + " ";
   std::string text = identityHead() + identityUnitsText();
   if (client_->respondsTo(rt::sel<"describeContext:">)) {
-    auto* s = rt::make<rt::CharString>(text.c_str());
+    auto* s = rt::make<rt::CharString>(text);
     client_->perform(rt::sel<"describeContext:">, s);
     text = s->str();
     s->free();

@@ -138,7 +138,7 @@ ProcessVw* ProcessVw::createViewOf(const rt::Class* cls, StdVwCfg* config, Layer
 std::string ProcessVw::identityText() {
   std::string text = std::string(" ") + defaultWindowTypeSTR() + " ";
   if (rt::Object* cell = client(); cell && cell->respondsTo(rt::sel<"describeContext:">)) {
-    auto* s = rt::make<rt::CharString>(text.c_str());
+    auto* s = rt::make<rt::CharString>(text);
     cell->perform(rt::sel<"describeContext:">, s);
     text = s->str();
     s->free();

@@ -247,7 +247,7 @@ StdVw* StdVw::showIdentity() {
     text += "\n " + label + " ";
     const rt::Class* app = rt::class_named("App");
     if (!(app && client_->isKindOf(app)) && client_->respondsTo(rt::sel<"describeContext:">)) {
-      auto* s = rt::make<rt::CharString>(text.c_str());
+      auto* s = rt::make<rt::CharString>(text);
       client_->perform(rt::sel<"describeContext:">, s);
       text = s->str();
       s->free();

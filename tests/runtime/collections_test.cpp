@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -238,6 +239,42 @@ TEST(Str, AWideTextGivenAsACTextIsTakenWholeAndEndsWithAZeroUnit) {
     auto* t = rt::make<rt::CharString>(given);
     EXPECT_EQ(t->length(), chars) << what;
     EXPECT_EQ(std::string(t->str(), bytes.size()), bytes) << what;
+    t->free();
+  }
+}
+
+// Text from outside (a settings line, a file's field) may begin with the two bytes of the wide
+// mark and hold only its one zero byte: it is kept byte for byte as far as its first zero unit or
+// its end, and nothing reads past it (the sanitizer build checks the reads). A held text of odd
+// length that looks wide can be measured again without running past its block.
+TEST(Str, ATextFromOutsideThatOnlyLooksWideIsNeverReadPastItsBytes) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    size_t kept;
+  } rows[] = {
+      {"even, no zero unit", std::string("\xFE\xFF" "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWX"), 62},
+      {"odd, no zero unit", std::string("\xFE\xFF" "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVW"), 61},
+      {"odd, short enough to be held in the field", std::string("\xFE\xFF" "abcdefghijk"), 13},
+      {"the other order", std::string("\xFF\xFE" "0123456789012345678901234"), 27},
+      {"a zero unit inside", std::string("\xFE\xFF" "ab\0\0cd", 8), 4},
+      {"a lone zero byte inside", std::string("\xFE\xFF" "a\0b\0cdefghijklmnopqrst", 24), 24},
+      {"narrow", std::string("plain text of a settings line, long enough for the heap"), 55},
+      {"narrow with a zero", std::string("ab\0cd", 5), 2},
+  };
+  for (const auto& r : rows) {
+    // A block of exactly the text's bytes, so a read past them is a read past the block.
+    std::unique_ptr<char[]> exact(new char[r.bytes.size()]);
+    std::memcpy(exact.get(), r.bytes.data(), r.bytes.size());
+    rt::Str s;
+    s.assignCText(std::string_view(exact.get(), r.bytes.size()));
+    EXPECT_EQ(std::string(s.view()), r.bytes.substr(0, r.kept)) << r.name;
+    auto* t = rt::make<rt::CharString>(r.bytes);
+    EXPECT_EQ(std::string(t->str(), r.kept), r.bytes.substr(0, r.kept)) << r.name;
+    // Measured again as a C text, as every caller of str() does.
+    rt::Str again(s.c_str());
+    EXPECT_LE(again.size(), s.size() + 1) << r.name;
+    t->assignSTR(t->str());
     t->free();
   }
 }

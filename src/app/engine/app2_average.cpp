@@ -220,7 +220,7 @@ rt::CharString* App2::averageMultiData(const char* path) {
     failed = (err = mt_average(cnmatPtr(0), &s.sum, &s.count, least)) != 0;
   }
   if (err) message = messageText(errorNumToMessage(err));
-  rt::CharString* answer = message.empty() ? nullptr : rt::make<rt::CharString>(message.c_str());
+  rt::CharString* answer = message.empty() ? nullptr : rt::make<rt::CharString>(message);
   const bool aligned_last = s.lastAligned;
   const double alignErr = s.lastAlignErr;
   endAverage();

@@ -69,7 +69,7 @@ std::string sys_char_format(const char* f, A... a) {
   return text;
 }
 
-rt::CharString* text(const std::string& t) { return rt::make<rt::CharString>(t.c_str()); }
+rt::CharString* text(const std::string& t) { return rt::make<rt::CharString>(t); }
 
 std::string fileNamePart(const std::string& path) {
   const char* base = getbasename(path.c_str(), nullptr);

@@ -135,7 +135,7 @@ std::string textOf(rt::Object* o) {
 
 rt::OrdCltn* texts(const std::vector<std::string>& v) {
   auto* c = rt::make<rt::OrdCltn>();
-  for (const std::string& s : v) c->add(rt::make<rt::CharString>(s.c_str()));
+  for (const std::string& s : v) c->add(rt::make<rt::CharString>(s));
   return c;
 }
 
@@ -213,8 +213,8 @@ FileManager::FileManager() {
   }();
   unicodeDialogs_ = unicodeOs;
   const std::string here = workingDirectory();
-  startDir_ = rt::make<rt::CharString>(here.c_str());
-  for (rt::CharString*& p : paths_) p = rt::make<rt::CharString>(here.c_str());
+  startDir_ = rt::make<rt::CharString>(here);
+  for (rt::CharString*& p : paths_) p = rt::make<rt::CharString>(here);
 }
 
 rt::CharString* FileManager::getPathForType(int32_t type) const {
@@ -294,7 +294,7 @@ rt::CharString* FileManager::errorMsg(int32_t err) {
   for (const auto& row : kTexts)
     if (row.err == err) return rt::make<rt::CharString>(row.text);
   const std::string text = " " + std::string(std::strerror(err)) + ". ";
-  return rt::make<rt::CharString>(text.c_str());
+  return rt::make<rt::CharString>(text);
 }
 
 rt::CharString* FileManager::testFileSTRFor(const char* path, int32_t flags) {
@@ -462,7 +462,7 @@ void FileManager::sendPath(const std::string& path, bool chosenForm) {
   if (extra < 2) second = -1;
   // The path goes as a string object, the form every client's save and load operation takes;
   // it lives for the call only.
-  auto* p = rt::make<rt::CharString>(path.c_str());
+  auto* p = rt::make<rt::CharString>(path);
   const rt::Value sent(static_cast<rt::Object*>(p));
   const unsigned takes = rt::colons(op_.name());
   rt::Value answer = takes >= 3   ? target_->perform(op_, sent, type, second)

@@ -286,7 +286,7 @@ int32_t FileManager::changeDirectory() {
   return ok;
 }
 
-rt::CharString* FileManager::currentPath() { return rt::make<rt::CharString>(currentPath_.c_str()); }
+rt::CharString* FileManager::currentPath() { return rt::make<rt::CharString>(currentPath_); }
 
 FileManager* FileManager::doDirDialog() {
   if (dirDialog_) {

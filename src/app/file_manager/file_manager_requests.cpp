@@ -302,7 +302,7 @@ rt::CharString* FileManager::getFileNameForDfltName(int32_t type, rt::Object*, r
     selected_ = 1;
   }
   lastPath_ = path;
-  return rt::make<rt::CharString>(path.c_str());
+  return rt::make<rt::CharString>(path);
 }
 
 int32_t FileManager::doFileOpsDialog() {

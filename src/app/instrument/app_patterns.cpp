@@ -91,7 +91,7 @@ ScPatternDesc* map_window_pattern(App* app, rt::Sel op) {
   if (!e) return nullptr;
   ScPatternDesc* d = app_stand_in_pattern(app, app_access::stage(app).controlMgr);
   if (const std::string big = SCPatMap::tooLargeText(*d); !big.empty()) {
-    rt::CharString* text = rt::make<rt::CharString>(big.c_str());
+    rt::CharString* text = rt::make<rt::CharString>(big);
     app_access::errorNum(app, -1);
     app_access::errorMessage(app, text);
     text->free();

@@ -163,7 +163,7 @@ std::string AppExposure::subNyquistShutterLabel() {
 }
 
 rt::CharString* AppExposure::subNyquistShutterSpeedSTR() {
-  return rt::make<rt::CharString>(subNyquistShutterLabel().c_str());
+  return rt::make<rt::CharString>(subNyquistShutterLabel());
 }
 
 void AppExposure::setSubNyquistShutter() {

@@ -601,7 +601,7 @@ int32_t SCPatMap::saveMap() {
   if (!fileManager_ || !fileManager_->isKindOf(FileManager::staticClass())) return 0;
   auto* fm = static_cast<FileManager*>(fileManager_);
   fm->setup()->confirmOverwrite(1)->notify(1)->verbose(1);
-  rt::CharString* name = rt::make<rt::CharString>(fileName_.c_str());
+  rt::CharString* name = rt::make<rt::CharString>(fileName_);
   const int32_t r = fm->saveForUsing(kPositionFileType, this, rt::sel<"saveMapTo:">, name, 1);
   name->free();
   return r;
@@ -611,7 +611,7 @@ int32_t SCPatMap::loadMap() {
   if (!fileManager_ || !fileManager_->isKindOf(FileManager::staticClass())) return 0;
   auto* fm = static_cast<FileManager*>(fileManager_);
   fm->setup()->notify(1)->verbose(1);
-  rt::CharString* name = rt::make<rt::CharString>(fileName_.c_str());
+  rt::CharString* name = rt::make<rt::CharString>(fileName_);
   const int32_t r = fm->loadForUsing(kPositionFileType, this, rt::sel<"loadMapFrom:">, name, 1);
   name->free();
   return r;

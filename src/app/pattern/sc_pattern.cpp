@@ -85,7 +85,7 @@ namespace {
 
 constexpr int32_t kPatInches = 14, kPatDegrees = 33;
 
-rt::CharString* pattern_text(const std::string& s) { return s.empty() ? nullptr : rt::make<rt::CharString>(s.c_str()); }
+rt::CharString* pattern_text(const std::string& s) { return s.empty() ? nullptr : rt::make<rt::CharString>(s); }
 
 bool pos_any_set(const ScFreePos& p) {
   int flag = 0;
@@ -210,7 +210,7 @@ rt::OrdCltn* SCPattern::freshList(int k) {
 
 rt::OrdCltn* SCPattern::getPatternMap() {
   rt::OrdCltn* rows = freshList(0);
-  for (const std::string& row : desc().map) rows->add(rt::make<rt::CharString>(row.c_str()));
+  for (const std::string& row : desc().map) rows->add(rt::make<rt::CharString>(row));
   return rows;
 }
 

@@ -200,7 +200,7 @@ int32_t SCPatternEditor::saveCurrent(bool ask) {
   if (!dir.empty()) fm->setPathForTypeTo(kPatternFileType, dir.c_str());
   if (name.empty()) name = "MyPattern.pat";
   fm->confirmOverwrite(ask ? 1 : 0)->notify(1)->verbose(1);
-  rt::CharString* n = rt::make<rt::CharString>(name.c_str());
+  rt::CharString* n = rt::make<rt::CharString>(name);
   const int32_t r = ask ? fm->saveForUsing(kPatternFileType, this, rt::sel<"savePatternTo:">, n, 1)
                         : fm->saveForUsingName(kPatternFileType, this, rt::sel<"savePatternTo:">, n);
   n->free();
@@ -214,7 +214,7 @@ int32_t SCPatternEditor::loadPattern() {
   if (!lastDir_.empty()) fm->setPathForTypeTo(kPatternFileType, lastDir_.c_str());
   if (lastName_.empty()) lastName_ = "MyPattern.pat";
   fm->notify(1)->verbose(1);
-  rt::CharString* n = rt::make<rt::CharString>(lastName_.c_str());
+  rt::CharString* n = rt::make<rt::CharString>(lastName_);
   const int32_t r = fm->loadForUsing(kPatternFileType, this, rt::sel<"loadPatternFrom:">, n, 1);
   n->free();
   return r;

@@ -66,7 +66,7 @@ inline NumEdit* number_of(LabelValueLabel* item) {
   return v && v->isKindOf(NumEdit::staticClass()) ? static_cast<NumEdit*>(v) : nullptr;
 }
 
-inline rt::CharString* text_object(const std::string& s) { return s.empty() ? nullptr : rt::make<rt::CharString>(s.c_str()); }
+inline rt::CharString* text_object(const std::string& s) { return s.empty() ? nullptr : rt::make<rt::CharString>(s); }
 
 // The directory part of a path ("." when it has none) and its file name.
 inline std::string dir_part(const std::string& path) {

@@ -190,7 +190,7 @@ int choose(const Call& call) {
   for (int32_t i = 0; i < count; ++i) {
     std::string label(texts[i] ? texts[i] : "");
     label.resize(width, ' ');
-    items->add(rt::make<rt::CharString>(label.c_str()));
+    items->add(rt::make<rt::CharString>(label));
   }
   ChooseDialog* d = ChooseDialog::rowsColsChoiceLen(nullptr, rows, cols, int32_t(width));
   auto* client = TessaScript::create(nullptr);

@@ -190,7 +190,7 @@ int getItemId(const Call& call) {
   }
   if (elements.empty()) return call.fail(" Invalid path ");
   auto* labels = rt::make<rt::OrdCltn>();
-  for (const std::string& e : elements) labels->add(rt::make<rt::CharString>(e.c_str()));
+  for (const std::string& e : elements) labels->add(rt::make<rt::CharString>(e));
   const int32_t max = int32_t(elements.size()) - 1;
   int32_t deepest = -1;
   rt::Object* found = nullptr;

@@ -359,7 +359,7 @@ int ftpsiFile(const Call& call, rt::Sel op, int write) {
   rt::Object* cell = ftpsiCellFor(call, app, 1, op, "Invalid load destination");
   if (!cell) return 1;
   userAbortFlag = 0;
-  rt::Owned<rt::CharString> name(rt::make<rt::CharString>(path.c_str()));
+  rt::Owned<rt::CharString> name(rt::make<rt::CharString>(path));
   return queried(call, cell->perform(op, static_cast<rt::Object*>(name.get())).obj());
 }
 int loadFtpsi(const Call& call) { return ftpsiFile(call, rt::sel<"loadAcqDataFrom:">, 0); }
@@ -387,7 +387,7 @@ int markersFile(const Call& call, bool save) {
   if (!lock.held()) return call.fail("");
   KVLMaskEditor* editor = markerEditor(call, app);
   if (!editor) return 1;
-  rt::Owned<rt::CharString> name(rt::make<rt::CharString>(path.c_str()));
+  rt::Owned<rt::CharString> name(rt::make<rt::CharString>(path));
   return queried(call, save ? editor->saveCalMarkersTo(name.get()) : editor->loadCalMarkersFrom(name.get()));
 }
 int loadCalMarkers(const Call& call) { return markersFile(call, false); }

@@ -125,7 +125,7 @@ int loadFile(const Call& call, rt::Sel op) {
   MaskEditor* editor = editorOf(call, app);
   if (!editor) return 1;
   userAbortFlag = 0;
-  rt::Owned<rt::CharString> name(rt::make<rt::CharString>(path.c_str()));
+  rt::Owned<rt::CharString> name(rt::make<rt::CharString>(path));
   rt::Object* why = editor->perform(op, static_cast<rt::Object*>(name.get())).obj();
   if (why && !why->is<rt::CharString>()) return why->free(), call.fail("");
   return call.outcome(static_cast<rt::CharString*>(why));
@@ -318,7 +318,7 @@ int saveFile(const Call& call, bool fiducials) {
   if (!lock.held()) return call.fail("");
   MaskEditor* editor = editorOf(call, app);
   if (!editor) return 1;
-  rt::Owned<rt::CharString> name(rt::make<rt::CharString>(path.c_str()));
+  rt::Owned<rt::CharString> name(rt::make<rt::CharString>(path));
   rt::Object* why = fiducials ? editor->saveFiducialsToAs(name.get(), csv ? 37 : 7) : editor->saveMasksTo(name.get());
   if (why && !why->is<rt::CharString>()) return why->free(), call.fail("");
   return call.outcome(static_cast<rt::CharString*>(why));

@@ -178,7 +178,7 @@ rt::CharString* FTPApp::execGotoMeasPos(int32_t reportUnset) {
   ftpOutcome o;
   auto answer = [&]() -> rt::CharString* {
     if (!o.failed()) return nullptr;
-    if (!o.text.empty()) return rt::make<rt::CharString>(o.text.c_str());
+    if (!o.text.empty()) return rt::make<rt::CharString>(o.text);
     return rt::make<rt::CharString>(messageText(o.msg ? o.msg : errorNumToMessage(o.err)));
   };
   void* v = nullptr;

@@ -392,7 +392,7 @@ rt::CharString* FTPApp::execZeroGage() {
       if (MsgBox* done = MsgBox::newMessageSTR(MsgBox::staticClass(), " Zero Gage operation completed. "))
         done->showFor(1.0f);
   }
-  return result.empty() ? nullptr : rt::make<rt::CharString>(result.c_str());
+  return result.empty() ? nullptr : rt::make<rt::CharString>(result);
 }
 
 App* FTPApp::logZeroGageInfo(void* record) {
@@ -448,7 +448,7 @@ rt::CharString* FTPApp::loadPartConfigFrom(const char* path) {
   if (rt::CharString* e = loadSettingsFrom(path)) return e;
   if (rt::Object* editor = windows().maskEditor) {
     if (stateOf(this, "P_AUTO_LOAD_MASKS")) {
-      if (ftpOutcome masks = loadMasksAsSet(); masks.failed()) return rt::make<rt::CharString>(masks.text.c_str());
+      if (ftpOutcome masks = loadMasksAsSet(); masks.failed()) return rt::make<rt::CharString>(masks.text);
     } else if (editor->respondsTo(rt::sel<"reset">)) {
       editor->perform(rt::sel<"reset">);
     }

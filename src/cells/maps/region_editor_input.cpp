@@ -97,7 +97,7 @@ RegionMapDC* RegionMapDC::createRegionNameSelectionDialog() {
   for (const regionIdent* row = table; row->name[0]; ++row) {
     std::string padded(row->name, strnlen(row->name, sizeof row->name));
     padded.resize(size_t(width), ' ');
-    names_->add(rt::make<rt::CharString>(padded.c_str()));
+    names_->add(rt::make<rt::CharString>(padded));
   }
   ChooseDialog* d = ChooseDialog::rowsColsChoiceLen(nullptr, (n + 2) / 4, 4, width);
   d->client(this);

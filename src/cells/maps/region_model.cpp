@@ -339,7 +339,7 @@ rt::CharString* RegionModelDC::loadModelFrom(rt::Object* pathObject, int32_t fro
   if (!message.empty()) userAbortFlag = 1;
   for (datamat* m : {&modelHeight, &regions, &work}) dm_free_data(m);
   dm_free_ac(&frames);
-  return message.empty() ? nullptr : rt::make<rt::CharString>(message.c_str());
+  return message.empty() ? nullptr : rt::make<rt::CharString>(message);
 }
 
 RegionModelDC* RegionModelDC::userLoadModel() {

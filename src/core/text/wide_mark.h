@@ -36,3 +36,15 @@ inline size_t u_text_length(const char* text) {
 inline size_t u_text_bytes(const char* text) {
   return u_text_is_wide(text) ? 2 + 2 * u_text_length(text) : u_text_length(text);
 }
+
+// The same measure of a text that lies in the first cap bytes of its buffer (a text read from
+// outside, whose buffer need hold only one zero byte after it): a text that only looks wide is
+// never followed past its buffer, and a narrow one stops at its first zero byte as before.
+inline size_t u_text_bytes_within(const char* text, size_t cap) {
+  if (!text || cap == 0) return 0;
+  if (cap < 2 || !u_text_is_wide(text)) return strnlen(text, cap);
+  const auto* u = reinterpret_cast<const unsigned char*>(text);
+  for (size_t i = 2; i + 1 < cap; i += 2)
+    if (!u[i] && !u[i + 1]) return i;
+  return cap;
+}

@@ -21,7 +21,7 @@ std::string trimmed(const char* text) {
   return std::string(b, static_cast<size_t>(e - b));
 }
 
-void add_line(rt::OrdCltn* list, const std::string& text) { list->add(rt::make<rt::CharString>(text.c_str())); }
+void add_line(rt::OrdCltn* list, const std::string& text) { list->add(rt::make<rt::CharString>(text)); }
 
 void free_lines(rt::OrdCltn* list) {
   if (!list) return;

@@ -255,7 +255,7 @@ rt::CharString* DataCell::pathName() {
     std::string p = parent_->pathName()->str();
     p += "/";
     p += identSTR();
-    pathName_ = rt::make<rt::CharString>(p.c_str());
+    pathName_ = rt::make<rt::CharString>(p);
   }
   return pathName_;
 }

@@ -73,7 +73,7 @@ rt::CharString* DataCell::getCellDescrForRegressionTest(int32_t level) {
       s += buf;
     }
   }
-  return rt::make<rt::CharString>(s.c_str());
+  return rt::make<rt::CharString>(s);
 }
 
 rt::CharString* DataCell::updateCellForRegressionTest() {

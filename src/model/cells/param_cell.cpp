@@ -72,7 +72,7 @@ rt::CharString* ParamCell::pathName() {
     std::string p = cells::text_of(parent_, "pathName");
     p += "/";
     p += identSTR();
-    pathName_ = rt::make<rt::CharString>(p.c_str());
+    pathName_ = rt::make<rt::CharString>(p);
   }
   return pathName_;
 }
@@ -358,7 +358,7 @@ ParamCell* ParamCell::addDataTreeDescrToCltn(rt::OrdCltn* list, rt::CharString* 
   if (!dataSetName) error("dataSetNameIn = nil");
   if (children_ && children_->size() > 0) {
     std::string p = prefix && *prefix->str() ? std::string(prefix->str()) + " / " + labelSTR() : labelSTR();
-    rt::Owned<rt::CharString> childPrefix(rt::make<rt::CharString>(p.c_str()));
+    rt::Owned<rt::CharString> childPrefix(rt::make<rt::CharString>(p));
     each_child(
         children_, [&](ParamCell* c) { c->addDataTreeDescrToCltn(list, dataSetName, childPrefix.get(), dumper); },
         [&](DataCell* c) { c->addDataTreeDescrToCltn(list, dataSetName, childPrefix.get(), dumper); });

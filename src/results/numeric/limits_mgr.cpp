@@ -143,7 +143,7 @@ rt::CharString* LimitsMgr::valueDescr() {
   append_number(s, nominal_, nominalValid_);
   append_number(s, hiAllowance_, hiAllowanceValid_);
   append_number(s, loAllowance_, loAllowanceValid_);
-  return rt::make<rt::CharString>(s.c_str());
+  return rt::make<rt::CharString>(s);
 }
 
 rt::CharString* LimitsMgr::valueDescr(const char* text) {

@@ -28,7 +28,7 @@ rt::CharString* LimitsStatusMgr::loadFrom(rt::Object* path) {
   std::vector<limits_rule> rules;
   if (!limits_logic_read(p, &text, &error) || !limits_logic_parse(text, p, &rules, &error)) {
     tb_printf("LimitsStatusMgr loadFrom: %s\n", error.c_str());
-    return rt::make<rt::CharString>(error.c_str());
+    return rt::make<rt::CharString>(error);
   }
   rules_ = std::move(rules);
   set_text(logicText_, text);

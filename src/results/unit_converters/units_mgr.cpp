@@ -128,7 +128,7 @@ rt::Object* UnitsMgr::unitsMenuCltn() {
   for (const unit_system_row& s : family().systems) {
     std::string label = std::string(s.key == unitSystem_ ? "*" : " ") + system_label(s.key);
     rt::Object* entry = menu ? menu->perform(rt::sel<"str:">, label.c_str()).obj() : nullptr;
-    if (!entry) entry = rt::make<rt::CharString>(label.c_str());
+    if (!entry) entry = rt::make<rt::CharString>(label);
     for (int32_t code : s.units) {
       std::string u = std::string(s.key == unitSystem_ && units_[s.key] == code ? "*" : " ") + Units::nameSTR(code) +
                       " (" + Units::abbrevSTR(code) + ")";

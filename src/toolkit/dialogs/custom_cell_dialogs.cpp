@@ -326,7 +326,7 @@ CustomCellDialog* CustomCellDialog::createNewCell() {
   rt::OrdCltn* texts = rt::make<rt::OrdCltn>();
   int32_t longest = 0;
   for (const fdlg::UnitCategory& c : categories_) {
-    texts->add(rt::make<rt::CharString>(c.text.c_str()));
+    texts->add(rt::make<rt::CharString>(c.text));
     longest = std::max(longest, int32_t(c.text.size()));
   }
   ChooseDialog* d = ChooseDialog::rowsColsChoiceLen(nullptr, 5, 1, longest);

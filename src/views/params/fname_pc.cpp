@@ -98,7 +98,7 @@ rt::CharString* DirNamePC::formattedDirString() const {
   }
   if (out.empty()) out = ".";
   if (out.size() > 1 && out.back() == '/') out.pop_back();
-  return rt::make<rt::CharString>(out.c_str());
+  return rt::make<rt::CharString>(out);
 }
 
 // ---- modes

@@ -72,7 +72,7 @@ constexpr const char* kQvComplete =
 constexpr const char* kQvNoPartNumber = " The Part Number must be entered. ";
 constexpr const char* kQvNoPartDesc = " The Part Description must be entered. ";
 
-rt::CharString* qv_text(const std::string& s) { return rt::make<rt::CharString>(s.c_str()); }
+rt::CharString* qv_text(const std::string& s) { return rt::make<rt::CharString>(s); }
 rt::CharString* qv_error(int err) { return qv_text(errorNumToText(err)); }
 
 bool qv_set(double v) { return !is_no_value(v); }

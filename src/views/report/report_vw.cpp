@@ -59,7 +59,7 @@ constexpr const char* kNoWindow =
 constexpr float kNoticeSeconds = 0.3f;
 constexpr size_t kTitleChars = 80;
 
-rt::CharString* text(const std::string& s) { return rt::make<rt::CharString>(s.c_str()); }
+rt::CharString* text(const std::string& s) { return rt::make<rt::CharString>(s); }
 
 bool is_letter_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
