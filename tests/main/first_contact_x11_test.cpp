@@ -1082,6 +1082,64 @@ TEST_F(FirstContact, TheZoomButtonSaysWhatItChoseAndUpdateShowsIt) {
   quit();
 }
 
+// New Result ▸ Zernikes ▸ All over the loaded sample, with the map's "Zernike Terms:" at its
+// default, None: the window says what a fit needs and where its terms are chosen, in place of an
+// empty black box; the terms chosen with the map window's control, the next Load Data shows the
+// fit.
+TEST_F(FirstContact, TheZernikeWindowSaysWhatItsFitNeedsUntilTermsAreChosen) {
+  xvfb::Xwd before, loaded;
+  startDemo(&before);
+  loadSample();
+  ASSERT_TRUE(wait_for([&] { return shot(&loaded) && changed(before, loaded, kMapX, kMapY, kMapW, kMapH) > kMapW * kMapH / 2; }))
+      << log();
+  auto walk = [&](const std::vector<const char*>& places) {
+    ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "870", "300", "mousedown", "3"}));
+    for (const char* to : places) {
+      const std::string xy = to;
+      ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", xy.substr(0, xy.find(' ')), xy.substr(xy.find(' ') + 1)}));
+    }
+    ASSERT_NO_FATAL_FAILURE(menuStep({"mouseup", "3"}));
+  };
+  // The map window's New Control ... ▸ "Zernike Terms:", put down with a click.
+  ASSERT_NO_FATAL_FAILURE(walk({"940 364", "1010 364", "940 400", "940 540"}));
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "100", "400"}));
+  ASSERT_NO_FATAL_FAILURE(menuStep({"click", "1"}));
+  // Its New Result ... ▸ Zernikes ... ▸ All, put down with a click.
+  ASSERT_NO_FATAL_FAILURE(walk({"940 400", "1005 400", "934 600", "934 694", "1015 694", "955 648"}));
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "300", "200"}));
+  ASSERT_NO_FATAL_FAILURE(menuStep({"click", "1"}));
+  // The words OCR reads right of the filled plot, where the window lands.
+  auto beside = [&] {
+    std::string text;
+    for (const served::Word& w : words())
+      if (w.x > kAppX + 735 && w.y > kAppY + 160 && w.y < kAppY + 380) text += w.text + " ";
+    return text;
+  };
+  std::string read;
+  EXPECT_TRUE(wait_for([&] { return (read = beside()).find("fit to show") != std::string::npos; })) << read;
+  EXPECT_NE(read.find("New Control"), std::string::npos) << read;
+  EXPECT_NE(read.find("Terms:"), std::string::npos) << read;
+  // 9 terms chosen with the control.
+  int cx = 0, cy = 0;
+  ASSERT_TRUE(wait_for([&] {
+    for (const served::Word& w : words())
+      if (w.text == "None" && w.y > kAppY + 380) {
+        cx = w.x + w.w / 2, cy = w.y + w.h / 2;
+        return true;
+      }
+    return false;
+  })) << "no Zernike Terms control";
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", std::to_string(cx), std::to_string(cy), "mousedown", "1"}));
+  int nx = 0, ny = 0;  // the list's "9"
+  ASSERT_TRUE(wait_for([&] { return find_word("16", &nx, &ny); })) << "no list of term counts";
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", std::to_string(nx), std::to_string(ny - 18)}));
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mouseup", "1"}));
+  loadSample();
+  EXPECT_TRUE(wait_for([&] { return (read = beside()).find("Coefficients") != std::string::npos; })) << read;
+  EXPECT_EQ(read.find("fit to show"), std::string::npos) << read;
+  quit();
+}
+
 }  // namespace
 
 }  // namespace first_contact_x11_test
