@@ -1068,6 +1068,34 @@ TEST_F(FirstContact, TheZoomButtonSaysWhatItChoseAndUpdateShowsIt) {
   ASSERT_NO_FATAL_FAILURE(menuStep({"key", "Escape"}));  // the controller left where the outline is
   int zx = 0, zy = 0, ux = 0, uy = 0;
   ASSERT_TRUE(wait_for([&] { return find_word("Zoom", &zx, &zy) && find_word("Update", &ux, &uy); }));
+  // Its fields' units (the Value, zMax and zMin fields' "wave", the Width and Radius fields' "cm")
+  // end inside their fields: field colour between a unit's last letter and the field's edge.
+  {
+    xvfb::Xwd panel;
+    ASSERT_TRUE(settled(&panel));
+    const uint32_t kInk = 0xFAFAFA, kField = 0x005973;
+    int waves = 0, cms = 0;
+    std::string read;
+    for (const served::Word& w : words()) {
+      read += w.text + "@" + std::to_string(w.x) + "," + std::to_string(w.y) + " ";
+      if (w.x < zx - 200 || w.x > zx + 100 || w.y > zy) continue;  // the controller's fields, above its buttons
+      const bool wave = w.text == "wave" || w.text == "Wave", cm = w.text == "cm";  // OCR's capitals vary
+      if (!wave && !cm) continue;
+      waves += wave, cms += cm;
+      // Along the word's rows, from its first letter: the last letter pixel, and the field's edge
+      // (the first pixel of neither colour).
+      int ink = -1, edge = w.x + w.w + 30;
+      for (int y = w.y + 1; y < w.y + w.h - 1; ++y)
+        for (int x = w.x; x < edge; ++x) {
+          const uint32_t p = panel.at(x, y);
+          if (p == kInk) ink = std::max(ink, x);
+          else if (p != kField) edge = x;
+        }
+      EXPECT_GT(edge - ink, 2) << w.text << " at " << w.x << ", " << w.y << " runs into its field's edge";
+    }
+    EXPECT_EQ(waves, 3) << read;
+    EXPECT_EQ(cms, 2) << read;
+  }
   clickAt(zx, zy);
   EXPECT_TRUE(wait_for([&] { return (line = messageLine()).find("on: Update shows the map") != std::string::npos; }))
       << line;
