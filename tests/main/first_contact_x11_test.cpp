@@ -939,10 +939,12 @@ TEST_F(FirstContact, ScriptCasesAnswerAsTheirUserMeansThem) {
   quit();
 }
 
-// New items offered with an outline that follows the pointer (a button's centre, a plot's corner): a button in the full control
+// New items offered with an outline that follows the pointer (a button's centre, a plot's corner),
+// the message line saying what it waits for until it is put down: a button in the full control
 // window, put down with a click over the buttons there; a 3-D model put down over the filled
-// plot, where the data window has less room than it needs, and a 3-D plot in the full data
-// window, left with Escape where it was offered over the filled plot. Each lands clear of the
+// plot, where the data window has less room than it needs, a 3-D plot in the full data window,
+// left with Escape where it was offered over the filled plot, and a new control window left with
+// Escape. Each lands clear of the
 // items it would have covered, and no window grows over its neighbours: they all stay readable on
 // the screen, the new one too.
 TEST_F(FirstContact, NewItemsFollowThePointerAndCoverNoOldOnes) {
@@ -952,6 +954,7 @@ TEST_F(FirstContact, NewItemsFollowThePointerAndCoverNoOldOnes) {
     int x, y;                       // where the pointer takes the outline
     const char* end;                // the click or key that ends the placing
     std::vector<std::pair<std::string, int>> readable;  // words OCR reads, and how many times at least
+    bool follows = true;  // false: larger than the window it goes into, it stays at its top left corner
   };
   // Each run a program of its own: the model takes the room where the 3-D plot's menu is opened.
   const std::vector<std::vector<Case>> runs = {{
@@ -962,6 +965,8 @@ TEST_F(FirstContact, NewItemsFollowThePointerAndCoverNoOldOnes) {
   }, {
       {"a 3-D model put down over the filled plot: fitted into the room beside it, the profile window below left whole",
        {"870 300", "940 382", "1012 382", "948 435"}, 600, 260, "click", {{"Model", 1}, {"Profile", 2}, {"rms", 1}}},
+  }, {
+      {"a control window, Escape", {"170 160", "240 188"}, 260, 300, "Escape", {{"Controls", 2}, {"MEASURE", 1}}, false},
   }};
   for (const std::vector<Case>& cases : runs) {
     xvfb::Xwd before;
@@ -996,7 +1001,8 @@ TEST_F(FirstContact, NewItemsFollowThePointerAndCoverNoOldOnes) {
           return false;
         };
         for (int v = 0; v < 768; ++v) {
-          if (readout_row(v)) continue;
+          // The message line says what the outline waits for.
+          if (readout_row(v) || (v >= kAppY + 670 && v < kAppY + 700)) continue;
           for (int u = 0; u < 1024; ++u)
             if (now.at(u, v) != start.at(u, v))
               box[0] = std::min(box[0], u), box[1] = std::min(box[1], v), box[2] = std::max(box[2], u), box[3] = std::max(box[3], v);
@@ -1006,11 +1012,17 @@ TEST_F(FirstContact, NewItemsFollowThePointerAndCoverNoOldOnes) {
       outline(c.x - 30, c.y - 20, first);
       outline(c.x, c.y, second);
       EXPECT_GT(second[2], second[0]) << "no outline";
-      EXPECT_EQ(second[0] - first[0], 30) << "the outline does not follow the pointer";
-      EXPECT_EQ(second[1] - first[1], 20) << "the outline does not follow the pointer";
+      if (c.follows) {
+        EXPECT_EQ(second[0] - first[0], 30) << "the outline does not follow the pointer";
+        EXPECT_EQ(second[1] - first[1], 20) << "the outline does not follow the pointer";
+      }
+      std::string line = messageLine();
+      EXPECT_NE(line.find("outline to where it goes and click"), std::string::npos) << "[" << line << "]";
       ASSERT_EQ(std::string(c.end) == "click" ? xdotool({"click", "1"}) : xdotool({"key", c.end}), 0);
       xvfb::Xwd placed;
       ASSERT_TRUE(settled(&placed));
+      line = messageLine();
+      EXPECT_EQ(line.find("outline"), std::string::npos) << "the line still asks for a place: " << line;
       const std::vector<served::Word> seen = words();
       for (const auto& read : c.readable) {
         const std::string& word = read.first;
