@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -1177,6 +1178,38 @@ TEST_F(FirstContact, TheZernikeWindowSaysWhatItsFitNeedsUntilTermsAreChosen) {
   loadSample();
   EXPECT_TRUE(wait_for([&] { return (read = beside()).find("Coefficients") != std::string::npos; })) << read;
   EXPECT_EQ(read.find("fit to show"), std::string::npos) << read;
+  quit();
+}
+
+// Load Data's file dialog shows one type's files at a time; its filter line names the other types
+// the program reads and the key that reaches them: Tab lists the ASCII map files.
+TEST_F(FirstContact, TheLoadDialogNamesEveryDataTypeAndTabListsTheNext) {
+  TempDir::write(dir_ / "work/Mine.asc", "");
+  xvfb::Xwd before, dialog;
+  startDemo(&before);
+  ASSERT_TRUE(inputShows({"mousemove", std::to_string(kAppX + kLoadX), std::to_string(kAppY + kLoadY), "click", "1"},
+                         &dialog));
+  auto read = [&] {
+    std::string text;
+    for (const served::Word& w : words()) text += w.text + " ";
+    return text;
+  };
+  std::string seen;
+  // The list may break before its last names, which OCR then reads in capitals.
+  EXPECT_TRUE(wait_for([&] {
+    seen = read();
+    std::string lower = seen;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return lower.find("next type: dat asc cvg sdf") != std::string::npos && lower.find("xyz") != std::string::npos;
+  })) << seen;
+  EXPECT_EQ(seen.find("Mine.asc"), std::string::npos) << seen;
+  ASSERT_NO_FATAL_FAILURE(menuStep({"key", "Tab"}));
+  EXPECT_TRUE(wait_for([&] {
+    seen = read();
+    return seen.find("ASCII File") != std::string::npos && seen.find("Mine.asc") != std::string::npos;
+  })) << seen;
+  EXPECT_EQ(seen.find("TiltedSphere"), std::string::npos) << seen;
+  ASSERT_EQ(xdotool({"key", "Escape"}), 0);
   quit();
 }
 

@@ -148,8 +148,17 @@ Layer* FileDialogLayer::paintBackground() {
   if (s.vectorEnabled()) extra = "Oslo Vector: " + s.vectorText();
   if (!extra.empty()) extra += onExtra_ ? "_" : "";
   writeLine(1, name, black(), white());
-  writeLines(kMessageLine, 2, status_.empty() ? extra : status_ + "   " + extra, black(), white());
   const auto& filters = s.request().filters;
+  // One filter is shown at a time: while no message is up, its lines name every filter's extension
+  // and the key that steps through them, or a newcomer takes the first type for the only one the
+  // dialog reads.
+  std::string hint;
+  if (filters.size() > 1) {
+    hint = "Tab shows the next type:";
+    for (const auto& f : filters) hint += " " + f.pattern.substr(f.pattern.rfind("*.", 0) == 0 ? 2 : 0);
+  }
+  const std::string message = status_.empty() ? extra : status_ + "   " + extra;
+  writeLines(kMessageLine, 2, message.empty() ? hint : message, black(), white());
   int fi = s.filterIndex();
   std::string filter = fi >= 1 && size_t(fi) <= filters.size() ? filters[size_t(fi) - 1].description : "";
   fdlg::Pager pager(files_.size(), kRows);
