@@ -113,12 +113,12 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
     if (!shot(&s)) return 0;
     return std::count(s.pixels.data(), s.pixels.data() + s.pixels.size(), colour);  // plain pointers: unoptimised
   }
-  // Load Data, the sample's name typed into the file dialog, Return.
-  void loadSample() {
+  // Load Data, the sample's (or another work file's) name typed into the file dialog, Return.
+  void loadSample(const std::string& name = "TiltedSphere.dat") {
     xvfb::Xwd dialog;  // the file dialog opens
     ASSERT_TRUE(inputShows({"mousemove", std::to_string(kAppX + kLoadX), std::to_string(kAppY + kLoadY), "click", "1"},
                            &dialog));
-    ASSERT_EQ(xdotool({"type", "--delay", "20", "TiltedSphere.dat"}), 0);
+    ASSERT_EQ(xdotool({"type", "--delay", "20", name}), 0);
     ASSERT_EQ(xdotool({"key", "Return"}), 0);
   }
   // A click at a place of the screen (a button, a box, a figure's outline), given once the screen
@@ -1064,7 +1064,8 @@ TEST_F(FirstContact, TheProfilePlotShowsItsHeightScale) {
 }
 
 // The plot's controller opened from the plot's menu, its outline saying how to place it: Zoom says on the message line what it
-// chose and what shows it; Update then shows the sample's data window alone, larger.
+// chose and what shows it; Update then shows the sample's data window alone, larger; for a map
+// that fills the camera field Zoom says the plot stays as it is.
 TEST_F(FirstContact, TheZoomButtonSaysWhatItChoseAndUpdateShowsIt) {
   xvfb::Xwd before, loaded;
   startDemo(&before);
@@ -1120,6 +1121,20 @@ TEST_F(FirstContact, TheZoomButtonSaysWhatItChoseAndUpdateShowsIt) {
   clickAt(zx, zy);
   EXPECT_TRUE(wait_for([&] { return (line = messageLine()).find("off: Update shows the map") != std::string::npos; }))
       << line;
+  // A map with data over the whole camera field (numpy's, in the sample's format): zoomed, it
+  // would look the same, and the line says so.
+  const std::string full = dir_ / "work/Full.dat";
+  const std::string write = std::string("/usr/bin/python3 -c \"import sys; sys.path.insert(0, '") + TS_BUNDLED_CFG +
+                            "/../tools'); import numpy as np; import make_sample_data as m; "
+                            "y, x = np.mgrid[0:m.H, 0:m.W]; z = ((x - 160) ** 2 + (y - 120) ** 2) * 2; "
+                            "d = z.astype('>i4').tobytes(); open('" + full + "', 'wb').write(m.header(len(d)) + d)\"";
+  ASSERT_EQ(system(write.c_str()), 0) << write;
+  ASSERT_NO_FATAL_FAILURE(loadSample("Full.dat"));
+  EXPECT_TRUE(wait_for([&] { return (line = messageLine()).find("Load complete") != std::string::npos; })) << line;
+  clickAt(zx, zy);
+  EXPECT_TRUE(wait_for([&] {
+    return (line = messageLine()).find("on: the map fills the camera field, so the plot stays as it is") != std::string::npos;
+  })) << line;
   quit();
 }
 
