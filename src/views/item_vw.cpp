@@ -461,8 +461,8 @@ void put_down_from_user(Layer* view, Layer* area, bool resizable, bool movePoint
                                                                : nullptr;
   for (Layer* l = area; !message_line_owner(client) && l; l = l->backLayer())
     if (l->isKindOf(StdVw::staticClass())) client = static_cast<StdVw*>(l)->client();
-  tell_message_line(client, resizable ? " Move the outline to where the window goes and click, or press and drag to size "
-                                        "it; Escape leaves it where it is. "
+  // Each within the line's width.
+  tell_message_line(client, resizable ? " Move the outline and click, or drag to size it; Escape leaves it where it is. "
                                       : " Move the outline to where it goes and click; Escape leaves it where it is. ");
   Cursor::push(Cursor::builtin(Cursor::kMove));
   const bool put = box->placeFromUser(resizable);
