@@ -1210,12 +1210,12 @@ TEST_F(FirstContact, TheLoadDialogNamesEveryDataTypeAndTabListsTheNext) {
     return text;
   };
   std::string seen;
-  // The list may break before its last names, which OCR then reads in capitals.
+  // OCR may read the last names in capitals.
   EXPECT_TRUE(wait_for([&] {
     seen = read();
     std::string lower = seen;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return lower.find("next type: dat asc cvg sdf") != std::string::npos && lower.find("xyz") != std::string::npos;
+    return lower.find("next type (dat asc cvg sdf") != std::string::npos && lower.find("xyz") != std::string::npos;
   })) << seen;
   EXPECT_EQ(seen.find("Mine.asc"), std::string::npos) << seen;
   ASSERT_NO_FATAL_FAILURE(menuStep({"key", "Tab"}));
