@@ -129,6 +129,22 @@ std::vector<Piece> zernike_pieces(const zernikeInfo& r, double factor, int32_t p
   return out;
 }
 
+std::vector<Piece> zernike_waiting_pieces(int32_t h) {
+  // Short lines: the window is often given less room than the table's.
+  static const char* const kLines[] = {"No Zernike fit to show.",    "A fit needs a map and a",
+                                       "choice of terms other",      "than None (the map",
+                                       "window's New Control ...",   "list, \"Zernike Terms:\"),",
+                                       "then Load Data or MEASURE."};
+  std::vector<Piece> out;
+  const auto step = int32_t(float(h) * 1.3f);
+  int32_t y = h / 2;
+  for (const char* text : kLines) {
+    out.push_back({1, y, Ink::white, text});
+    y += step;
+  }
+  return out;
+}
+
 std::string zernike_text(const zernikeInfo& r, double factor, int32_t prec, int32_t layout) {
   const std::vector<int32_t> blocks = zernike_blocks(r.nterms);
   if (blocks.empty()) return {};
@@ -388,7 +404,12 @@ double ZernVw::wavesFactor() {
 
 CoefTableVw* ZernVw::writeResults() {
   ZernVwCfg* c = zernConfig();
-  if (c && c->active() && c->dataValid()) printTo(nullptr);
+  if (!c || !c->active()) return this;
+  if (c->dataValid()) {
+    printTo(nullptr);
+  } else if (Font* font = tableFont()) {
+    drawPieces(coef_tables::zernike_waiting_pieces(font->height()));
+  }
   return this;
 }
 

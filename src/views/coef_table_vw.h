@@ -47,6 +47,10 @@ std::vector<Piece> zernike_pieces(const zernikeInfo& r, double factor, int32_t p
 // The Zernike table as text in a layout (0 columns, 1 commas, other tabs); empty for an
 // unsupported term count.
 std::string zernike_text(const zernikeInfo& r, double factor, int32_t prec, int32_t layout);
+// What the Zernike window shows while it has no fit (no map yet, or no terms chosen, the map
+// cell's default): what a fit needs, where its terms are chosen, and that the next map brings it
+// (a changed choice makes the map stale until then).
+std::vector<Piece> zernike_waiting_pieces(int32_t h);
 std::vector<Piece> seidel_pieces(const seidelInfo& r, int32_t prec, int32_t h);
 // values: four runs of 30 samples (0, 45, 90 and -45 degrees); a cutoff of +infinity is none.
 std::vector<Piece> mtf_pieces(const double* values, double spatialCutoff, double angularCutoff, int32_t h);

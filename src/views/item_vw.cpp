@@ -27,6 +27,7 @@
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_window.h"
 #include "views/item_vw_cfg.h"
+#include "views/std_vw.h"
 
 TS_CLASS(ItemVw, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_FACTORY("createViewOf:masterView:", createViewOf), TS_OP("config", config), TS_OP("setLock:", setLock),
@@ -453,9 +454,20 @@ void put_down_from_user(Layer* view, Layer* area, bool resizable, bool movePoint
   // A newcomer learns from the outline what a press does: a click puts it down at this size.
   box->caption(resizable ? "click: put here, drag: size it" : "click: put here");
   if (movePointer) EventQ::origin(resizable ? box->origin() : pt_make(box->centerX(), box->centerY()));
+  // The message line says it too, as the caption may lie where the eye is not.
+  // The new view's own client, else (a button not yet bound to its cell) the window it goes into.
+  rt::Object* client = view->isKindOf(ItemVw::staticClass()) ? static_cast<ItemVw*>(view)->client()
+                       : view->isKindOf(StdVw::staticClass()) ? static_cast<StdVw*>(view)->client()
+                                                               : nullptr;
+  for (Layer* l = area; !message_line_owner(client) && l; l = l->backLayer())
+    if (l->isKindOf(StdVw::staticClass())) client = static_cast<StdVw*>(l)->client();
+  // Each within the line's width.
+  tell_message_line(client, resizable ? " Move the outline and click, or drag to size it; Escape leaves it where it is. "
+                                      : " Move the outline to where it goes and click; Escape leaves it where it is. ");
   Cursor::push(Cursor::builtin(Cursor::kMove));
   const bool put = box->placeFromUser(resizable);
   Cursor::pop();
+  tell_message_line(client, "");
   const PT o = box->origin(), e = box->extent();
   box->free();
   if (put && resizable && e != view->outsideExtent()) view->outsideExtent(e);

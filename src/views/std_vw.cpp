@@ -8,6 +8,7 @@
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "runtime/ask.h"
 #include "runtime/error_hook.h"
 #include "runtime/ord_cltn.h"
 #include "model/startup/startup_options.h"
@@ -68,6 +69,15 @@ TS_CLASS(StdVw, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS
          TS_OP("printImageTo:useDialog:", printImageToUseDialog),
          TS_OP("printBitmapTo::", printBitmapTo), TS_OP("tqsPrintImageTo::", tqsPrintImageTo),
          TS_OP("copytoClipBoard", copytoClipBoard), TS_OP("display", display));
+
+rt::Object* message_line_owner(rt::Object* client) {
+  rt::Object* app = client && client->respondsTo(rt::sel<"messageArea:">) ? client : rt::ask_obj(client, rt::sel<"masterModel">);
+  return app && app->respondsTo(rt::sel<"messageArea:">) ? app : nullptr;
+}
+
+void tell_message_line(rt::Object* client, const char* text) {
+  if (rt::Object* app = message_line_owner(client)) app->perform(rt::sel<"messageArea:">, text);
+}
 
 namespace {
 

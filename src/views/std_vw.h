@@ -20,6 +20,12 @@ class CharString;
 class OrdCltn;
 }  // namespace rt
 
+// The application a view's client belongs to, when it has a message line: the client itself when
+// it is the application, else its master model; null otherwise.
+rt::Object* message_line_owner(rt::Object* client);
+// Says the text on that message line; nothing without one. An empty text clears the line.
+void tell_message_line(rt::Object* client, const char* text);
+
 class StdVw : public BorderLayer {
   TS_OBJECT(StdVw)
  public:

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -112,12 +113,12 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
     if (!shot(&s)) return 0;
     return std::count(s.pixels.data(), s.pixels.data() + s.pixels.size(), colour);  // plain pointers: unoptimised
   }
-  // Load Data, the sample's name typed into the file dialog, Return.
-  void loadSample() {
+  // Load Data, the sample's (or another work file's) name typed into the file dialog, Return.
+  void loadSample(const std::string& name = "TiltedSphere.dat") {
     xvfb::Xwd dialog;  // the file dialog opens
     ASSERT_TRUE(inputShows({"mousemove", std::to_string(kAppX + kLoadX), std::to_string(kAppY + kLoadY), "click", "1"},
                            &dialog));
-    ASSERT_EQ(xdotool({"type", "--delay", "20", "TiltedSphere.dat"}), 0);
+    ASSERT_EQ(xdotool({"type", "--delay", "20", name}), 0);
     ASSERT_EQ(xdotool({"key", "Return"}), 0);
   }
   // A click at a place of the screen (a button, a box, a figure's outline), given once the screen
@@ -939,10 +940,12 @@ TEST_F(FirstContact, ScriptCasesAnswerAsTheirUserMeansThem) {
   quit();
 }
 
-// New items offered with an outline that follows the pointer (a button's centre, a plot's corner): a button in the full control
+// New items offered with an outline that follows the pointer (a button's centre, a plot's corner),
+// the message line saying what it waits for until it is put down: a button in the full control
 // window, put down with a click over the buttons there; a 3-D model put down over the filled
-// plot, where the data window has less room than it needs, and a 3-D plot in the full data
-// window, left with Escape where it was offered over the filled plot. Each lands clear of the
+// plot, where the data window has less room than it needs, a 3-D plot in the full data window,
+// left with Escape where it was offered over the filled plot, and a new control window left with
+// Escape. Each lands clear of the
 // items it would have covered, and no window grows over its neighbours: they all stay readable on
 // the screen, the new one too.
 TEST_F(FirstContact, NewItemsFollowThePointerAndCoverNoOldOnes) {
@@ -952,6 +955,7 @@ TEST_F(FirstContact, NewItemsFollowThePointerAndCoverNoOldOnes) {
     int x, y;                       // where the pointer takes the outline
     const char* end;                // the click or key that ends the placing
     std::vector<std::pair<std::string, int>> readable;  // words OCR reads, and how many times at least
+    bool follows = true;  // false: larger than the window it goes into, it stays at its top left corner
   };
   // Each run a program of its own: the model takes the room where the 3-D plot's menu is opened.
   const std::vector<std::vector<Case>> runs = {{
@@ -962,6 +966,8 @@ TEST_F(FirstContact, NewItemsFollowThePointerAndCoverNoOldOnes) {
   }, {
       {"a 3-D model put down over the filled plot: fitted into the room beside it, the profile window below left whole",
        {"870 300", "940 382", "1012 382", "948 435"}, 600, 260, "click", {{"Model", 1}, {"Profile", 2}, {"rms", 1}}},
+  }, {
+      {"a control window, Escape", {"170 160", "240 188"}, 260, 300, "Escape", {{"Controls", 2}, {"MEASURE", 1}}, false},
   }};
   for (const std::vector<Case>& cases : runs) {
     xvfb::Xwd before;
@@ -996,7 +1002,8 @@ TEST_F(FirstContact, NewItemsFollowThePointerAndCoverNoOldOnes) {
           return false;
         };
         for (int v = 0; v < 768; ++v) {
-          if (readout_row(v)) continue;
+          // The message line says what the outline waits for.
+          if (readout_row(v) || (v >= kAppY + 670 && v < kAppY + 700)) continue;
           for (int u = 0; u < 1024; ++u)
             if (now.at(u, v) != start.at(u, v))
               box[0] = std::min(box[0], u), box[1] = std::min(box[1], v), box[2] = std::max(box[2], u), box[3] = std::max(box[3], v);
@@ -1006,11 +1013,17 @@ TEST_F(FirstContact, NewItemsFollowThePointerAndCoverNoOldOnes) {
       outline(c.x - 30, c.y - 20, first);
       outline(c.x, c.y, second);
       EXPECT_GT(second[2], second[0]) << "no outline";
-      EXPECT_EQ(second[0] - first[0], 30) << "the outline does not follow the pointer";
-      EXPECT_EQ(second[1] - first[1], 20) << "the outline does not follow the pointer";
+      if (c.follows) {
+        EXPECT_EQ(second[0] - first[0], 30) << "the outline does not follow the pointer";
+        EXPECT_EQ(second[1] - first[1], 20) << "the outline does not follow the pointer";
+      }
+      std::string line = messageLine();
+      EXPECT_NE(line.find("outline to where it goes and click"), std::string::npos) << "[" << line << "]";
       ASSERT_EQ(std::string(c.end) == "click" ? xdotool({"click", "1"}) : xdotool({"key", c.end}), 0);
       xvfb::Xwd placed;
       ASSERT_TRUE(settled(&placed));
+      line = messageLine();
+      EXPECT_EQ(line.find("outline"), std::string::npos) << "the line still asks for a place: " << line;
       const std::vector<served::Word> seen = words();
       for (const auto& read : c.readable) {
         const std::string& word = read.first;
@@ -1051,7 +1064,8 @@ TEST_F(FirstContact, TheProfilePlotShowsItsHeightScale) {
 }
 
 // The plot's controller opened from the plot's menu, its outline saying how to place it: Zoom says on the message line what it
-// chose and what shows it; Update then shows the sample's data window alone, larger.
+// chose and what shows it; Update then shows the sample's data window alone, larger; for a map
+// that fills the camera field Zoom says the plot stays as it is.
 TEST_F(FirstContact, TheZoomButtonSaysWhatItChoseAndUpdateShowsIt) {
   xvfb::Xwd before, loaded;
   startDemo(&before);
@@ -1068,6 +1082,34 @@ TEST_F(FirstContact, TheZoomButtonSaysWhatItChoseAndUpdateShowsIt) {
   ASSERT_NO_FATAL_FAILURE(menuStep({"key", "Escape"}));  // the controller left where the outline is
   int zx = 0, zy = 0, ux = 0, uy = 0;
   ASSERT_TRUE(wait_for([&] { return find_word("Zoom", &zx, &zy) && find_word("Update", &ux, &uy); }));
+  // Its fields' units (the Value, zMax and zMin fields' "wave", the Width and Radius fields' "cm")
+  // end inside their fields: field colour between a unit's last letter and the field's edge.
+  {
+    xvfb::Xwd panel;
+    ASSERT_TRUE(settled(&panel));
+    const uint32_t kInk = 0xFAFAFA, kField = 0x005973;
+    int waves = 0, cms = 0;
+    std::string read;
+    for (const served::Word& w : words()) {
+      read += w.text + "@" + std::to_string(w.x) + "," + std::to_string(w.y) + " ";
+      if (w.x < zx - 200 || w.x > zx + 100 || w.y > zy) continue;  // the controller's fields, above its buttons
+      const bool wave = w.text == "wave" || w.text == "Wave", cm = w.text == "cm";  // OCR's capitals vary
+      if (!wave && !cm) continue;
+      waves += wave, cms += cm;
+      // Along the word's rows, from its first letter: the last letter pixel, and the field's edge
+      // (the first pixel of neither colour).
+      int ink = -1, edge = w.x + w.w + 30;
+      for (int y = w.y + 1; y < w.y + w.h - 1; ++y)
+        for (int x = w.x; x < edge; ++x) {
+          const uint32_t p = panel.at(x, y);
+          if (p == kInk) ink = std::max(ink, x);
+          else if (p != kField) edge = x;
+        }
+      EXPECT_GT(edge - ink, 2) << w.text << " at " << w.x << ", " << w.y << " runs into its field's edge";
+    }
+    EXPECT_EQ(waves, 3) << read;
+    EXPECT_EQ(cms, 2) << read;
+  }
   clickAt(zx, zy);
   EXPECT_TRUE(wait_for([&] { return (line = messageLine()).find("on: Update shows the map") != std::string::npos; }))
       << line;
@@ -1079,6 +1121,110 @@ TEST_F(FirstContact, TheZoomButtonSaysWhatItChoseAndUpdateShowsIt) {
   clickAt(zx, zy);
   EXPECT_TRUE(wait_for([&] { return (line = messageLine()).find("off: Update shows the map") != std::string::npos; }))
       << line;
+  // A map with data over the whole camera field (numpy's, in the sample's format): zoomed, it
+  // would look the same, and the line says so.
+  const std::string full = dir_ / "work/Full.dat";
+  const std::string write = std::string("/usr/bin/python3 -c \"import sys; sys.path.insert(0, '") + TS_BUNDLED_CFG +
+                            "/../tools'); import numpy as np; import make_sample_data as m; "
+                            "y, x = np.mgrid[0:m.H, 0:m.W]; z = ((x - 160) ** 2 + (y - 120) ** 2) * 2; "
+                            "d = z.astype('>i4').tobytes(); open('" + full + "', 'wb').write(m.header(len(d)) + d)\"";
+  ASSERT_EQ(system(write.c_str()), 0) << write;
+  ASSERT_NO_FATAL_FAILURE(loadSample("Full.dat"));
+  EXPECT_TRUE(wait_for([&] { return (line = messageLine()).find("Load complete") != std::string::npos; })) << line;
+  clickAt(zx, zy);
+  EXPECT_TRUE(wait_for([&] {
+    return (line = messageLine()).find("on: the map fills the camera field, so the plot stays as it is") != std::string::npos;
+  })) << line;
+  quit();
+}
+
+// New Result ▸ Zernikes ▸ All over the loaded sample, with the map's "Zernike Terms:" at its
+// default, None: the window says what a fit needs and where its terms are chosen, in place of an
+// empty black box; the terms chosen with the map window's control, the next Load Data shows the
+// fit.
+TEST_F(FirstContact, TheZernikeWindowSaysWhatItsFitNeedsUntilTermsAreChosen) {
+  xvfb::Xwd before, loaded;
+  startDemo(&before);
+  loadSample();
+  ASSERT_TRUE(wait_for([&] { return shot(&loaded) && changed(before, loaded, kMapX, kMapY, kMapW, kMapH) > kMapW * kMapH / 2; }))
+      << log();
+  auto walk = [&](const std::vector<const char*>& places) {
+    ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "870", "300", "mousedown", "3"}));
+    for (const char* to : places) {
+      const std::string xy = to;
+      ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", xy.substr(0, xy.find(' ')), xy.substr(xy.find(' ') + 1)}));
+    }
+    ASSERT_NO_FATAL_FAILURE(menuStep({"mouseup", "3"}));
+  };
+  // The map window's New Control ... ▸ "Zernike Terms:", put down with a click.
+  ASSERT_NO_FATAL_FAILURE(walk({"940 364", "1010 364", "940 400", "940 540"}));
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "100", "400"}));
+  ASSERT_NO_FATAL_FAILURE(menuStep({"click", "1"}));
+  // Its New Result ... ▸ Zernikes ... ▸ All, put down with a click.
+  ASSERT_NO_FATAL_FAILURE(walk({"940 400", "1005 400", "934 600", "934 694", "1015 694", "955 648"}));
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "300", "200"}));
+  ASSERT_NO_FATAL_FAILURE(menuStep({"click", "1"}));
+  // The words OCR reads right of the filled plot, where the window lands.
+  auto beside = [&] {
+    std::string text;
+    for (const served::Word& w : words())
+      if (w.x > kAppX + 735 && w.y > kAppY + 160 && w.y < kAppY + 380) text += w.text + " ";
+    return text;
+  };
+  std::string read;
+  EXPECT_TRUE(wait_for([&] { return (read = beside()).find("fit to show") != std::string::npos; })) << read;
+  EXPECT_NE(read.find("New Control"), std::string::npos) << read;
+  EXPECT_NE(read.find("Terms:"), std::string::npos) << read;
+  // 9 terms chosen with the control.
+  int cx = 0, cy = 0;
+  ASSERT_TRUE(wait_for([&] {
+    for (const served::Word& w : words())
+      if (w.text == "None" && w.y > kAppY + 380) {
+        cx = w.x + w.w / 2, cy = w.y + w.h / 2;
+        return true;
+      }
+    return false;
+  })) << "no Zernike Terms control";
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", std::to_string(cx), std::to_string(cy), "mousedown", "1"}));
+  int nx = 0, ny = 0;  // the list's "9"
+  ASSERT_TRUE(wait_for([&] { return find_word("16", &nx, &ny); })) << "no list of term counts";
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", std::to_string(nx), std::to_string(ny - 18)}));
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mouseup", "1"}));
+  loadSample();
+  EXPECT_TRUE(wait_for([&] { return (read = beside()).find("Coefficients") != std::string::npos; })) << read;
+  EXPECT_EQ(read.find("fit to show"), std::string::npos) << read;
+  quit();
+}
+
+// Load Data's file dialog shows one type's files at a time; its filter line names the other types
+// the program reads and the key that reaches them: Tab lists the ASCII map files.
+TEST_F(FirstContact, TheLoadDialogNamesEveryDataTypeAndTabListsTheNext) {
+  TempDir::write(dir_ / "work/Mine.asc", "");
+  xvfb::Xwd before, dialog;
+  startDemo(&before);
+  ASSERT_TRUE(inputShows({"mousemove", std::to_string(kAppX + kLoadX), std::to_string(kAppY + kLoadY), "click", "1"},
+                         &dialog));
+  auto read = [&] {
+    std::string text;
+    for (const served::Word& w : words()) text += w.text + " ";
+    return text;
+  };
+  std::string seen;
+  // OCR may read the last names in capitals.
+  EXPECT_TRUE(wait_for([&] {
+    seen = read();
+    std::string lower = seen;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return lower.find("next type (dat asc cvg sdf") != std::string::npos && lower.find("xyz") != std::string::npos;
+  })) << seen;
+  EXPECT_EQ(seen.find("Mine.asc"), std::string::npos) << seen;
+  ASSERT_NO_FATAL_FAILURE(menuStep({"key", "Tab"}));
+  EXPECT_TRUE(wait_for([&] {
+    seen = read();
+    return seen.find("ASCII File") != std::string::npos && seen.find("Mine.asc") != std::string::npos;
+  })) << seen;
+  EXPECT_EQ(seen.find("TiltedSphere"), std::string::npos) << seen;
+  ASSERT_EQ(xdotool({"key", "Escape"}), 0);
   quit();
 }
 

@@ -916,5 +916,25 @@ TEST_F(StringEditTest, LabelValueLabelsLineUpTheirParts) {
   }
 }
 
+// A row whose unit is set anew (a panel's "      " placeholder given "wave", then a longer unit)
+// is laid out as a row made with that unit: the unit's label as wide as its text and inside the
+// row.
+TEST_F(StringEditTest, ARelabelledRowFitsItsNewUnit) {
+  for (const char* unit : {"wave", "fringes", ""}) {
+    SCOPED_TRACE(unit);
+    LabelValueLabel* made = LabelValueLabel::createInterfaceForLabel1Label2(
+        NumEdit::numberMaxValueSize(nullptr, 0, 9), "zMax:", *unit ? unit : " ");
+    LabelValueLabel* set =
+        LabelValueLabel::createInterfaceForLabel1Label2(NumEdit::numberMaxValueSize(nullptr, 0, 9), "      ", "      ");
+    set->setLabel1STR("zMax:")->setLabel2STR(*unit ? unit : " ")->format();
+    EXPECT_EQ(set->width(), made->width());
+    EXPECT_EQ(set->label2()->width(), made->label2()->width());
+    EXPECT_EQ(set->label1()->width(), made->label1()->width());
+    EXPECT_LE(set->label2()->adjacentRight(), set->right());
+    made->deleteLayer();
+    set->deleteLayer();
+  }
+}
+
 }  // namespace
 }  // namespace string_edit_test

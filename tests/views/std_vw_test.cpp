@@ -1221,6 +1221,21 @@ TEST_F(StdVwTest, WindowsPrintTheirImageInTheColoursTheOptionsAndThePanelChoose)
     if (said) said->free();
   }
   EXPECT_EQ(printer.defaults, (std::vector<bool>{false, false, true}));
+  // A printer that takes no job is named as the failure, not a file.
+  {
+    struct FailingPrinter : GpPrintHost {
+      int printDialog(gdi::HWND, bool, gdi::HDC* out) override {
+        *out = nullptr;
+        return GP_PRINT_DIALOG_ERROR;
+      }
+    } failing;
+    gp_setPrintHost(&failing);
+    rt::Object* said = view->perform(rt::sel<"printImageTo:useDialog:">, nullptr, 0).obj();
+    ASSERT_NE(said, nullptr);
+    EXPECT_STREQ(static_cast<rt::CharString*>(said)->str(), " Unable to print the picture. ");
+    said->free();
+    gp_setPrintHost(&printer);
+  }
 
   startupSettings = saved;
   ColorMap::printColorScheme(scheme);

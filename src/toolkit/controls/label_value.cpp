@@ -344,6 +344,10 @@ PT LabelValueLabel::defaultExtent() const {
 }
 
 LabelValueLabel* LabelValueLabel::format() {
+  // A label given new text keeps its old size (and centres the text in it) until it is sized
+  // again: a unit longer or shorter than the one it was made with would run past the row's end.
+  for (StringLayer* l : {label1_, label2_})
+    if (l) l->extent(l->defaultExtent());
   extent(defaultExtent());
   int x = left() + 2;
   const int y = centerY();

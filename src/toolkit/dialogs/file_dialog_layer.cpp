@@ -20,9 +20,10 @@ namespace {
 
 constexpr int32_t kFontSlot = 4;
 constexpr int32_t kWidth = 520;
-// Lines above the files: title, name, two for the message, two for the directory and filter.
-constexpr int kListLine = 6;
-constexpr int kMessageLine = 2, kFolderLine = 4;
+// Lines above the files: title, name, two for the message, two for the directory and filter,
+// one for the other filters.
+constexpr int kListLine = 7;
+constexpr int kMessageLine = 2, kFolderLine = 4, kFiltersLine = 6;
 constexpr int32_t kMargin = 6;
 constexpr int16_t kBorder = 2;
 
@@ -148,8 +149,18 @@ Layer* FileDialogLayer::paintBackground() {
   if (s.vectorEnabled()) extra = "Oslo Vector: " + s.vectorText();
   if (!extra.empty()) extra += onExtra_ ? "_" : "";
   writeLine(1, name, black(), white());
-  writeLines(kMessageLine, 2, status_.empty() ? extra : status_ + "   " + extra, black(), white());
   const auto& filters = s.request().filters;
+  writeLines(kMessageLine, 2, status_.empty() ? extra : status_ + "   " + extra, black(), white());
+  // One filter is shown at a time: a line names every filter's extension and the key that steps
+  // through them, or a newcomer takes the first type for the only one the dialog reads.
+  std::string others;
+  if (filters.size() > 1) {
+    others = "Tab: next type (";
+    for (const auto& f : filters)
+      others += (&f == &filters.front() ? "" : " ") + f.pattern.substr(f.pattern.rfind("*.", 0) == 0 ? 2 : 0);
+    others += ")";
+  }
+  writeLines(kFiltersLine, 1, others, black(), white());
   int fi = s.filterIndex();
   std::string filter = fi >= 1 && size_t(fi) <= filters.size() ? filters[size_t(fi) - 1].description : "";
   fdlg::Pager pager(files_.size(), kRows);

@@ -1,5 +1,6 @@
 // The file dialog as the toolkit draws it: the title, the name line the user types into, two lines
-// for the dialog's messages, two for the directory and the filter, and one page of the directory's files that pass the picked filter.
+// for the dialog's messages, two for the directory and the filter, one naming every filter, and
+// one page of the directory's files that pass the picked filter.
 // Return accepts the typed name (a directory's path moves the listing there), Escape leaves, a
 // click on a file puts its name into the name line (Control-clicks pick several where the type
 // allows it), Page Down and Page Up turn the page, Tab picks the next filter, and Down and Up

@@ -516,7 +516,10 @@ rt::CharString* print_window_image(Layer* window, StdPrintPanel* panel, rt::Char
   if (displayScheme) ColorMap::printColorScheme(scheme);
   const int err = toFile ? gp_saveCapture(name, format, 0, 0) : gp_printCapture(useDialog);
   gp_freeCapture();
-  return err ? rt::make<rt::CharString>(errorNumToText(ERR_CANT_WRITE_FILE)) : nullptr;
+  // A printer that takes no job (none set up for the spooler, a failed dialog) writes no file of
+  // the user's: the file's message would send them looking for one.
+  if (!err) return nullptr;
+  return rt::make<rt::CharString>(toFile ? errorNumToText(ERR_CANT_WRITE_FILE) : " Unable to print the picture. ");
 }
 
 namespace {

@@ -365,8 +365,7 @@ FcPlotVw* FcPlotVw::tellZoom(int32_t on) {
                                  : " Zoom off: the map fills the camera field, so the plot stays as it is. ")
                            : (on ? " Zoom on: Update shows the map's data window alone. "
                                  : " Zoom off: Update shows the map in the whole camera field. ");
-  rt::Object* app = ask_obj(cell(), rt::sel<"masterModel">);
-  if (app && app->respondsTo(rt::sel<"messageArea:">)) app->perform(rt::sel<"messageArea:">, text);
+  tell_message_line(cell(), text);
   return this;
 }
 

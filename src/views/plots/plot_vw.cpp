@@ -221,13 +221,9 @@ PlotVw* PlotVw::activateControlPanel() {
 
 void PlotVw::placePanel(PCntrlPnl* p) {
   // A bare outline gives no hint that it waits for the pointer.
-  rt::Object* cell = client();
-  rt::Object* app = cell && cell->respondsTo(rt::sel<"masterModel">) ? cell->perform(rt::sel<"masterModel">).obj() : nullptr;
-  const bool tells = app && app->respondsTo(rt::sel<"messageArea:">);
-  if (tells)
-    app->perform(rt::sel<"messageArea:">, " Press and drag the outline to where the controller goes; a click or Escape leaves it here. ");
+  tell_message_line(client(), " Press and drag the outline to where the controller goes; a click or Escape leaves it here. ");
   p->moveFromUser();
-  if (tells) app->perform(rt::sel<"messageArea:">, "");
+  tell_message_line(client(), "");
 }
 
 void PlotVw::outline(PT fromOrigin, PT fromExtent, PT toOrigin, PT toExtent) {
