@@ -33,6 +33,7 @@
 #include "null_bench.h"
 #include "script/session.h"
 #include "support/capture_printf.h"
+#include "toolkit/display/cursor.h"
 #include "toolkit/platform/gp_window.h"
 #include "results/numeric/num_dc.h"
 #include "views/params/bool_pc.h"
@@ -445,7 +446,9 @@ TEST(ThreeZoneRadiusOnTheBench, EachZoneMeasuredWhereItIsConfocalGivesTheSpheres
     for (int k = 1; k <= last; ++k) {
       SCOPED_TRACE(k);
       bool slid = false;
+      int hidden = -1;  // the pointer's hide count while the DMI follows the slide
       const User user([&](int) {
+        hidden = std::max(hidden, Cursor::hiddenCount());
         if (slid || !moved) return press(13);
         s.slide_by_hand(kRadiusMm);  // the confocal position, where every zone of a sphere nulls
         slid = true;
@@ -466,10 +469,14 @@ TEST(ThreeZoneRadiusOnTheBench, EachZoneMeasuredWhereItIsConfocalGivesTheSpheres
         s.app->errorNum(0);
         file->string("Mask1.mas");
       }
+      const int hiddenBefore = Cursor::hiddenCount();
+      hidden = -1;
       if (k == 1) zones->zone1Mode();
       if (k == 2) zones->zone2Mode();
       if (k == 3) zones->zone3Mode();
       ASSERT_EQ(zones->measMode(), k) << s.app->errorNum() << " " << cap.text();
+      EXPECT_GT(hidden, hiddenBefore) << "the pointer is hidden while the user slides the part";
+      EXPECT_EQ(Cursor::hiddenCount(), hiddenBefore) << "and shown again after";
       if (moved && k == 1) {
         // A zone needs its diameter.
         set_cell(s.app, idents[0], 0.0);
