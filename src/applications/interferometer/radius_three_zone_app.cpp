@@ -19,6 +19,7 @@
 #include "hardware/dmi_ctrl.h"
 #include "hardware/interf_hw.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
@@ -303,9 +304,7 @@ DataSet* RadSl3ZApp::loadData() {
   return this;
 }
 
-rt::CharString* RadSl3ZApp::loadDataFrom(const char*) {
-  return rt::make<rt::CharString>(" This application cannot load data. ");
-}
+rt::CharString* RadSl3ZApp::loadDataFrom(const char*) { return rt::make<rt::CharString>(messageText(kCannotLoad)); }
 
 App2* RadSl3ZApp::generate() {
   errorNum(kCannotGenerate);
