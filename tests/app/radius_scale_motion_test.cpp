@@ -447,8 +447,10 @@ TEST(ThreeZoneRadiusOnTheBench, EachZoneMeasuredWhereItIsConfocalGivesTheSpheres
       SCOPED_TRACE(k);
       bool slid = false;
       int hidden = -1;  // the pointer's hide count while the DMI follows the slide
+      bool escape = false;
       const User user([&](int) {
         hidden = std::max(hidden, Cursor::hiddenCount());
+        if (escape) return press(27);
         if (slid || !moved) return press(13);
         s.slide_by_hand(kRadiusMm);  // the confocal position, where every zone of a sphere nulls
         slid = true;
@@ -468,6 +470,19 @@ TEST(ThreeZoneRadiusOnTheBench, EachZoneMeasuredWhereItIsConfocalGivesTheSpheres
         userAbortFlag = 0;
         s.app->errorNum(0);
         file->string("Mask1.mas");
+        // Escape while sliding leaves the position as it was, and the pointer shown again.
+        const int shownBefore = Cursor::hiddenCount();
+        escape = true;
+        zones->zone1Mode();
+        escape = false;
+        EXPECT_EQ(s.app->errorNum(), kAborted);
+        EXPECT_EQ(zones->measMode(), 0);
+        EXPECT_GT(hidden, shownBefore);
+        EXPECT_EQ(Cursor::hiddenCount(), shownBefore) << "the pointer comes back after an escape too";
+        EXPECT_EQ(masks->loaded, std::vector<std::string>{"Mask1.mas"}) << "the masks were loaded before the slide";
+        masks->loaded.clear();
+        userAbortFlag = 0;
+        s.app->errorNum(0);
       }
       const int hiddenBefore = Cursor::hiddenCount();
       hidden = -1;
