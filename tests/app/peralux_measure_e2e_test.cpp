@@ -233,6 +233,17 @@ TEST_F(PeraluxOnTheRig, TheHeaderTakesTheModulationFloorAndScanSettingsByMode) {
     EXPECT_EQ(a.fda_res, row.scan ? 2 : 0);
     EXPECT_FLOAT_EQ(a.light_level_pct, 20.0f);  // 100 - 204 x 100 / 255
   }
+  // Without a "Light Level:" cell the level is taken as 50, the percentage of which is recorded.
+  ParamCell* level = app->valueCellWithIdent("P_LIGHT_LEVEL");
+  ASSERT_NE(level, nullptr);
+  level->identSTR("P_LIGHT_LEVEL_ELSEWHERE");
+  ASSERT_EQ(app->valueCellWithIdent("P_LIGHT_LEVEL"), nullptr);
+  acqParms ap{};
+  acParms ac{};
+  dfAttr a{};
+  app->setDfAttrFromAcq(&a, &ap, &ac, rig.si, 0);
+  level->identSTR("P_LIGHT_LEVEL");
+  EXPECT_FLOAT_EQ(a.light_level_pct, float(100 - 50 * 100.0 / 255));
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "null_bench.h"
 #include "script/session.h"
 #include "support/capture_printf.h"
+#include "toolkit/display/cursor.h"
 #include "toolkit/platform/gp_window.h"
 #include "results/numeric/num_dc.h"
 #include "views/params/bool_pc.h"
@@ -445,7 +446,11 @@ TEST(ThreeZoneRadiusOnTheBench, EachZoneMeasuredWhereItIsConfocalGivesTheSpheres
     for (int k = 1; k <= last; ++k) {
       SCOPED_TRACE(k);
       bool slid = false;
+      int hidden = -1;  // the pointer's hide count while the DMI follows the slide
+      bool escape = false;
       const User user([&](int) {
+        hidden = std::max(hidden, Cursor::hiddenCount());
+        if (escape) return press(27);
         if (slid || !moved) return press(13);
         s.slide_by_hand(kRadiusMm);  // the confocal position, where every zone of a sphere nulls
         slid = true;
@@ -465,11 +470,28 @@ TEST(ThreeZoneRadiusOnTheBench, EachZoneMeasuredWhereItIsConfocalGivesTheSpheres
         userAbortFlag = 0;
         s.app->errorNum(0);
         file->string("Mask1.mas");
+        // Escape while sliding leaves the position as it was, and the pointer shown again.
+        const int shownBefore = Cursor::hiddenCount();
+        escape = true;
+        zones->zone1Mode();
+        escape = false;
+        EXPECT_EQ(s.app->errorNum(), kAborted);
+        EXPECT_EQ(zones->measMode(), 0);
+        EXPECT_GT(hidden, shownBefore);
+        EXPECT_EQ(Cursor::hiddenCount(), shownBefore) << "the pointer comes back after an escape too";
+        EXPECT_EQ(masks->loaded, std::vector<std::string>{"Mask1.mas"}) << "the masks were loaded before the slide";
+        masks->loaded.clear();
+        userAbortFlag = 0;
+        s.app->errorNum(0);
       }
+      const int hiddenBefore = Cursor::hiddenCount();
+      hidden = -1;
       if (k == 1) zones->zone1Mode();
       if (k == 2) zones->zone2Mode();
       if (k == 3) zones->zone3Mode();
       ASSERT_EQ(zones->measMode(), k) << s.app->errorNum() << " " << cap.text();
+      EXPECT_GT(hidden, hiddenBefore) << "the pointer is hidden while the user slides the part";
+      EXPECT_EQ(Cursor::hiddenCount(), hiddenBefore) << "and shown again after";
       if (moved && k == 1) {
         // A zone needs its diameter.
         set_cell(s.app, idents[0], 0.0);

@@ -54,6 +54,9 @@ TEST_F(SlideSequenceOnX, ButtonsAreWidenedAndEachAnswerIsItsSequence) {
   // Where the question puts its buttons, and how wide the relabelled buttons are before widening.
   Dialog* laid = RadSlApp::slideSequenceDialog();
   ASSERT_NE(laid, nullptr);
+  EXPECT_STREQ(laid->messageText(),
+               " BEGINNING AUTOMATIC RADIUS MEASURMENT \n Move to the starting position, then \n click on the correct "
+               "slide sequence, \n or press Esc to abort. ");
   const Rect yes = rect(laid->yesButton()), no = rect(laid->noButton());
   const int widened[2] = {laid->yesButton()->width(), laid->noButton()->width()};
   laid->deleteLayer();

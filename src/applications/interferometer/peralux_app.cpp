@@ -409,8 +409,9 @@ App2* PeraluxApp::setDfAttrFromAcq(dfAttr* attr, acqParms* ap, acParms* ac, sysI
   OrvaneApp::setDfAttrFromAcq(attr, ap, ac, si, ringOfFire);
   dfAttr& a = *attr;
   if (interf_hw(this)) {
+    // Without its cell the level is the control's middle setting, 50, as the acquisition took it.
     ParamCell* level = valueCellWithIdent("P_LIGHT_LEVEL");
-    a.light_level_pct = float(level ? light_pct(app_cells::numberOf(this, "P_LIGHT_LEVEL")) : 50);
+    a.light_level_pct = float(light_pct(level ? app_cells::numberOf(this, "P_LIGHT_LEVEL") : 50));
   }
   if (ap->acq_mode != 0 && ap->acq_mode != 1 && ap->acq_mode != 3) {
     const double counts = 0.01 * ap->min_mod_pct * ap->camera_max_count;

@@ -13,6 +13,7 @@
 #include "cells/cell_makers.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
@@ -40,7 +41,7 @@ TS_LEAST_APP_CLASS(RadSlApp, OrvaneApp, TS_FACTORY("new", newRadiusScale),
 
 namespace {
 
-constexpr int32_t kScriptFileType = 12, kScaleCannotLoad = 56, kScaleCannotGenerate = 54;
+constexpr int32_t kScriptFileType = 12, kScaleCannotLoad = 56, kScaleCannotGenerate = 54, kSlideSequenceQuestion = 121;
 
 NumPC* f_number_cell(const char* ident, const char* label) {
   NumPC* n = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), 0, nullptr);
@@ -223,9 +224,7 @@ DataSet* RadSlApp::loadData() {
   return this;
 }
 
-rt::CharString* RadSlApp::loadDataFrom(const char*) {
-  return rt::make<rt::CharString>(" This application cannot load data. ");
-}
+rt::CharString* RadSlApp::loadDataFrom(const char*) { return rt::make<rt::CharString>(messageText(kScaleCannotLoad)); }
 
 App2* RadSlApp::generate() {
   errorNum(kScaleCannotGenerate);
@@ -265,9 +264,7 @@ void RadSlApp::terminate() {
 // The slide-sequence question laid out and centred, not yet shown: its two buttons relabelled
 // with the sequences and widened to twice their width plus 5, so the long labels fit.
 Dialog* RadSlApp::slideSequenceDialog() {
-  auto* d = static_cast<Dialog*>(MsgBox::newWarningMessageSTR(
-      Dialog::staticClass(), " BEGINNING AUTOMATIC RADIUS MEASURMENT \n Move to the starting position, then \n "
-                             "click on the correct slide sequence, \n or press Esc to abort. "));
+  auto* d = static_cast<Dialog*>(MsgBox::newWarningMessageSTR(Dialog::staticClass(), messageText(kSlideSequenceQuestion)));
   if (!d) return nullptr;
   d->addNoButton();
   d->yesSTR(" Catseye->Confocal ");

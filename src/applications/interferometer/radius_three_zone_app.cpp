@@ -19,12 +19,14 @@
 #include "hardware/dmi_ctrl.h"
 #include "hardware/interf_hw.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/dialogs/msg_box.h"
+#include "toolkit/display/cursor.h"
 #include "units/no_value.h"
 #include "views/params/fname_pc.h"
 #include "views/params/mnu_pc.h"
@@ -209,10 +211,14 @@ App* RadSl3ZApp::zoneMode(int n) {
                 " Move to %s Zone \n Remember to: \n Adjust Zoom \n Adjust Focus \n Adjust Mask \n Hit any key when done ",
                 kZoneNames[n - 1]);
   MsgBox* box = show_busy_box(text);
+  // The pointer stays out of the way of the read-out while the user slides the part; it comes
+  // back whatever the tracking answered.
+  Cursor::cursorOff();
   auto* dmi = dynamic_cast<DmiCtrl*>(dmiCtrl());
   const int32_t e = dmi ? dmi->trackMotion(box) : kNoInstrument;
   resetVideoMonitor();
   remove_busy_box(box);
+  Cursor::cursorOn();
   if (e) return errorNum(e), this;
   measMode_ = int8_t(n);
   measModeSel_->selectionKey(n);
@@ -298,9 +304,7 @@ DataSet* RadSl3ZApp::loadData() {
   return this;
 }
 
-rt::CharString* RadSl3ZApp::loadDataFrom(const char*) {
-  return rt::make<rt::CharString>(" This application cannot load data. ");
-}
+rt::CharString* RadSl3ZApp::loadDataFrom(const char*) { return rt::make<rt::CharString>(messageText(kCannotLoad)); }
 
 App2* RadSl3ZApp::generate() {
   errorNum(kCannotGenerate);
