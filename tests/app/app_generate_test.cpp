@@ -281,6 +281,57 @@ TEST_F(Generate, NumberCellsKeepTheirRangesWidthsAndDecimals) {
   }
 }
 
+// A new application's generate numbers hold their starting values: the camera, the noise, every
+// coefficient, period, phase and amplitude start valid at 0, the Zernike centre and radius at -1
+// (the values a Zernike reset puts back). A value left unset shows blanks in its control and is
+// saved without a value.
+TEST(GenerateMenu, EveryNumberStartsWithItsValue) {
+  resetStartupOptions();
+  startupSettings.diagnosticsEnabled = 1;
+  App* fresh = rt::class_named("OrvaneApp")->perform(rt::sel<"new">).as<App>();
+  ASSERT_NE(fresh, nullptr);
+  ParamCell* g = fresh->cellWithIdent("P_GEN");
+  ASSERT_NE(g, nullptr);
+  std::vector<std::string> coefIds;
+  for (int n = 0; n <= 36; ++n) coefIds.push_back("P_COEF_" + std::to_string(n));
+  std::vector<std::pair<std::vector<const char*>, double>> rows = {
+      {{"P_GEN_SETUP_TYPE"}, 0},
+      {{"P_CAMERA_SIZE_X"}, 320},
+      {{"P_CAMERA_SIZE_Y"}, 240},
+      {{"P_CAMERA_RES"}, 0},
+      {{"P_NOISE", "P_NOISE_AMPL"}, 0},
+      {{"P_SPHERE", "P_OFFSET"}, 0},
+      {{"P_SPHERE", "P_RADIUS"}, 0},
+      {{"P_ZERNIKE", "P_CENTER_X"}, -1},
+      {{"P_ZERNIKE", "P_CENTER_Y"}, -1},
+      {{"P_ZERNIKE", "P_RADIUS"}, -1},
+  };
+  static const char* const cartesian[] = {"P_OFFSET",  "P_X_COEF", "P_Y_COEF", "P_X2Y2_COEF",
+                                          "P_XY_COEF", "P_X2_COEF", "P_Y2_COEF"};
+  for (const char* id : cartesian) rows.push_back({{"P_CARTESIAN", id}, 0});
+  static const char* const periodicCells[] = {"P_X_PERIOD_1", "P_X_PERIOD_2", "P_X_PHASE_1", "P_X_PHASE_2",
+                                              "P_X_AMPL_1",   "P_X_AMPL_2",   "P_Y_PERIOD_1", "P_Y_PERIOD_2",
+                                              "P_Y_PHASE_1",  "P_Y_PHASE_2",  "P_Y_AMPL_1",   "P_Y_AMPL_2"};
+  for (const char* id : periodicCells) rows.push_back({{"P_PERIODIC", id}, 0});
+  for (int n = 0; n <= 36; ++n)
+    rows.push_back({{"P_ZERNIKE", n < 16 ? "P_COEFS_0_15" : "P_COEFS_16_36", coefIds[size_t(n)].c_str()}, 0});
+  for (int n = 0; n <= 14; ++n) rows.push_back({{"P_4TH_ORDER", coefIds[size_t(n)].c_str()}, 0});
+  for (const auto& [path, value] : rows) {
+    ParamCell* c = g;
+    std::string where;
+    for (const char* id : path) {
+      c = below(c, id);
+      where += std::string("/") + id;
+    }
+    SCOPED_TRACE(where);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->dataValid(), 1);
+    EXPECT_EQ(static_cast<NumPC*>(c)->number(), value);
+  }
+  fresh->free();
+  resetStartupOptions();
+}
+
 TEST_F(Generate, CartesianSphereAndRefusals) {
   // A tilted plane: offset + x coefficient times the pixel offset from the centre.
   ParamCell* cart = below(gen, "P_CARTESIAN");

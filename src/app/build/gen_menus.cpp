@@ -17,7 +17,7 @@ void AppBuilder::genParams() {
   surf->selectionKey(2);
   dep(num(gen, "P_CAMERA_SIZE_X", "Camera Size X:", 320, 50, 32767, 4, 0));
   dep(num(gen, "P_CAMERA_SIZE_Y", "Camera Size Y:", 240, 50, 32767, 4, 0));
-  num(gen, "P_CAMERA_RES", "Camera Res:", kUnitMeters, app->units().linearUnitsConverter())->minNumber(0);
+  num(gen, "P_CAMERA_RES", "Camera Res:", kUnitMeters, app->units().linearUnitsConverter())->number(0)->minNumber(0);
 
   auto sub = [](MnuPC* parent, const char* ident, const char* label) {
     auto* m = rt::make<MnuPC>();
@@ -26,12 +26,14 @@ void AppBuilder::genParams() {
     return m;
   };
   auto waves = [this](MnuPC* m, const char* ident, const char* label) {
+    // Every surface setting starts at 0, the value a Zernike reset also puts back.
     NumPC* n = num(m, ident, label, kUnitWaves, app->units().heightUnitsConverterI());
+    n->number(0);
     n->defaultPrec(3);
     return n;
   };
   auto meters = [this](MnuPC* m, const char* ident, const char* label) {
-    num(m, ident, label, kUnitMeters, app->units().linearUnitsConverter())->minNumber(0);
+    num(m, ident, label, kUnitMeters, app->units().linearUnitsConverter())->number(0)->minNumber(0);
   };
 
   MnuPC* noise = diagKey(sub(gen, "P_NOISE", "Noise"));
