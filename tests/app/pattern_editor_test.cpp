@@ -1009,6 +1009,32 @@ TEST_F(PositionListTest, ThePositionEditorTakesCoordinatesWithinItsRange) {
   }
 }
 
+// The position editor is a fixed window of 400 by 150 that cannot be sized or minimised, its three
+// fields stacked inside it.
+TEST_F(PositionListTest, ThePositionEditorIsAFixedWindowOf400By150) {
+  list->addPositionCoords(std::vector<double>{2}.data(), std::vector<double>{3}.data(), 1, 19, 1);
+  list->select(row(0));
+  list->selectionModify();
+  SCPosEdit* pe = row(0)->posEdit();
+  ASSERT_NE(pe, nullptr);
+  EXPECT_EQ(pe->width(), 400);
+  EXPECT_EQ(pe->height(), 150);
+  EXPECT_EQ(pe->stretchBox(), nullptr);
+  EXPECT_EQ(pe->iconBox(), nullptr);
+  EXPECT_EQ(pe->defaultIconHandler(), nullptr);
+  Layer* app = pe->applicationLayer();
+  for (Layer* f : {static_cast<Layer*>(pe->commentField()), static_cast<Layer*>(pe->xField()), static_cast<Layer*>(pe->yField())}) {
+    EXPECT_GE(f->outsideLeft(), app->left());
+    EXPECT_LE(f->adjacentRight(), app->left() + app->width());
+    EXPECT_GE(f->outsideTop(), app->top());
+    EXPECT_LE(f->adjacentBottom(), app->top() + app->height());
+  }
+  EXPECT_EQ(pe->commentField()->outsideTop(), app->top() + 15);
+  EXPECT_EQ(pe->xField()->outsideTop(), pe->commentField()->adjacentBottom() + 5);
+  EXPECT_EQ(pe->yField()->outsideTop(), pe->xField()->adjacentBottom() + 5);
+  EXPECT_EQ(pe->commentField()->outsideWidth(), pe->xField()->outsideWidth());
+}
+
 // The position editor's window menu, under its title, holds the one entry "Close", which closes it.
 TEST_F(PositionListTest, ThePositionEditorsMenuIsCloseAlone) {
   list->addPositionCoords(std::vector<double>{1}.data(), std::vector<double>{2}.data(), 1, 19, 1);
