@@ -807,6 +807,13 @@ class PositionListTest : public PatternEditorTest {
     list = ed->getPosLister();
   }
   SCPosVw* row(uint32_t i) { return list->row(i); }
+  // A first row at (x, y) mm, selected, with its position editor open.
+  SCPosEdit* editorOfARowAt(double x, double y) {
+    list->addPositionCoords(&x, &y, 1, 19, 1);
+    list->select(row(0));
+    list->selectionModify();
+    return row(0)->posEdit();
+  }
   // The stage to (x, y) inches.
   void stageAt(double x, double y) {
     rig->sim.control("position", 0, x * kCountsPerInch);
@@ -990,10 +997,7 @@ TEST_F(PositionListTest, ThePositionEditorShowsUnsetAndLargeValues) {
 // The editor's coordinates take -9999 to 9999, both ends included (a number past them the field
 // refuses as the user types it); each end entered is stored.
 TEST_F(PositionListTest, ThePositionEditorTakesCoordinatesWithinItsRange) {
-  list->addPositionCoords(std::vector<double>{2}.data(), std::vector<double>{3}.data(), 1, 19, 1);
-  list->select(row(0));
-  list->selectionModify();
-  SCPosEdit* pe = row(0)->posEdit();
+  SCPosEdit* pe = editorOfARowAt(2, 3);
   ASSERT_NE(pe, nullptr);
   EXPECT_STREQ(pe->defaultTitleSTR(), "Position Editor");
   for (LabelValueLabel* f : {pe->xField(), pe->yField()}) {
@@ -1012,10 +1016,7 @@ TEST_F(PositionListTest, ThePositionEditorTakesCoordinatesWithinItsRange) {
 // The position editor is a fixed window of 400 by 150 that cannot be sized or minimised, its three
 // fields stacked inside it.
 TEST_F(PositionListTest, ThePositionEditorIsAFixedWindowOf400By150) {
-  list->addPositionCoords(std::vector<double>{2}.data(), std::vector<double>{3}.data(), 1, 19, 1);
-  list->select(row(0));
-  list->selectionModify();
-  SCPosEdit* pe = row(0)->posEdit();
+  SCPosEdit* pe = editorOfARowAt(2, 3);
   ASSERT_NE(pe, nullptr);
   EXPECT_EQ(pe->width(), 400);
   EXPECT_EQ(pe->height(), 150);
@@ -1037,10 +1038,7 @@ TEST_F(PositionListTest, ThePositionEditorIsAFixedWindowOf400By150) {
 
 // The position editor's window menu, under its title, holds the one entry "Close", which closes it.
 TEST_F(PositionListTest, ThePositionEditorsMenuIsCloseAlone) {
-  list->addPositionCoords(std::vector<double>{1}.data(), std::vector<double>{2}.data(), 1, 19, 1);
-  list->select(row(0));
-  list->selectionModify();
-  SCPosEdit* pe = row(0)->posEdit();
+  SCPosEdit* pe = editorOfARowAt(1, 2);
   ASSERT_NE(pe, nullptr);
   Menu1* menu = pe->defaultMenu();
   ASSERT_NE(menu, nullptr);
