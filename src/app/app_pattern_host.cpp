@@ -585,6 +585,7 @@ std::string app_goto_pattern_point(App* app, SCMgr* sc, const ScPatternDesc& d, 
   char text[64] = "";
   if (included) std::snprintf(text, sizeof text, "%4u of %4u", inclIndex + 1, a.incl->nPoints);
   h.setPositionText(text);
+  h.setCoordsText(h.coordsText(*at));
   if (d.type == SC_PAT_RECT) h.setRowCol(at->row, at->col);
   if (!included) return "";
   if (d.operation == 2 && scriptFile.empty()) return " Script filename not specified. ";
