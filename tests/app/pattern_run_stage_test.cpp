@@ -522,6 +522,40 @@ TEST(PatternRunStage, MeasuringAtOneGridPoint) {
 
 namespace {
 
+// A measuring pattern without an instrument answers so at any grid point it is sent to, an
+// excluded one too, after the move and without asking to measure.
+TEST(PatternRunStage, AMeasuringGridPointWithoutInstrumentSaysSo) {
+  Rig r;
+  r.configure();
+  r.home();
+  struct NoInstrument : Recording {
+    int asked = 0, measured = 0;
+    NoInstrument(Rig& rr) : Recording(rr) {}
+    bool decide(const std::string&, bool* escaped) override {
+      *escaped = false;
+      return ++asked > 0;
+    }
+    bool acquire() override { return ++measured > 0; }
+    bool hasInstrument() override { return false; }
+  } host(r);
+  ScPatternDesc d = grid(5, 7);
+  d.operation = 1;
+  std::string statuses;
+  // Map "101" over "111": map row 0, column 1 is excluded, map row 1, column 2 included.
+  for (const uint32_t pt : {sc_grid_pt(1, 0), sc_grid_pt(2, 1)}) {
+    SCOPED_TRACE(pt);
+    const size_t before = host.visited.size();
+    EXPECT_EQ(app_goto_pattern_point(r.app, r.sc, d, pt, nullptr, &host, &statuses), " There is no active instrument. ");
+    EXPECT_EQ(host.visited.size(), before + 1) << "the stage went to the point";
+  }
+  EXPECT_EQ(host.asked, 0);
+  EXPECT_EQ(host.measured, 0);
+}
+
+}  // namespace
+
+namespace {
+
 // A pattern that runs a script at each position: the script's stop value decides, 0 passing, a
 // nonzero value an error that the failure action settles, and a script that cannot be read
 // ending the run with the fatal message.
