@@ -488,6 +488,7 @@ TEST_F(PatternEditorTest, APolarStageLabelsRadiusAndAngle) {
 }
 
 TEST_F(PatternEditorTest, OriginAndLoadButtonsOnTheStage) {
+  ed->getPattern()->perform(rt::sel<"clearOriginPosition">);
   std::string text;
   answer(&text, win::VK_RETURN);
   ed->userPushed(ed->button(E::kGotoOriginBtn));
@@ -926,6 +927,7 @@ TEST_F(PositionListTest, CaptureThenMoveComesBackWithOriginAndRotation) {
 }
 
 TEST_F(PositionListTest, ARotatedCaptureWithoutOriginIsRefused) {
+  ed->getPattern()->perform(rt::sel<"clearOriginPosition">);
   enter(E::kRotation, 10);
   list->addPositionCoords(std::vector<double>{1}.data(), std::vector<double>{2}.data(), 1, 14, 1);
   list->select(row(0));
@@ -1342,6 +1344,34 @@ TEST_F(PatternEditorTest, MapPositionsLimitsAndTheBindingCheckByName) {
     EXPECT_EQ(text, r.warning ? r.warning : "");
     EXPECT_EQ(p->isOriginSet() != 0, r.originSlot == SC_Y);
     EXPECT_EQ(p->isLoadSet() != 0, r.loadSlot == SC_Y);
+  }
+}
+
+// A new pattern bound to the stage starts at the stage's zero on the two axes it moves (X and Y, or
+// X and T on a turntable), in the stage's units, without a load position; one loaded from a file
+// keeps what the file says.
+TEST_F(PatternEditorTest, ANewPatternStartsAtTheStageZero) {
+  const struct {
+    const char* axes;  // nullptr: the rig's Cartesian stage
+    int second;
+  } rows[] = {{nullptr, SC_Y}, {"[axis X]\n[axis T]\n", SC_T}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.second);
+    if (r.axes) {
+      ASSERT_EQ(rig->configure(r.axes), "");
+    }
+    SCPattern* p = SCPattern::newPatternOfType(SC_PAT_RECT);
+    p->setClient(ed);
+    rt::Owned<rt::CharString> why{p->setStageControlMgr(rig->sc)};
+    const ScFreePos& o = p->setup().origin;
+    for (int slot = 0; slot < kScSlots; ++slot) {
+      EXPECT_EQ(o.coords[slot], slot == SC_X || slot == r.second ? 0.0f : kScNotSet) << slot;
+      EXPECT_EQ(p->setup().load.coords[slot], kScNotSet) << slot;
+    }
+    EXPECT_EQ(o.linUnit, rig->sc->getLinUnit());
+    EXPECT_EQ(o.angUnit, rig->sc->getAngUnit());
+    EXPECT_EQ(p->isOriginSet(), 1);
+    p->free();
   }
 }
 
