@@ -585,11 +585,13 @@ std::string app_goto_pattern_point(App* app, SCMgr* sc, const ScPatternDesc& d, 
   char text[64] = "";
   if (included) std::snprintf(text, sizeof text, "%4u of %4u", inclIndex + 1, a.incl->nPoints);
   h.setPositionText(text);
+  h.setCoordsText(h.coordsText(*at));
   if (d.type == SC_PAT_RECT) h.setRowCol(at->row, at->col);
+  // A measuring pattern needs its instrument at any point, included or not.
+  if (d.operation == 1 && !h.hasInstrument()) return h.messageText(kPatMsgNoInstrument);
   if (!included) return "";
   if (d.operation == 2 && scriptFile.empty()) return " Script filename not specified. ";
   if (d.operation == 1 || d.operation == 2) {
-    if (d.operation == 1 && !h.hasInstrument()) return h.messageText(kPatMsgNoInstrument);
     const char* what = d.operation == 1 ? "Measure at" : "Run script at";
     char question[96];
     if (d.type == SC_PAT_RECT) std::snprintf(question, sizeof question, " %s Row %d  Column %d ? ", what, at->row, at->col);

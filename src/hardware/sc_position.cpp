@@ -1,5 +1,7 @@
 #include "hardware/sc_position.h"
 
+#include "hardware/stage_control_mgr.h"
+
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "units/unit_functions.h"
@@ -33,6 +35,8 @@ constexpr int kExchanged = 6;  // X, Y, Z, P, R, T
 
 bool linear(int slot) { return slot <= SC_Z || slot >= SC_A; }
 
+bool angular_unit(int32_t code) { return code >= 31 && code <= 36; }
+
 // A set value from one unit to another of its kind; a value that cannot be converted is not set.
 float converted(float v, int slot, int32_t from, int32_t to) {
   if (!sc_is_set(v) || from == to) return v;
@@ -64,7 +68,7 @@ SCPosition* SCPosition::setSlot(int slot, float v) {
 }
 
 bool SCPosition::unitOfSlot(int slot, int32_t unit, rt::Sel op) {
-  if (linear(slot) ? is_length_unit(unit) : unit >= 31 && unit <= 36) return true;
+  if (linear(slot) ? is_length_unit(unit) : angular_unit(unit)) return true;
   error(op, linear(slot) ? "not a linear unit" : "not an angular unit");
   return false;
 }
@@ -94,6 +98,10 @@ SCPosition* SCPosition::setSlotIn(int slot, float v, int32_t unit) {
 }
 
 SCPosition* SCPosition::setStageControlMgr(rt::Object* mgr) {
+  if (!mgr || !mgr->isKindOf(SCMgr::staticClass())) {
+    error(rt::sel<"setStageControlMgr:">, "invalid object");
+    return this;
+  }
   mgr_ = mgr;
   return this;
 }
@@ -128,11 +136,19 @@ SCPosition* SCPosition::setCoordSys(int32_t system) {
 }
 
 SCPosition* SCPosition::setLinUnit(int32_t code) {
+  if (!is_length_unit(code)) {
+    error(rt::sel<"setLinUnit:">, "not a linear unit");
+    return this;
+  }
   linUnit_ = code;
   return this;
 }
 
 SCPosition* SCPosition::setAngUnit(int32_t code) {
+  if (!angular_unit(code)) {
+    error(rt::sel<"setAngUnit:">, "not an angular unit");
+    return this;
+  }
   angUnit_ = code;
   return this;
 }

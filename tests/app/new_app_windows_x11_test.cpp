@@ -385,7 +385,8 @@ TEST_F(NewAppWindowsOnX, ThePatternEditorsButtonsAnswerAClick) {
     const char* title;  // the editor's title afterwards, when the button changes it
     const char* said;   // what the editor says, when the button is refused
   } kClicks[] = {
-      {"Goto Origin", "Pattern Editor (Rect)", " The pattern origin is not set. "},
+      // A new pattern's origin is the stage's zero; the stage of this program is not active.
+      {"Goto Origin", "Pattern Editor (Rect)", " There is no active motion controller. "},
       {"Rect", "Pattern Editor (Circ)", nullptr},
   };
   for (const auto& c : kClicks) {

@@ -488,6 +488,7 @@ TEST_F(PatternEditorTest, APolarStageLabelsRadiusAndAngle) {
 }
 
 TEST_F(PatternEditorTest, OriginAndLoadButtonsOnTheStage) {
+  ed->getPattern()->perform(rt::sel<"clearOriginPosition">);
   std::string text;
   answer(&text, win::VK_RETURN);
   ed->userPushed(ed->button(E::kGotoOriginBtn));
@@ -807,6 +808,13 @@ class PositionListTest : public PatternEditorTest {
     list = ed->getPosLister();
   }
   SCPosVw* row(uint32_t i) { return list->row(i); }
+  // A first row at (x, y) mm, selected, with its position editor open.
+  SCPosEdit* editorOfARowAt(double x, double y) {
+    list->addPositionCoords(&x, &y, 1, 19, 1);
+    list->select(row(0));
+    list->selectionModify();
+    return row(0)->posEdit();
+  }
   // The stage to (x, y) inches.
   void stageAt(double x, double y) {
     rig->sim.control("position", 0, x * kCountsPerInch);
@@ -919,6 +927,7 @@ TEST_F(PositionListTest, CaptureThenMoveComesBackWithOriginAndRotation) {
 }
 
 TEST_F(PositionListTest, ARotatedCaptureWithoutOriginIsRefused) {
+  ed->getPattern()->perform(rt::sel<"clearOriginPosition">);
   enter(E::kRotation, 10);
   list->addPositionCoords(std::vector<double>{1}.data(), std::vector<double>{2}.data(), 1, 14, 1);
   list->select(row(0));
@@ -990,10 +999,7 @@ TEST_F(PositionListTest, ThePositionEditorShowsUnsetAndLargeValues) {
 // The editor's coordinates take -9999 to 9999, both ends included (a number past them the field
 // refuses as the user types it); each end entered is stored.
 TEST_F(PositionListTest, ThePositionEditorTakesCoordinatesWithinItsRange) {
-  list->addPositionCoords(std::vector<double>{2}.data(), std::vector<double>{3}.data(), 1, 19, 1);
-  list->select(row(0));
-  list->selectionModify();
-  SCPosEdit* pe = row(0)->posEdit();
+  SCPosEdit* pe = editorOfARowAt(2, 3);
   ASSERT_NE(pe, nullptr);
   EXPECT_STREQ(pe->defaultTitleSTR(), "Position Editor");
   for (LabelValueLabel* f : {pe->xField(), pe->yField()}) {
@@ -1009,12 +1015,32 @@ TEST_F(PositionListTest, ThePositionEditorTakesCoordinatesWithinItsRange) {
   }
 }
 
+// The position editor is a fixed window of 400 by 150 that cannot be sized or minimised, its three
+// fields stacked inside it.
+TEST_F(PositionListTest, ThePositionEditorIsAFixedWindowOf400By150) {
+  SCPosEdit* pe = editorOfARowAt(2, 3);
+  ASSERT_NE(pe, nullptr);
+  EXPECT_EQ(pe->width(), 400);
+  EXPECT_EQ(pe->height(), 150);
+  EXPECT_EQ(pe->stretchBox(), nullptr);
+  EXPECT_EQ(pe->iconBox(), nullptr);
+  EXPECT_EQ(pe->defaultIconHandler(), nullptr);
+  Layer* app = pe->applicationLayer();
+  for (Layer* f : {static_cast<Layer*>(pe->commentField()), static_cast<Layer*>(pe->xField()), static_cast<Layer*>(pe->yField())}) {
+    EXPECT_GE(f->outsideLeft(), app->left());
+    EXPECT_LE(f->adjacentRight(), app->left() + app->width());
+    EXPECT_GE(f->outsideTop(), app->top());
+    EXPECT_LE(f->adjacentBottom(), app->top() + app->height());
+  }
+  EXPECT_EQ(pe->commentField()->outsideTop(), app->top() + 15);
+  EXPECT_EQ(pe->xField()->outsideTop(), pe->commentField()->adjacentBottom() + 5);
+  EXPECT_EQ(pe->yField()->outsideTop(), pe->xField()->adjacentBottom() + 5);
+  EXPECT_EQ(pe->commentField()->outsideWidth(), pe->xField()->outsideWidth());
+}
+
 // The position editor's window menu, under its title, holds the one entry "Close", which closes it.
 TEST_F(PositionListTest, ThePositionEditorsMenuIsCloseAlone) {
-  list->addPositionCoords(std::vector<double>{1}.data(), std::vector<double>{2}.data(), 1, 19, 1);
-  list->select(row(0));
-  list->selectionModify();
-  SCPosEdit* pe = row(0)->posEdit();
+  SCPosEdit* pe = editorOfARowAt(1, 2);
   ASSERT_NE(pe, nullptr);
   Menu1* menu = pe->defaultMenu();
   ASSERT_NE(menu, nullptr);
@@ -1318,6 +1344,34 @@ TEST_F(PatternEditorTest, MapPositionsLimitsAndTheBindingCheckByName) {
     EXPECT_EQ(text, r.warning ? r.warning : "");
     EXPECT_EQ(p->isOriginSet() != 0, r.originSlot == SC_Y);
     EXPECT_EQ(p->isLoadSet() != 0, r.loadSlot == SC_Y);
+  }
+}
+
+// A new pattern bound to the stage starts at the stage's zero on the two axes it moves (X and Y, or
+// X and T on a turntable), in the stage's units, without a load position; one loaded from a file
+// keeps what the file says.
+TEST_F(PatternEditorTest, ANewPatternStartsAtTheStageZero) {
+  const struct {
+    const char* axes;  // nullptr: the rig's Cartesian stage
+    int second;
+  } rows[] = {{nullptr, SC_Y}, {"[axis X]\n[axis T]\n", SC_T}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.second);
+    if (r.axes) {
+      ASSERT_EQ(rig->configure(r.axes), "");
+    }
+    SCPattern* p = SCPattern::newPatternOfType(SC_PAT_RECT);
+    p->setClient(ed);
+    rt::Owned<rt::CharString> why{p->setStageControlMgr(rig->sc)};
+    const ScFreePos& o = p->setup().origin;
+    for (int slot = 0; slot < kScSlots; ++slot) {
+      EXPECT_EQ(o.coords[slot], slot == SC_X || slot == r.second ? 0.0f : kScNotSet) << slot;
+      EXPECT_EQ(p->setup().load.coords[slot], kScNotSet) << slot;
+    }
+    EXPECT_EQ(o.linUnit, rig->sc->getLinUnit());
+    EXPECT_EQ(o.angUnit, rig->sc->getAngUnit());
+    EXPECT_EQ(p->isOriginSet(), 1);
+    p->free();
   }
 }
 

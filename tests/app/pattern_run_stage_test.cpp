@@ -461,7 +461,8 @@ namespace {
 
 // Going to one point of a measuring pattern: an excluded point is only visited; an included one
 // is measured once the user agrees, its status joins the map's, and the passed share counts it
-// among all included positions.
+// among all included positions. Either way the point's coordinates are the pattern's coordinates
+// attribute.
 TEST(PatternRunStage, MeasuringAtOneGridPoint) {
   Rig r;
   r.configure();
@@ -484,9 +485,19 @@ TEST(PatternRunStage, MeasuringAtOneGridPoint) {
   ScPatternDesc d = grid(5, 7);
   d.operation = 1;
   std::string statuses;
-  // Map "101" over "111": map row 0, column 1 is excluded.
+  auto* coords = static_cast<StrPC*>(r.app->attributeWithIdent("A_PATTERN_COORDS"));
+  coords->string("from an earlier run");
+  // Map "101" over "111": map row 0, column 1 is excluded; it is pattern row 2, column 2 from the
+  // lower right corner, 7 mm along and 5 mm across, turned by the pattern's 30 degrees.
   EXPECT_EQ(app_goto_pattern_point(r.app, r.sc, d, sc_grid_pt(1, 0), nullptr, &host, &statuses), "");
   EXPECT_EQ(host.visited.size(), 1u);
+  {
+    const double a = 30 * M_PI / 180, x = 7.0, y = -5.0;
+    double gotX = 0, gotY = 0;
+    ASSERT_EQ(std::sscanf(coords->string(), "X = %lf mm, Y = %lf mm", &gotX, &gotY), 2) << coords->string();
+    EXPECT_NEAR(gotX, std::cos(a) * x - std::sin(a) * y, 1.5e-3);
+    EXPECT_NEAR(gotY, std::sin(a) * x + std::cos(a) * y, 1.5e-3);
+  }
   EXPECT_TRUE(host.questions.empty());
   EXPECT_EQ(host.measured, 0);
   EXPECT_EQ(statuses, "");
@@ -504,6 +515,41 @@ TEST(PatternRunStage, MeasuringAtOneGridPoint) {
   EXPECT_EQ(statuses, "     P");
   EXPECT_DOUBLE_EQ(static_cast<NumDC*>(r.app->attributeWithIdent("A_PATTERN_PASSED"))->number(), 20);
   EXPECT_STREQ(static_cast<StrPC*>(r.app->attributeWithIdent("A_PATTERN_POSITION"))->string(), "   1 of    5");
+  EXPECT_STREQ(coords->string(), "X =    0.000 mm, Y =    0.000 mm") << "the point measured is the origin";
+}
+
+}  // namespace
+
+namespace {
+
+// A measuring pattern without an instrument answers so at any grid point it is sent to, an
+// excluded one too, after the move and without asking to measure.
+TEST(PatternRunStage, AMeasuringGridPointWithoutInstrumentSaysSo) {
+  Rig r;
+  r.configure();
+  r.home();
+  struct NoInstrument : Recording {
+    int asked = 0, measured = 0;
+    NoInstrument(Rig& rr) : Recording(rr) {}
+    bool decide(const std::string&, bool* escaped) override {
+      *escaped = false;
+      return ++asked > 0;
+    }
+    bool acquire() override { return ++measured > 0; }
+    bool hasInstrument() override { return false; }
+  } host(r);
+  ScPatternDesc d = grid(5, 7);
+  d.operation = 1;
+  std::string statuses;
+  // Map "101" over "111": map row 0, column 1 is excluded, map row 1, column 2 included.
+  for (const uint32_t pt : {sc_grid_pt(1, 0), sc_grid_pt(2, 1)}) {
+    SCOPED_TRACE(pt);
+    const size_t before = host.visited.size();
+    EXPECT_EQ(app_goto_pattern_point(r.app, r.sc, d, pt, nullptr, &host, &statuses), " There is no active instrument. ");
+    EXPECT_EQ(host.visited.size(), before + 1) << "the stage went to the point";
+  }
+  EXPECT_EQ(host.asked, 0);
+  EXPECT_EQ(host.measured, 0);
 }
 
 }  // namespace

@@ -842,4 +842,49 @@ TEST(StageControlMgr, PositionUnitsAtTheEdgesOfTheirRanges) {
   p->free();
 }
 
+// A position takes only a stage control manager, a linear code (11 to 22) for its lengths and an
+// angular one (31 to 36) for its angles; anything else is reported and leaves what it held.
+TEST(StageControlMgr, PositionTakesOnlyAManagerAndUnitsOfTheirKind) {
+  Rig r;
+  r.configure();
+  auto* other = rt::make<SCPosition>();
+  auto* p = rt::make<SCPosition>();
+  p->setStageControlMgr(r.sc)->setLinUnit(19)->setAngUnit(33);
+  const struct {
+    const char* what;
+    int32_t code;       // unit code, or for the manager 0 none, 1 the manager, 2 a position
+    const char* refusal;  // nullptr: taken
+  } cases[] = {
+      {"lin", 10, "not a linear unit"}, {"lin", 11, nullptr}, {"lin", 22, nullptr},
+      {"lin", 23, "not a linear unit"}, {"lin", 33, "not a linear unit"}, {"lin", 0, "not a linear unit"},
+      {"ang", 30, "not an angular unit"}, {"ang", 31, nullptr}, {"ang", 36, nullptr},
+      {"ang", 37, "not an angular unit"}, {"ang", 14, "not an angular unit"},
+      {"mgr", 0, "invalid object"}, {"mgr", 2, "invalid object"}, {"mgr", 1, nullptr},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.what << " " << k.code);
+    const std::string what = k.what;
+    const int32_t lin = p->getLinUnit(), ang = p->getAngUnit();
+    RtErrors errors;
+    if (what == "lin") {
+      p->setLinUnit(k.code);
+    } else if (what == "ang") {
+      p->setAngUnit(k.code);
+    } else {
+      p->setStageControlMgr(k.code == 0 ? nullptr : k.code == 1 ? static_cast<rt::Object*>(r.sc) : other);
+    }
+    if (k.refusal) {
+      EXPECT_EQ(errors.count(), 1u);
+      EXPECT_NE(errors.last().find(k.refusal), std::string::npos) << errors.last();
+    } else {
+      EXPECT_EQ(errors.count(), 0u) << errors.last();
+    }
+    EXPECT_EQ(p->getLinUnit(), what == "lin" && !k.refusal ? k.code : lin);
+    EXPECT_EQ(p->getAngUnit(), what == "ang" && !k.refusal ? k.code : ang);
+    EXPECT_EQ(p->getStageControlMgr(), static_cast<rt::Object*>(r.sc));
+  }
+  p->free();
+  other->free();
+}
+
 }  // namespace

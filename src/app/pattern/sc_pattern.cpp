@@ -151,6 +151,21 @@ rt::CharString* SCPattern::setStageControlMgr(rt::Object* mgr) {
   if (!initialised_) {
     desc().linUnit = desc().angUnit = 0;
     app_pattern_set_defaults(state_.setup, sc, sc->getLinUnit(), sc->getAngUnit());
+    // A new pattern starts at the stage's zero on the axes it moves, with no load position.
+    rt::Owned<rt::CharString> inactive{sc->verifyActive()};
+    ScFreePos& origin = state_.setup.origin;
+    pos_clear(origin);
+    pos_clear(state_.setup.load);
+    const int second = !inactive && sc->getCoordSys() == SC_POLAR ? SC_T : SC_Y;
+    for (const int slot : {int(SC_X), second}) {
+      bool moves = true;
+      if (!inactive && patternAxis(sc, slot, &moves) != 0) moves = false;
+      if (moves) origin.coords[slot] = 0;
+    }
+    for (ScFreePos* p : {&origin, &state_.setup.load}) {
+      p->linUnit = sc->getLinUnit();
+      p->angUnit = sc->getAngUnit();
+    }
     setPatternComplete();
     initialised_ = 1;
   }
@@ -168,12 +183,18 @@ int SCPattern::checkPos(ScFreePos& p, bool* cleared) {
   bool reachable = system == sc->getCoordSys();
   for (int slot = 0; reachable && slot < kScSlots; ++slot) {
     if (!sc_is_set(p.coords[slot])) continue;
-    mcAxis* a = nullptr;
-    if (int e = sc_get_axis_info(&sc->stageInfo(), slot, &a)) return e;
-    // 5: the focus axis the position instrument zeroes, which a pattern never moves.
-    reachable = sc->stageInfo().axis[slot] >= 0 && a && a->home_type != 5;
+    if (int e = patternAxis(sc, slot, &reachable)) return e;
   }
   *cleared = !reachable;
+  return 0;
+}
+
+int SCPattern::patternAxis(SCMgr* sc, int slot, bool* moves) {
+  mcAxis* a = nullptr;
+  *moves = false;
+  if (int e = sc_get_axis_info(&sc->stageInfo(), slot, &a)) return e;
+  // 5: the focus axis the position instrument zeroes, which a pattern never moves.
+  *moves = sc->stageInfo().axis[slot] >= 0 && a && a->home_type != 5;
   return 0;
 }
 

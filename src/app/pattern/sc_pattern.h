@@ -266,4 +266,6 @@ class SCPattern : public rt::Object {
   rt::OrdCltn* freshList(int k);
   // 0, or the error of the stage's axis records; *cleared when the stage cannot reach p.
   int checkPos(ScFreePos& p, bool* cleared);
+  // 0, or the error of the slot's axis record; *moves when a pattern moves that slot's axis.
+  static int patternAxis(SCMgr* sc, int slot, bool* moves);
 };

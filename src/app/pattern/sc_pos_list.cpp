@@ -662,7 +662,6 @@ SCPosEdit* SCPosEdit::initialize() {
     l->attachTo(applicationLayer());
     l->addDependent(this);
   }
-  appLayerExtent(pt_make(int16_t(x_->outsideWidth() + 30), int16_t(comment_->outsideHeight() + x_->outsideHeight() * 2 + 40)));
   return layoutFields();
 }
 

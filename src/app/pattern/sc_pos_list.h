@@ -134,6 +134,8 @@ class SCPosEdit : public StdLayer2 {
   static SCPosEdit* forRow(SCPosVw* row, SCPatternEditor* editor, SCMgr* sc);
   SCPosEdit* initialize() override;
   const char* defaultTitleSTR() const override { return "Position Editor"; }
+  // A fixed window: 400 by 150, neither sized nor minimised by the user.
+  PT defaultExtent() const override { return pt_make(400, 150); }
   bool hasStretchBox() const override { return false; }
   // One owner only, like the pattern editor that opens it.
   bool sharable() const override { return false; }

@@ -300,13 +300,10 @@ App* FTPApp::userEnterPosOffset() {
       targetCell->numberInUnits(value, kPosInches);
       ftpData()->thicknessEntered = true;
       const uint16_t right = mc ? mc->B_axis : MC_AXIS_NOT_FOUND;
-      if (axis_exists(right)) {
-        const mcAxis& a = mc->axis[right];
-        if (a.travel_min != a.travel_max && (value < a.travel_min || value > a.travel_max)) {
-          char text[96];
-          std::snprintf(text, sizeof text, " The %s control is out-of-range. ", name);
-          failure = text;
-        }
+      if (axis_exists(right) && !mc_coord_in_range(mc, right, float(value))) {
+        char text[96];
+        std::snprintf(text, sizeof text, " The %s control is out-of-range. ", name);
+        failure = text;
       }
     }
   }
