@@ -226,6 +226,23 @@ TEST(SettingsFile, AResultsManagersAreWrittenBelowItsLabelAndAppliedBack) {
   EXPECT_DOUBLE_EQ(qdas->resolution(), 0.0001);
   EXPECT_DOUBLE_EQ(r.cell->mappingMgr()->perform(rt::sel<"dblMap:">, 3.0).dbl(), 3 * 2 + 0.5);
 
+  // Limits typed as short decimals are saved so that the line stays within a settings value's
+  // 60 characters and reads back as the very same doubles.
+  {
+    AppScope w;
+    Result typed(w.app, "D_RMS", "RMS", 19);
+    set(typed.cell->limitsMgr(), "0.1, -0.1, 0.012345678901234, 0.3, -0.3");
+    ASSERT_EQ(take(w.app->saveSettingsTo(path.c_str())), "");
+  }
+  {
+    AppScope w;
+    Result typed(w.app, "D_RMS", "RMS", 19);
+    ASSERT_EQ(take(w.app->loadSettingsFrom(path.c_str())), "") << TempDir::read(path);
+    EXPECT_EQ(typed.cell->limitsMgr()->hiLimit(), 0.1);
+    EXPECT_EQ(typed.cell->limitsMgr()->loLimit(), -0.1);
+    EXPECT_EQ(typed.cell->limitsMgr()->loAllowance(), -0.3);
+  }
+
   // A refused text is listed under the manager's word.
   TempDir::write(path, "# Tessaray Settings File Version 1.0\nResults\n\\ RMS \\ Q-DAS = [2.5, 0.1] parsec\n");
   EXPECT_EQ(take(s.app->loadSettingsFrom(path.c_str())),

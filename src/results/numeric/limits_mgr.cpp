@@ -1,5 +1,6 @@
 #include "results/numeric/limits_mgr.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -125,14 +126,17 @@ LimitsMgr* LimitsMgr::copyContentsFrom(LimitsMgr* other) {
 }
 
 namespace {
+// The shortest text that reads back as the same double: the five limits of a result then fit the
+// settings line's 60 characters, where 17 digits each (0.10000000000000001) did not.
 void append_number(std::string& s, double v, bool valid) {
-  char buf[40];
-  if (valid)
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-  else
-    std::snprintf(buf, sizeof buf, "?");
   if (!s.empty()) s += ", ";
-  s += buf;
+  if (!valid) {
+    s += "?";
+    return;
+  }
+  char buf[40];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  s.append(buf, r.ptr);
 }
 }  // namespace
 
