@@ -331,6 +331,26 @@ constexpr struct {
   int x, y;
 } kLeastWindow{100, 50};
 
+// The least outside extent of a window that still shows all it holds: every item of its
+// application layer (its buttons, its fields) inside, and never less than kLeastWindow. A window
+// made smaller than this would hide what the user came to press or read.
+PT least_window_extent(const Layer* view) {
+  int w = kLeastWindow.x, h = kLeastWindow.y;
+  if (!view->isKindOf(StdVw::staticClass())) return pt_make(int16_t(w), int16_t(h));
+  const Layer* app = static_cast<const StdVw*>(view)->applicationLayer();
+  if (!app) return pt_make(int16_t(w), int16_t(h));
+  int right = 0, bottom = 0;
+  for (uint32_t i = 0; i < app->frontLayerCount(); ++i) {
+    const Layer* o = app->frontLayerAtIndex(i);
+    right = std::max(right, o->outsideLeft() + o->outsideWidth() - app->left());
+    bottom = std::max(bottom, o->outsideTop() + o->outsideHeight() - app->top());
+  }
+  // What lies around the application layer (the border, the title bar) stays as it is.
+  if (right > 0) w = std::max(w, view->outsideWidth() - app->width() + right);
+  if (bottom > 0) h = std::max(h, view->outsideHeight() - app->height() + bottom);
+  return pt_make(int16_t(w), int16_t(h));
+}
+
 // The window of the area when it is one that can grow to hold a new view: a standard window,
 // or a window frame such as the application's.
 Layer* growable_window(Layer* area) {
@@ -413,10 +433,21 @@ void settle_clear_of_others(Layer* view, Layer* area, bool resizable) {
     const int overW = window->outsideWidth() + go.growW - home->width();
     const int overH = window->outsideHeight() + go.growH - home->height();
     if (overW > 0 || overH > 0) {
-      w = std::max(std::min(w, kLeastWindow.x), w - std::max(0, overW));
-      h = std::max(std::min(h, kLeastWindow.y), h - std::max(0, overH));
+      const PT least = least_window_extent(view);
+      w = std::max(std::min(w, int(pt_x(least))), w - std::max(0, overW));
+      h = std::max(std::min(h, int(pt_y(least))), h - std::max(0, overH));
       view->outsideExtent(pt_make(int16_t(w), int16_t(h)));
       go = way(go.x, go.y);
+      // Still too large at the least size that shows its contents, it does not grow the window
+      // past the screen: it lies in front where the user put it, moved in to lie inside the area
+      // above the window's message line.
+      if (window->outsideWidth() + go.growW > home->width() || window->outsideHeight() + go.growH > home->height()) {
+        const auto inside = [](int at, int size, int near, int far) { return std::max(near, std::min(at, far - size)); };
+        view->outsideOrigin(pt_make(int16_t(inside(pt_x(want), w, area->left(), area->left() + area->width())),
+                                    int16_t(inside(pt_y(want), h, area->top(), area->top() + area->height() - band))));
+        view->moveToFront();
+        return;
+      }
     }
   }
   PT place = pt_make(int16_t(area->left() + go.x), int16_t(area->top() + go.y));

@@ -1196,6 +1196,33 @@ TEST_F(FirstContact, TheZernikeWindowSaysWhatItsFitNeedsUntilTermsAreChosen) {
   quit();
 }
 
+// The application window's New Process Window, put down below the profile where the window has
+// no room left: it shows what it holds whole, on the screen, so its Store, Undo and Clear buttons
+// can be pressed.
+TEST_F(FirstContact, TheProcessWindowPutDownBelowTheProfileShowsItsButtons) {
+  xvfb::Xwd before;
+  startDemo(&before);
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "100", "400", "mousedown", "3"}));
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "184", "572"}));  // "New Process Window"
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mouseup", "3"}));
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "300", "600"}));
+  ASSERT_EQ(xdotool({"click", "1"}), 0);
+  xvfb::Xwd placed;
+  ASSERT_TRUE(settled(&placed));
+  std::string all;
+  const std::vector<served::Word> seen = words();
+  for (const served::Word& w : seen) all += w.text + " ";
+  // Each button's word read whole, with the row it stands in inside the screen.
+  for (const char* button : {"Store", "Undo", "Clear"}) {
+    const auto it = std::find_if(seen.begin(), seen.end(), [&](const served::Word& w) { return w.text == button; });
+    EXPECT_NE(it, seen.end()) << button << " is out of sight; read: " << all;
+    if (it != seen.end()) {
+      EXPECT_LE(it->y + it->h + 4, 768) << button;
+    }
+  }
+  quit();
+}
+
 // Load Data's file dialog shows one type's files at a time; its filter line names the other types
 // the program reads and the key that reaches them: Tab lists the ASCII map files.
 TEST_F(FirstContact, TheLoadDialogNamesEveryDataTypeAndTabListsTheNext) {
