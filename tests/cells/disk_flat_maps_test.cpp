@@ -259,6 +259,16 @@ TEST_F(RunoutMap, NoValidPointReportsAllBadData) {
   EXPECT_EQ(userAbortFlag, 0);
 }
 
+namespace {
+// The profile cell cut anew along these definitions.
+void cut(DiskFlatSlcDC* p, std::initializer_list<rt::Object*> defs) {
+  rt::OrdCltn* list = definitions(defs);
+  p->sliceDefsModeUpdate(list, 1, 0);
+  free_definitions(list);
+  p->process();
+}
+}  // namespace
+
 TEST(RunoutProfile, ParabolaFitsPerProfileWithAtLeastThreePoints) {
   ASSERT_TRUE(rt::freeze_classes());
   userAbortFlag = 0;
@@ -273,13 +283,7 @@ TEST(RunoutProfile, ParabolaFitsPerProfileWithAtLeastThreePoints) {
   source->map_ = &m.m;
   DiskFlatSlcDC* p = DiskFlatSlcDC::masterModelConverters(nullptr, app, nullptr, nullptr, nullptr);
   p->dataSource(source);
-  auto define = [&](std::initializer_list<rt::Object*> defs) {
-    rt::OrdCltn* list = definitions(defs);
-    p->sliceDefsModeUpdate(list, 1, 0);
-    free_definitions(list);
-    p->process();
-  };
-  define({segment(10, 9, 59, 9), segment(10, 5, 59, 5), segment(0, 2, 99, 2), segment(10, 7, 59, 7)});
+  cut(p, {segment(10, 9, 59, 9), segment(10, 5, 59, 5), segment(0, 2, 99, 2), segment(10, 7, 59, 7)});
   ASSERT_EQ(p->dataValid(), 1);
   EXPECT_EQ(p->curvInfoValid(), 0);
   p->requestCurvInfo();
@@ -295,7 +299,7 @@ TEST(RunoutProfile, ParabolaFitsPerProfileWithAtLeastThreePoints) {
   EXPECT_NEAR(p->curvInfoCltn()[2]->x2_coef, 3, 1e-9);
   // A new cut invalidates the fits; fewer profiles free the surplus records and keep the first.
   const curvInfo* first = p->curvInfoCltn()[0];
-  define({segment(10, 5, 59, 5)});
+  cut(p, {segment(10, 5, 59, 5)});
   EXPECT_EQ(p->curvInfoValid(), 0);
   p->requestCurvInfo();
   ASSERT_EQ(p->curvInfoCltn().size(), 1u);
@@ -354,13 +358,7 @@ TEST(RunoutProfile, ParabolaRecordsAreTheAllocatorsBlocks) {
   source->map_ = &m.m;
   DiskFlatSlcDC* p = DiskFlatSlcDC::masterModelConverters(nullptr, app, nullptr, nullptr, nullptr);
   p->dataSource(source);
-  auto define = [&](std::initializer_list<rt::Object*> defs) {
-    rt::OrdCltn* list = definitions(defs);
-    p->sliceDefsModeUpdate(list, 1, 0);
-    free_definitions(list);
-    p->process();
-  };
-  define({segment(5, 2, 50, 2), segment(5, 6, 50, 6), segment(5, 9, 50, 9)});
+  cut(p, {segment(5, 2, 50, 2), segment(5, 6, 50, 6), segment(5, 9, 50, 9)});
   ASSERT_EQ(p->dataValid(), 1);
   {
     SwappedAllocator swap(false);
@@ -373,7 +371,7 @@ TEST(RunoutProfile, ParabolaRecordsAreTheAllocatorsBlocks) {
     EXPECT_TRUE(noted(handedOut, r));
     EXPECT_GE(dm_hook_block_size(r), int64_t(sizeof(curvInfo)));
   }
-  define({segment(5, 6, 50, 6)});
+  cut(p, {segment(5, 6, 50, 6)});
   {
     SwappedAllocator swap(false);
     p->requestCurvInfo();
@@ -383,7 +381,7 @@ TEST(RunoutProfile, ParabolaRecordsAreTheAllocatorsBlocks) {
   EXPECT_TRUE(noted(takenBack, records[1]) && noted(takenBack, records[2]));
   EXPECT_FALSE(noted(takenBack, records[0]));
   // Two more profiles, and nothing to hold their records.
-  define({segment(5, 2, 50, 2), segment(5, 6, 50, 6), segment(5, 9, 50, 9)});
+  cut(p, {segment(5, 2, 50, 2), segment(5, 6, 50, 6), segment(5, 9, 50, 9)});
   {
     SwappedAllocator swap(true);
     p->requestCurvInfo();
