@@ -13,6 +13,8 @@
 #include "core/frame_queue.h"
 #include "masks/point_f.h"
 #include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "toolkit/display/cursor.h"
 #include "views/params/bool_pc.h"
 #include "applications/app_families.h"
 #include "core/record_alloc.h"
@@ -27,6 +29,19 @@
 #include "toolkit/controls/menu.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+
+// The homogeneity application that notes the pointer while its results are analysed.
+class HomCursorWatchApp : public KVLPHomApp {
+  TS_OBJECT(HomCursorWatchApp)
+ public:
+  App* analyze() override {
+    pointerWhileAnalysing.push_back(Cursor::current());
+    return KVLPHomApp::analyze();
+  }
+  std::vector<Cursor*> pointerWhileAnalysing;
+};
+TS_CLASS(HomCursorWatchApp, KVLPHomApp, TS_DATASET_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_FACTORY("appFeaturesPtr", featuresRecord));
 
 namespace kvl_phom_app_test {
 
@@ -313,6 +328,37 @@ TEST(KvlPHomCalc, TheCombinationOfTheStoredMaps) {
       EXPECT_EQ(static_cast<dfAttr**>(t.app->measurement().getDfAttrPtrArrayAddr())[s]->surface_type, surface[i]) << s;
     }
   }
+}
+
+// "Calculate Homogeneity" shows the busy pointer for the whole calculation and gives the user's
+// pointer back after it.
+TEST(KvlPHomCalc, TheCalculationShowsTheBusyPointer) {
+  resetStartupOptions();
+  auto* app = dynamic_cast<HomCursorWatchApp*>(KVLPHomApp::newPHom(HomCursorWatchApp::staticClass()));
+  ASSERT_NE(app, nullptr);
+  userAbortFlag = 0;
+  for (int slot : {0, 7, 5, 3, 8}) {
+    datamat* m = app->cnmatPtr(slot);
+    dm_free_data(m);
+    m->window = {0, 0, 4, 3};
+    ASSERT_EQ(dm_alloc_data(m), 0);
+    for (int i = 0; i < 12; ++i) m->matrix[i] = 10 * slot;
+    app->setCnMatValidIndex(1, slot);
+  }
+  app->getEcMeasState()->valid = 1;
+  app->getFcMeasState()->valid = 1;
+  Cursor::currentCursor(Cursor::plusCursor());
+  Cursor* before = Cursor::current();
+  const uint32_t depth = Cursor::depth();
+  app->userCalcHomogeneity();
+  EXPECT_EQ(userAbortFlag, 0);
+  ASSERT_EQ(app->pointerWhileAnalysing.size(), 1u);
+  EXPECT_EQ(app->pointerWhileAnalysing[0], Cursor::waitCursor());
+  EXPECT_NE(before, Cursor::waitCursor());
+  EXPECT_EQ(Cursor::current(), before);
+  EXPECT_EQ(Cursor::depth(), depth);
+  app->free();
+  userAbortFlag = 0;
 }
 
 TEST(KvlPHomReset, AnEmptyCavityResetKeepsTheFullCavity) {

@@ -19,6 +19,7 @@
 #include "cells/profile_support.h"
 #include "cells/stub_source.h"
 #include "core/errors.h"
+#include "core/hooks.h"
 #include "fake_mask_editor.h"
 #include "masks/figure.h"
 #include "masks/shape_kinds.h"
@@ -258,6 +259,16 @@ TEST_F(RunoutMap, NoValidPointReportsAllBadData) {
   EXPECT_EQ(userAbortFlag, 0);
 }
 
+namespace {
+// The profile cell cut anew along these definitions.
+void cut(DiskFlatSlcDC* p, std::initializer_list<rt::Object*> defs) {
+  rt::OrdCltn* list = definitions(defs);
+  p->sliceDefsModeUpdate(list, 1, 0);
+  free_definitions(list);
+  p->process();
+}
+}  // namespace
+
 TEST(RunoutProfile, ParabolaFitsPerProfileWithAtLeastThreePoints) {
   ASSERT_TRUE(rt::freeze_classes());
   userAbortFlag = 0;
@@ -272,13 +283,7 @@ TEST(RunoutProfile, ParabolaFitsPerProfileWithAtLeastThreePoints) {
   source->map_ = &m.m;
   DiskFlatSlcDC* p = DiskFlatSlcDC::masterModelConverters(nullptr, app, nullptr, nullptr, nullptr);
   p->dataSource(source);
-  auto define = [&](std::initializer_list<rt::Object*> defs) {
-    rt::OrdCltn* list = definitions(defs);
-    p->sliceDefsModeUpdate(list, 1, 0);
-    free_definitions(list);
-    p->process();
-  };
-  define({segment(10, 9, 59, 9), segment(10, 5, 59, 5), segment(0, 2, 99, 2), segment(10, 7, 59, 7)});
+  cut(p, {segment(10, 9, 59, 9), segment(10, 5, 59, 5), segment(0, 2, 99, 2), segment(10, 7, 59, 7)});
   ASSERT_EQ(p->dataValid(), 1);
   EXPECT_EQ(p->curvInfoValid(), 0);
   p->requestCurvInfo();
@@ -294,12 +299,96 @@ TEST(RunoutProfile, ParabolaFitsPerProfileWithAtLeastThreePoints) {
   EXPECT_NEAR(p->curvInfoCltn()[2]->x2_coef, 3, 1e-9);
   // A new cut invalidates the fits; fewer profiles free the surplus records and keep the first.
   const curvInfo* first = p->curvInfoCltn()[0];
-  define({segment(10, 5, 59, 5)});
+  cut(p, {segment(10, 5, 59, 5)});
   EXPECT_EQ(p->curvInfoValid(), 0);
   p->requestCurvInfo();
   ASSERT_EQ(p->curvInfoCltn().size(), 1u);
   EXPECT_EQ(p->curvInfoCltn()[0], first);
   EXPECT_NEAR(p->curvInfoCltn()[0]->x2_coef, 3, 1e-9);
+  p->freeChildren();
+  p->free();
+  source->free();
+  app->free();
+}
+
+namespace {
+// An allocator swapped in for the time of the fits: it hands out the default hooks' blocks and
+// notes them, or, switched off, hands out nothing.
+std::vector<void*> handedOut, takenBack;
+dm_alloc_fn savedAlloc = nullptr;
+dm_free_fn savedFree = nullptr;
+bool allocOff = false;
+void* noting_alloc(size_t bytes) {
+  if (allocOff) return nullptr;
+  void* p = savedAlloc(bytes);
+  handedOut.push_back(p);
+  return p;
+}
+void noting_free(void* p) {
+  takenBack.push_back(p);
+  savedFree(p);
+}
+struct SwappedAllocator {
+  explicit SwappedAllocator(bool off) {
+    handedOut.clear();
+    takenBack.clear();
+    allocOff = off;
+    savedAlloc = dm_alloc;
+    savedFree = dm_free;
+    dm_alloc = noting_alloc;
+    dm_free = noting_free;
+  }
+  ~SwappedAllocator() {
+    dm_alloc = savedAlloc;
+    dm_free = savedFree;
+  }
+};
+bool noted(const std::vector<void*>& list, const void* p) { return std::find(list.begin(), list.end(), p) != list.end(); }
+}  // namespace
+
+// The parabola records come from the library's allocation hooks: the allocator in place hands
+// them out and takes the surplus back, and one that gives nothing leaves the profiles without
+// fits and stops the update pass.
+TEST(RunoutProfile, ParabolaRecordsAreTheAllocatorsBlocks) {
+  ASSERT_TRUE(rt::freeze_classes());
+  userAbortFlag = 0;
+  TestApp* app = rt::make<TestApp>();
+  auto* source = rt::make<StubSource>();
+  TestMap m(60, 12, [](int x, int) { return 2 * (x - 30) * (x - 30); });
+  source->map_ = &m.m;
+  DiskFlatSlcDC* p = DiskFlatSlcDC::masterModelConverters(nullptr, app, nullptr, nullptr, nullptr);
+  p->dataSource(source);
+  cut(p, {segment(5, 2, 50, 2), segment(5, 6, 50, 6), segment(5, 9, 50, 9)});
+  ASSERT_EQ(p->dataValid(), 1);
+  {
+    SwappedAllocator swap(false);
+    p->requestCurvInfo();
+  }
+  ASSERT_EQ(p->curvInfoValid(), 1);
+  ASSERT_EQ(p->curvInfoCltn().size(), 3u);
+  const std::vector<curvInfo*> records = p->curvInfoCltn();
+  for (const curvInfo* r : records) {
+    EXPECT_TRUE(noted(handedOut, r));
+    EXPECT_GE(dm_hook_block_size(r), int64_t(sizeof(curvInfo)));
+  }
+  cut(p, {segment(5, 6, 50, 6)});
+  {
+    SwappedAllocator swap(false);
+    p->requestCurvInfo();
+  }
+  ASSERT_EQ(p->curvInfoCltn().size(), 1u);
+  EXPECT_EQ(p->curvInfoCltn()[0], records[0]);
+  EXPECT_TRUE(noted(takenBack, records[1]) && noted(takenBack, records[2]));
+  EXPECT_FALSE(noted(takenBack, records[0]));
+  // Two more profiles, and nothing to hold their records.
+  cut(p, {segment(5, 2, 50, 2), segment(5, 6, 50, 6), segment(5, 9, 50, 9)});
+  {
+    SwappedAllocator swap(true);
+    p->requestCurvInfo();
+  }
+  EXPECT_EQ(p->curvInfoValid(), 0);
+  EXPECT_EQ(userAbortFlag, 1);
+  userAbortFlag = 0;
   p->freeChildren();
   p->free();
   source->free();

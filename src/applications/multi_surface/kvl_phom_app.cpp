@@ -40,6 +40,7 @@
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "toolkit/display/cursor.h"
 
 TS_LEAST_APP_CLASS(KVLPHomApp, KVLPWinApp, TS_FACTORY("new", newPHom), TS_OP("measEC", measEC),
                    TS_OP("measFC", measFC), TS_OP("userCalculateCavityGeometry", userCalculateCavityGeometry),
@@ -610,7 +611,12 @@ App* KVLPHomApp::userResetDataFC() {
 }
 
 App* KVLPHomApp::userCalcHomogeneity() {
-  if (rt::CharString* text = execCalcHomogeneity(nullptr)) {
+  rt::CharString* text = nullptr;
+  {
+    BusyCursor busy;
+    text = execCalcHomogeneity(nullptr);
+  }
+  if (text) {
     errorMessageSTR(text->str());
     text->free();
     userAbortFlag = 1;

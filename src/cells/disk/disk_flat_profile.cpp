@@ -1,11 +1,10 @@
 #include "cells/disk/disk_flat_profile.h"
 
-#include <new>
-
 #include "analysis/texture/fits/profile_fit.h"
 #include "cells/figure/profile_form_results.h"
 #include "cells/profiles/profile_result_cells.h"
 #include "cells/profiles/slice_plot_cells.h"
+#include "core/hooks.h"
 #include "model/startup/abort_check.h"
 #include "plot_cells/hist_plot_cells.h"
 #include "plot_cells/plot_data_cells.h"
@@ -71,7 +70,7 @@ DataCell* DiskFlatSlcDC::reset(int32_t flags) {
 }
 
 void DiskFlatSlcDC::terminate() {
-  for (curvInfo* r : curv_) delete r;
+  for (curvInfo* r : curv_) dm_free(r);
   curv_.clear();
   SlcDC::terminate();
 }
@@ -81,12 +80,14 @@ DiskFlatSlcDC* DiskFlatSlcDC::calcCurvInfo() {
   requestData();
   if (!dataValid()) return this;
   const size_t n = sliceCltn().size();
+  // The records are the library's blocks, so that an allocator swapped in for the analysis
+  // accounts for them too.
   while (curv_.size() > n) {
-    delete curv_.back();
+    dm_free(curv_.back());
     curv_.pop_back();
   }
   while (curv_.size() < n) {
-    auto* r = new (std::nothrow) curvInfo{};
+    auto* r = static_cast<curvInfo*>(dm_alloc(sizeof(curvInfo)));
     if (!r) {
       // Reported and left without fits; the program goes on.
       if (masterModel()) masterModel()->perform(rt::sel<"errorNum:">, kMsgOutOfMemory);
