@@ -1315,6 +1315,68 @@ TEST(Measure, PhaseModCorrectionTakesOffWhatFollowsTheModulation) {
   dm_free_data(&modulation);
 }
 
+// In diagnostics a window of the modulation, or of the phase against it, gets the modulation of
+// the measurement without the correction asking for it; with neither window open it is not made.
+// The step of a darker material returns less light: its fringes are weaker than the bright side's.
+TEST(Measure, DiagnosticWindowsOfTheModulationAreFilled) {
+  const struct {
+    const char* cls;
+    const char* factory;
+  } kCases[] = {{nullptr, nullptr},
+                {"ModMatDC", "masterModel:lateralUnitsConverter:"},
+                {"PhModMatDC", "masterModel:"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.cls ? c.cls : "no window");
+    CapturePrintf cap;
+    MeasureRig r;
+    ASSERT_EQ(r.rig.result, 0) << cap.text();
+    startupSettings.diagnosticsEnabled = 1;
+    r.world.step_column = r.si->acqWidth / 2;
+    r.world.step_reflectivity = 0.35;
+    r.on("P_PHASE_MOD_CORRECTION", false);
+    DataCell* cell = nullptr;
+    rt::Object* window = rt::make<rt::Object>();
+    if (c.cls) {
+      rt::Sel factory = rt::intern(c.factory);
+      cell = std::strcmp(c.cls, "ModMatDC") == 0
+                 ? rt::class_named(c.cls)->perform(factory, r.app, rt::Value()).as<DataCell>()
+                 : rt::class_named(c.cls)->perform(factory, r.app).as<DataCell>();
+      ASSERT_NE(cell, nullptr);
+      r.app->addChild(cell);
+      if (std::strcmp(c.cls, "ModMatDC") == 0) cell->dataSelector(rt::sel<"modMatPtr">)->dataValidSelector(rt::sel<"modDataValid">);
+      cell->rt::Object::addDependent(window);
+    }
+    r.app->measure();
+    ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
+    const auto* mod = static_cast<const datamat*>(r.app->measurement().modMatPtr());
+    if (!c.cls) {
+      EXPECT_EQ(r.app->measurement().modDataValid(), 0);
+      EXPECT_EQ(mod->matrix, nullptr);
+    } else {
+      ASSERT_EQ(r.app->measurement().modDataValid(), 1);
+      ASSERT_NE(mod->matrix, nullptr);
+      cell->process();
+      EXPECT_EQ(cell->dataValid(), 1);
+      std::vector<int32_t> dark, bright;
+      for (int y = 0; y < mod->window.height; ++y)
+        for (int x = 0; x < mod->window.width; ++x) {
+          const int32_t v = mod->matrix[size_t(y) * mod->window.width + x];
+          const int column = mod->window.x + x;
+          // The columns at the step's edge mix the two.
+          if (!dm_valid(v) || std::abs(column - r.world.step_column) <= 2) continue;
+          (column > r.world.step_column ? dark : bright).push_back(v);
+        }
+      ASSERT_FALSE(dark.empty());
+      ASSERT_FALSE(bright.empty());
+      std::nth_element(dark.begin(), dark.begin() + dark.size() / 2, dark.end());
+      std::nth_element(bright.begin(), bright.begin() + bright.size() / 2, bright.end());
+      EXPECT_LT(double(dark[dark.size() / 2]), 0.8 * bright[bright.size() / 2]);
+    }
+    if (cell) cell->rt::Object::removeDependent(window);
+    window->free();
+  }
+}
+
 // The vibration-tolerant conversion in place of the bucket kernel, through the stand-in plug-in
 // (it fills the map with 1000 x frames + 10 x method + phase resolution code and answers its
 // minimum modulation in percent as the error: 10 is too few fringes): the map is the plug-in's,

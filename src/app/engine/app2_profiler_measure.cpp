@@ -330,12 +330,15 @@ App2* App2::acquireOptions(int32_t options) {
     ap.valid = 1;
     const bool diag = startupSettings.diagnosticsEnabled != 0;
     const bool wantStd = diag && (ap.phase_avg_cnt > 1);
-    const bool wantMod = (diag && ap.phase_mod_correction) || ap.connect_option == 3;
     // The scan's by-product maps only for a window that shows them.
     auto shown = [this](const char* ident) {
       const DataCell* c = app_cells::find_data_cell(this, ident);
       return c && c->dataNeeded();
     };
+    // The modulation for its correction, for the connection that follows it, and in diagnostics
+    // for a window of it or of the phase against it.
+    const bool wantMod = (diag && (ap.phase_mod_correction || shown("D_MOD_MAT") || shown("D_PHS_MOD_MAT"))) ||
+                         ap.connect_option == 3;
     const bool wantRampSlope = shown("D_RAMP_SLOPE_MAT");
     const bool wantPeakFrame = diag && shown("D_PEAK_FRAME_MAT");
     const bool wantRampCal = diag && shown("D_RAMP_CAL_MAT");
