@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -21,7 +19,7 @@
 #include "plot_cells/distr_plot_cells.h"
 #include "plot_cells/hist_plot_cells.h"
 #include "runtime/class.h"
-#include "runtime/error_hook.h"
+#include "support/rt_errors.h"
 #include "core/hooks.h"
 #include "plot_cells_support.h"
 
@@ -184,15 +182,6 @@ TEST_F(HistCells, CumulativeCurveOfEqualBinsMeetsEachLevel) {
 
 namespace {
 
-std::vector<std::string>& object_errors() {
-  static std::vector<std::string> texts;
-  return texts;
-}
-void record_object_error(rt::Object*, const char* fmt, va_list args) {
-  char text[512];
-  std::vsnprintf(text, sizeof text, fmt, args);
-  object_errors().push_back(text);
-}
 void* no_memory(size_t) { return nullptr; }
 void* no_memory_again(void*, size_t) { return nullptr; }
 void* no_memory_cleared(size_t, size_t) { return nullptr; }
@@ -217,9 +206,10 @@ TEST_F(HistCells, ValueListsAsNumpyBinsThem) {
   dbl_ary empty{2, 2, none};
   auto* c = make<AryHistPlotDC>();
   c->dataPtr(&empty);
-  const rt::ErrorHook keep = rt::set_error_hook(&record_object_error);
-  c->yUnitsConverter(102, source);
-  rt::set_error_hook(keep);
+  {
+    RtErrors refused;
+    c->yUnitsConverter(102, source);
+  }
   c->process();
   EXPECT_EQ(c->dataValid(), 0);
   EXPECT_EQ(model->err_, 0);
@@ -230,23 +220,21 @@ TEST_F(HistCells, ValueListsAsNumpyBinsThem) {
 // A histogram cell's own failures are object errors with the system's texts: y units given to a
 // value-list histogram, and bins or curves that cannot be allocated; the cell keeps what it had.
 TEST_F(HistCells, RefusalsAndAllocationFailuresAreObjectErrors) {
-  object_errors().clear();
-  const rt::ErrorHook keep = rt::set_error_hook(&record_object_error);
+  RtErrors errors;
   auto* ary = make<AryHistPlotDC>();
   ary->yUnitsConverter(102, source);
-  EXPECT_EQ(object_errors(), std::vector<std::string>{"y units not allowed"});
+  EXPECT_EQ(errors.messages(), std::vector<std::string>{"y units not allowed"});
   auto* multi = make<MultiHistPlotDC>();
   multi->nBins(8);
   const dm_alloc_fn a = dm_alloc;
   const dm_realloc_fn r = dm_realloc;
   const dm_calloc_fn c = dm_calloc;
   dm_alloc = &no_memory, dm_realloc = &no_memory_again, dm_calloc = &no_memory_cleared;
-  object_errors().clear();
+  errors.clear();
   ary->nBins(30);
   multi->nBins(4000);
   dm_alloc = a, dm_realloc = r, dm_calloc = c;
-  rt::set_error_hook(keep);
-  EXPECT_EQ(object_errors(), (std::vector<std::string>{" Out of memory. ", " Out of memory. "}));
+  EXPECT_EQ(errors.messages(), (std::vector<std::string>{" Out of memory. ", " Out of memory. "}));
   EXPECT_EQ(ary->nBins(), 50) << "the bins it had";
 }
 
