@@ -24,10 +24,11 @@ void clear_counts(flt_pnt2_ary* a) {
   for (int32_t i = 0; i < a->count; ++i) a->items[i].y = 0;
 }
 
-// Sizes a curve to n points, keeping a large enough buffer; logs a failure.
-int size_curve(flt_pnt2_ary* a, int32_t n, const char* who) {
+// Sizes a curve of a cell to n points, keeping a large enough buffer. A failure is the cell's
+// object error; the cell goes on without the curve.
+int size_curve(rt::Object* cell, flt_pnt2_ary* a, int32_t n) {
   const int err = dm_resize_flt_pnt2_ary(a, n, 1);
-  if (err) tb_printf("%s: Out of memory for %d points\n", who, n);
+  if (err) cell->error(" Out of memory. ");
   return err;
 }
 
@@ -78,12 +79,13 @@ int count_elements(const typed_vec* v, const TypeScan& t, flt_pnt2_ary* bins, do
 
 // The normal curve of the counts at the bins' places into the overlay; the largest y grows to
 // cover it. 0 or ERR_NO_MEM.
-int normal_overlay(const int32_t* counts, const flt_pnt2_ary& bins, flt_pnt2_ary* overlay, float* largest) {
+int normal_overlay(rt::Object* cell, const int32_t* counts, const flt_pnt2_ary& bins, flt_pnt2_ary* overlay,
+                   float* largest) {
   const int32_t n = bins.count;
   // The normal curve fills gaps of the counts it is given: it works on a copy.
   WorkArray<int32_t> copy{size_t(n)}, curve{size_t(n)};
   if (!copy.p || !curve.p) return ERR_NO_MEM;
-  if (int err = size_curve(overlay, n, "normal curve")) return err;
+  if (int err = size_curve(cell, overlay, n)) return err;
   std::copy(counts, counts + n, copy.p);
   if (int err = hi_normal_curve(copy.p, curve.p, -1, n)) return err;
   for (int32_t j = 0; j < n; ++j) {
@@ -146,7 +148,7 @@ void HistPltDC::initPlotCell() {
 
 HistPltDC* HistPltDC::nBins(int32_t n) {
   if (n <= 1 || curves().empty() || curves()[0].count == n) return this;
-  if (size_curve(&curves()[0], n, "HistPltDC nBins:") == 0) clear_counts(&curves()[0]);
+  if (size_curve(this, &curves()[0], n) == 0) clear_counts(&curves()[0]);
   return this;
 }
 
@@ -259,8 +261,8 @@ DataCell* HistPlotDC::process() {
   WorkArray<float> xs{size_t(n)};
   int err = counts.p && xs.p ? 0 : ERR_NO_MEM;
   if (!err) err = vectorCltnSize(1);
-  if (!err) err = size_curve(&curves()[0], n, "HistPlotDC");
   if (err) return copyFailed(err), this;
+  if (size_curve(this, &curves()[0], n) != 0) return this;
   int32_t bins = n;
   hi_histo(m, V, P, &bins, counts.p);
   flt_pnt2_ary& v = curves()[0];
@@ -272,7 +274,7 @@ DataCell* HistPlotDC::process() {
     largest = std::max(largest, v.items[j].y);
   }
   flt_pnt2_ary* overlay = overlayVector();
-  err = overlayValid() == 1 ? normal_overlay(counts.p, v, overlay, &largest) : (overlay->count = 0);
+  err = overlayValid() == 1 ? normal_overlay(this, counts.p, v, overlay, &largest) : (overlay->count = 0);
   if (!err) {
     if (distrValid() == 1)
       err = cumulative_curve(counts.p, xs.p, n, distrVector());
@@ -302,7 +304,7 @@ AryHistPlotDC* AryHistPlotDC::nBins(int32_t n) {
   }
   auto* counts = static_cast<int32_t*>(dm_alloc(size_t(n) * sizeof(int32_t)));
   if (!counts) {
-    tb_printf("AryHistPlotDC nBins: Out of memory for %d bins\n", n);
+    error(" Out of memory. ");
     return this;
   }
   dm_free(binCounts_);
@@ -312,7 +314,8 @@ AryHistPlotDC* AryHistPlotDC::nBins(int32_t n) {
 }
 
 D2PlotDC* AryHistPlotDC::yUnitsConverter(int32_t units, rt::Object* converter) {
-  if (units != 0 || converter) tb_printf("AryHistPlotDC: y units not allowed\n");
+  // The factory passes no y units; anything else is refused.
+  if (units != 0 || converter) error("y units not allowed");
   return this;
 }
 
@@ -325,8 +328,8 @@ DataCell* AryHistPlotDC::process() {
   if (!values || values->count <= 0 || !values->items || !binCounts_) return this;
   const int32_t n = nBins_;
   int err = vectorCltnSize(1);
-  if (!err) err = size_curve(&curves()[0], n, "AryHistPlotDC");
   if (err) return copyFailed(err), this;
+  if (size_curve(this, &curves()[0], n) != 0) return this;
   double m = HUGE_VAL, M = -HUGE_VAL;
   for (int32_t i = 0; i < values->count; ++i) {
     const double v = values->items[i];
@@ -352,7 +355,7 @@ DataCell* AryHistPlotDC::process() {
     largest = std::max(largest, v.items[j].y);
   }
   flt_pnt2_ary* overlay = overlayVector();
-  err = overlayValid() == 1 ? normal_overlay(binCounts_, v, overlay, &largest) : (overlay->count = 0);
+  err = overlayValid() == 1 ? normal_overlay(this, binCounts_, v, overlay, &largest) : (overlay->count = 0);
   if (err) return copyFailed(err), this;
   autoLimits(m, M, 0, largest);
   return processed();
@@ -399,7 +402,7 @@ DataCell* HistPlot1DC::process() {
       v.count = 0;
       continue;
     }
-    if ((err = size_curve(&v, n, "HistPlot1DC")) != 0) break;
+    if (size_curve(this, &v, n) != 0) return this;
     for (int32_t k = 0; k < s->count; ++k) work.p[k] = s->items[k].z >= kNoDataMin ? INT_MAX : s->items[k].z;
     int32_t most = 0;
     // No valid value or a range of one level: every count stays 0.

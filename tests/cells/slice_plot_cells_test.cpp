@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "cells/profiles/profile_cell.h"
@@ -17,6 +18,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
+#include "support/rt_errors.h"
 #include "toolkit/geometry/pt_pair.h"
 
 // The map's peak/valley result group: its three number cells, plain objects that keep dependents.
@@ -254,6 +256,23 @@ TEST_F(SlicePlots, ThePeakValleyResultsAreWatchedWhileThePlotHasDependents) {
   cell->freeChildren();
   for (rt::Object* c : group->cells_) c->free();
   group->free();
+}
+
+// A profile cell that answers no peak/valley group: the plot reports "no peakvalDC" as an object
+// error and still takes the view as its dependent, so the view hears of new profiles.
+TEST_F(SlicePlots, APlotWithoutThePeakValleyGroupSaysSo) {
+  source->group_ = nullptr;
+  SlcPlotDC* plot = plotOf(101);
+  rt::Object* view = rt::make<rt::OrdCltn>();
+  {
+    RtErrors errors;
+    static_cast<rt::Object*>(plot)->addDependent(view);
+    EXPECT_EQ(errors.messages(), std::vector<std::string>{"no peakvalDC"});
+  }
+  EXPECT_TRUE(plot->dependents() && plot->dependents()->contains(view));
+  static_cast<rt::Object*>(plot)->removeDependent(view);
+  view->free();
+  cell->freeChildren();
 }
 
 // A source that kept its profiles from before the spline filter, with the spline background asked

@@ -19,6 +19,8 @@
 #include "plot_cells/distr_plot_cells.h"
 #include "plot_cells/hist_plot_cells.h"
 #include "runtime/class.h"
+#include "support/rt_errors.h"
+#include "core/hooks.h"
 #include "plot_cells_support.h"
 
 namespace hist_plot_cells_test {
@@ -178,6 +180,14 @@ TEST_F(HistCells, CumulativeCurveOfEqualBinsMeetsEachLevel) {
   dm_free_flt_pnt2_ary(&curve);
 }
 
+namespace {
+
+void* no_memory(size_t) { return nullptr; }
+void* no_memory_again(void*, size_t) { return nullptr; }
+void* no_memory_cleared(size_t, size_t) { return nullptr; }
+
+}  // namespace
+
 TEST_F(HistCells, ValueListsAsNumpyBinsThem) {
   for (const char* name : {"ary_normal", "ary_fives", "ary_zeros"}) {
     const std::string k = name;
@@ -196,12 +206,36 @@ TEST_F(HistCells, ValueListsAsNumpyBinsThem) {
   dbl_ary empty{2, 2, none};
   auto* c = make<AryHistPlotDC>();
   c->dataPtr(&empty);
-  c->yUnitsConverter(102, source);
+  {
+    RtErrors refused;
+    c->yUnitsConverter(102, source);
+  }
   c->process();
   EXPECT_EQ(c->dataValid(), 0);
   EXPECT_EQ(model->err_, 0);
   EXPECT_EQ(c->internalYUnits(), 0);
   EXPECT_EQ(c->yUnitsConverter(), nullptr);
+}
+
+// A histogram cell's own failures are object errors with the system's texts: y units given to a
+// value-list histogram, and bins or curves that cannot be allocated; the cell keeps what it had.
+TEST_F(HistCells, RefusalsAndAllocationFailuresAreObjectErrors) {
+  RtErrors errors;
+  auto* ary = make<AryHistPlotDC>();
+  ary->yUnitsConverter(102, source);
+  EXPECT_EQ(errors.messages(), std::vector<std::string>{"y units not allowed"});
+  auto* multi = make<MultiHistPlotDC>();
+  multi->nBins(8);
+  const dm_alloc_fn a = dm_alloc;
+  const dm_realloc_fn r = dm_realloc;
+  const dm_calloc_fn c = dm_calloc;
+  dm_alloc = &no_memory, dm_realloc = &no_memory_again, dm_calloc = &no_memory_cleared;
+  errors.clear();
+  ary->nBins(30);
+  multi->nBins(4000);
+  dm_alloc = a, dm_realloc = r, dm_calloc = c;
+  EXPECT_EQ(errors.messages(), (std::vector<std::string>{" Out of memory. ", " Out of memory. "}));
+  EXPECT_EQ(ary->nBins(), 50) << "the bins it had";
 }
 
 TEST_F(HistCells, OneHistogramPerProfile) {

@@ -3634,6 +3634,81 @@ TEST_F(FilledPlot, TheLegendNamesTheValleyBelowAndThePeakAbove) {
   EXPECT_LT(double(ink[1]), 1.6 * double(ink[0])) << "upper " << ink[0] << ", lower " << ink[1];
 }
 
+// The peak and valley marks on the image are the slice marks' outlined triangles: an outer
+// outline 21 pixels wide and 18 high (apex 11 above or below the point, base 6 beyond it) with a
+// smaller one inside, the peak's apex at the top and the valley's at the bottom. What the marks add
+// is read against the same plot without them, in the plot area left of the scale.
+TEST_F(FilledPlot, PeakAndValleyAreMarkedWithTheSliceTriangles) {
+  std::vector<int32_t> values = fixture(100, 80, 5);
+  datamat m{100 * 80, windowInfo{0, 0, 100, 80}, values.data(), nullptr};
+  auto* source = rt::make<MapStubDC>();
+  source->masterModel(model());
+  source->map = m;
+  source->info.peak = 19999, source->info.valley = -20000;
+  source->info.peak_x = 80, source->info.peak_y = 50, source->info.valley_x = 15, source->info.valley_y = 20;
+  owned_.push_back(source);
+  std::vector<uint32_t> shots[2];
+  int W = 0, H = 0, A = 0;
+  for (int pv = 0; pv < 2; ++pv) {
+    FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+    cell->dataSource(source);
+    cell->peakvalDCSelector(rt::Sel());
+    cell->peakvalInfoSelector(rt::sel<"peakvalInfoPtr">);
+    cell->process();
+    FcPlotVwCfg* cfg = ownConfigFor(cell);
+    cfg->zoomOn(1)->showScales(1)->showPV(pv)->colorFit(1);
+    FcPlotVw* v = viewOf(cfg);
+    fit(v, 500, 400);
+    v->show();
+    v->draw();
+    const GraphicBuffer* img = v->plotLayer()->imagePtr();
+    ASSERT_NE(img, nullptr);
+    W = img->width, H = img->height, A = int(float(img->width) / 1.35f);
+    shots[pv].clear();
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) shots[pv].push_back(pixel(img, x, y));
+    release(v, cfg);
+  }
+  // The changed pixels, split at the middle of their columns: the valley lies left, the peak right.
+  int lo = W, hi = -1;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < A; ++x) {
+      if (shots[0][size_t(y * W + x)] != shots[1][size_t(y * W + x)]) lo = std::min(lo, x), hi = std::max(hi, x);
+    }
+  ASSERT_GT(hi, lo) << "marks on the plot";
+  const int mid = (lo + hi) / 2;
+  struct Box {
+    int x0 = 1 << 30, x1 = -1, y0 = 1 << 30, y1 = -1;
+  };
+  Box box[2];  // valley, peak
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < A; ++x) {
+      if (shots[0][size_t(y * W + x)] == shots[1][size_t(y * W + x)]) continue;
+      Box& b = box[x > mid ? 1 : 0];
+      b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x), b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+    }
+  auto row = [&](int y, const Box& b) {
+    int n = 0;
+    for (int x = b.x0; x <= b.x1; ++x) n += shots[0][size_t(y * W + x)] != shots[1][size_t(y * W + x)];
+    return n;
+  };
+  for (int k = 0; k < 2; ++k) {
+    const Box& b = box[k];
+    const char* what = k ? "peak" : "valley";
+    // The outline's first corner, the apex, is crossed by its first and its last stroke and so
+    // keeps the picture's pixel: 17 rows of the 18 are changed.
+    EXPECT_EQ(b.x1 - b.x0 + 1, 21) << what;
+    EXPECT_EQ(b.y1 - b.y0 + 1, 17) << what;
+    const int step = k ? 1 : -1, apex = k ? b.y0 : b.y1, base = k ? b.y1 : b.y0;
+    EXPECT_EQ(row(apex, b), 2) << what << ": the two strokes beside the apex";
+    EXPECT_GE(row(base, b), 19) << what << ": the base is a full side";
+    // The inner outline's base, 15 pixels wide, two rows inside the outer base; between them only
+    // the outer sides.
+    EXPECT_GE(row(base - 2 * step, b), 15) << what;
+    EXPECT_LE(row(base - step, b), 4) << what;
+  }
+}
+
 // The slice-width line under the colour scale: only for a slice wider than 1 (not the no-value
 // width) on a plot with a lateral converter, its decimals the lateral ones held to 1 .. 5. What the
 // line adds is read from the strip under the scale's bands, against the same plot without it.

@@ -196,9 +196,9 @@ void SlcPlotDC::watchPvCells(bool on) {
 
 DataCell* SlcPlotDC::addDependent(rt::Object* dependent) {
   if (!pvGroup()) {
-    // Without the map's peak/valley cells the view still shows the profiles; it only misses the
-    // whole map's range.
-    tb_printf("no peakvalDC\n");
+    // Without the map's peak/valley cells the view still shows the profiles and hears of new
+    // ones; it only misses the whole map's range.
+    error("no peakvalDC");
   } else {
     watchPvCells(true);
   }

@@ -69,29 +69,6 @@ namespace {
 
 constexpr PT kUnsetPt = PT(0x7FFF7FFF);
 
-// Exclusive-or of one pixel with a colour, so that a mark drawn twice is gone.
-void xor_pixel(tg_smd_buffer* b, int x, int y, int32_t color) {
-  if (x < 0 || y < 0 || x >= b->width || y >= b->height) return;
-  const int stride = tg_smd_row_bytes(b), bpp = tg_smd_pixel_bytes(b);
-  uint8_t* p = b->data + size_t(b->height - 1 - y) * size_t(stride) + size_t(x) * size_t(bpp);
-  if (bpp == 1) {
-    *p ^= uint8_t(color);
-    return;
-  }
-  uint8_t r = 255, g = 255, bl = 255;
-  (void)gp_getRGB(color, &r, &g, &bl);
-  p[0] ^= bl, p[1] ^= g, p[2] ^= r;
-}
-
-// A triangle of 9 pixels' width at an image point: pointing up (0) or down (1).
-void xor_triangle(tg_smd_buffer* b, PT at, int dir, int32_t color) {
-  const int cx = pt_x(at), cy = pt_y(at);
-  for (int row = 0; row < 5; ++row) {
-    const int y = dir == 0 ? cy - 2 + row : cy + 2 - row;
-    for (int dx = -row; dx <= row; ++dx) xor_pixel(b, cx + dx, y, color);
-  }
-}
-
 }  // namespace
 
 void fcplot::fill_rect(tg_smd_buffer* b, int x0, int y0, int x1, int y1, int32_t color) {
@@ -648,13 +625,12 @@ FcPlotVw* FcPlotVw::drawColorScale() {
   return this;
 }
 
+// The peak and valley get the slice marks' own triangles, drawn exclusive-or, so a second
+// drawing takes them away again.
 FcPlotVw* FcPlotVw::showPv() {
-  tg_smd_buffer img;
-  if (!imageBuffer(&img)) return this;
   const FcPlacement at = placement();
-  const int32_t white = named(&ColorMap::whiteIndex);
-  xor_triangle(&img, worldPtToImagePt(peakPt_, at), 0, white);
-  xor_triangle(&img, worldPtToImagePt(valleyPt_, at), 1, white);
+  drawTriangleAtDir(worldPtToImagePt(peakPt_, at), 0);
+  drawTriangleAtDir(worldPtToImagePt(valleyPt_, at), 1);
   return this;
 }
 
