@@ -242,7 +242,6 @@ struct sysInfo {
   sysCamera cameras[kSysInfoCameras];
   int32_t board_type;                 // the instrument board, 0-9
   int32_t system_type;                // 0-35 (36: special)
-  int32_t auto_llc;                   // the instrument can control the light level itself
 
   // Identity and calibration file.
   int32_t calFileFd;      // descriptor held open on the calibration file, > 0 when open

@@ -115,7 +115,7 @@ int inst_has_auto_llc(const sysInfo* si) {
   if (!si) return 0;
   // The RQI board, and the CAN interferometers through their gain control.
   const bool can = si->board_type == kBoardCan && inst_has_nd_wheel_llc(si);
-  return si->auto_llc || si->board_type == kBoardRqi || can ? 1 : 0;
+  return si->board_type == kBoardRqi || can ? 1 : 0;
 }
 
 int ac_llc_pct_to_count(const sysInfo* si, float percent, int* count) {

@@ -123,6 +123,20 @@ TEST(CanRamps, TriggerBeyondTheNodesCountIsRefused) {
   r.table[0].hdr.trigStartAddr = 16383 * 1000 / 3;
   EXPECT_EQ(0, rr_load_ramp(r.si.get(), 0));
   EXPECT_EQ(16383u, r.value(62, 0x2003, 2));
+  // 65541 frames (21847000 x 30 / 10000 + 0.5, truncated) do not fit the node's 16-bit field: the
+  // count is refused as it is, not sent as what is left of it.
+  r.table[0].slot = kRampNoSlot;
+  r.si->rampSlots[0] = 0xFF;
+  r.table[0].hdr.trigStartAddr = 21847000;
+  CapturePrintf wide;
+  EXPECT_EQ(ERR_PARAM_OUT_OF_RANGE, rr_load_ramp(r.si.get(), 0));
+  EXPECT_NE(std::string::npos,
+            wide.text().find("can_write_pztramp_trigger: calculated frameNumber=65541 outside of valid range [0,16383]\n"))
+      << wide.text();
+  // A trigger before the ramp's start is no frame count either.
+  r.table[0].hdr.trigStartAddr = -3000;
+  EXPECT_EQ(ERR_PARAM_OUT_OF_RANGE, rr_load_ramp(r.si.get(), 0));
+  EXPECT_EQ(16383u, r.value(62, 0x2003, 2));
 }
 
 TEST(CanRamps, StartBySlotAndWaitOnTheNodesStatus) {

@@ -30,7 +30,6 @@ struct LightRig {
     si->llc[0].rangeLow = uint16_t(lo);
     si->llc[0].rangeHigh = uint16_t(hi);
     si->llc[0].target = 150;
-    si->auto_llc = board == 3 || board == 6;
     world.light_tau = 0.3;
     link.board().world = &world;
   }

@@ -51,7 +51,7 @@ namespace {
 
 struct LightCase {
   const char* what;
-  int auto_llc, mode, level, board, system;
+  int mode, level, board, system;
   int request;
   int want_changed, want_prev_mode, want_prev_level;
   int during_mode, during_level;  // the camera while the step runs
@@ -61,16 +61,15 @@ struct LightCase {
 // a simulated board with the light-level control).
 TEST(LightLevel, TemporaryLevelAndItsRestore) {
   const LightCase cases[] = {
-      {"automatic control, manual mode", 1, 0, 40, 1, 1, 90, 0, 0, 40, 0, 40},
-      {"same level", 0, 0, 90, 1, 1, 90, 0, 0, 90, 0, 90},
-      {"board 0", 0, 0, 40, 0, 1, 90, 0, 0, 40, 0, 40},
-      {"board 7", 0, 0, 40, 7, 1, 90, 0, 0, 40, 0, 40},
-      {"board 9 in system 24", 0, 0, 40, 9, 24, 90, 0, 0, 40, 0, 40},
+      {"automatic control, manual mode", 0, 40, 3, 1, 90, 0, 0, 40, 0, 40},
+      {"same level", 0, 90, 1, 1, 90, 0, 0, 90, 0, 90},
+      {"board 0", 0, 40, 0, 1, 90, 0, 0, 40, 0, 40},
+      {"board 7", 0, 40, 7, 1, 90, 0, 0, 40, 0, 40},
+      {"board 9 in system 24", 0, 40, 9, 24, 90, 0, 0, 40, 0, 40},
   };
   for (const auto& c : cases) {
     sysInfo si{};
     si.current_camera = 1;
-    si.auto_llc = c.auto_llc;
     si.board_type = c.board;
     si.system_type = c.system;
     si.cameras[1] = {c.mode, static_cast<uint16_t>(c.level), 0};
@@ -85,10 +84,7 @@ TEST(LightLevel, TemporaryLevelAndItsRestore) {
     EXPECT_EQ(si.cameras[0].light_level, 0) << c.what;
     restoreLightLevel(&si, changed, prev_mode, prev_level);
     EXPECT_EQ(si.cameras[1].llc_mode, c.mode) << c.what;
-    // Automatic control measures the light again in its own mode; only manual levels come back.
-    if (!(c.auto_llc && c.mode)) {
-      EXPECT_EQ(si.cameras[1].light_level, c.level) << c.what;
-    }
+    EXPECT_EQ(si.cameras[1].light_level, c.level) << c.what;
   }
 }
 

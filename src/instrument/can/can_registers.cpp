@@ -1,6 +1,7 @@
 #include "instrument/can/can_registers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -81,7 +82,10 @@ bool pi_scanner(const sysInfo* si) { return inst_has_pi_scanner(si); }
 int32_t frames_to_trigger(const rampInfo* entry) {
   const rr_ramp_hdr_t& h = entry->hdr;
   const double clock = double(h.sampleClkFreq) * 1000.0;
-  return clock > 0 ? int32_t(double(h.trigStartAddr) * double(h.cameraRate) / clock + 0.5) : -1;
+  if (!(clock > 0)) return -1;
+  // A count beyond any range the nodes take stays beyond it rather than overflowing.
+  const double frames = double(h.trigStartAddr) * double(h.cameraRate) / clock + 0.5;
+  return std::isfinite(frames) ? int32_t(std::clamp(frames, -2147483648.0, 2147483647.0)) : -1;
 }
 
 int trigger_frame(const rampInfo* entry, const char* op, uint16_t* frame) {
@@ -444,12 +448,13 @@ int can_write_pztramp_trigger(sysInfo* si, int slot, const rampInfo* entry) {
   if (int err = pzt_node(si, &n)) return err;
   if (slot < 0 || slot >= kSlots || !entry) return ERR_PARAM_OUT_OF_RANGE;
   // The node counts up to 16383 frames; system type 25 counts fields, two to a frame, from the
-  // second.
-  int32_t frame = int32_t(uint16_t(frames_to_trigger(entry)));
-  if (si->system_type == kSystemOrvaneCan) frame = 2 * frame + 1;
-  if (frame > kMaxTriggerFrame) {
-    tb_printf("%s: calculated frameNumber=%d outside of valid range [%d,%d]\n", "can_write_pztramp_trigger", frame,
-              0, kMaxTriggerFrame);
+  // second. The count is judged whole: one beyond the 16-bit field must not wrap into range and
+  // start the ramp at the wrong frame.
+  int64_t frame = frames_to_trigger(entry);
+  if (frame >= 0 && si->system_type == kSystemOrvaneCan) frame = 2 * frame + 1;
+  if (frame < 0 || frame > kMaxTriggerFrame) {
+    tb_printf("%s: calculated frameNumber=%lld outside of valid range [%d,%d]\n", "can_write_pztramp_trigger",
+              static_cast<long long>(frame), 0, kMaxTriggerFrame);
     return ERR_PARAM_OUT_OF_RANGE;
   }
   return can_write_value(n.node, uint16_t(0x2003 + slot), 2, 2, uint32_t(frame), n.error,
