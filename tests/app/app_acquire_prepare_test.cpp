@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -894,6 +895,30 @@ TEST(ConnectParms, FromTheSettingsInTheirFieldOrder) {
   EXPECT_EQ(cp.spider, 3);
   EXPECT_EQ(cp.order_by_size, 1);
   EXPECT_EQ(cp.ref_mask, &ref);
+  app->free();
+}
+
+// An area setting of 0 or less sets no limit on that side, so a record without area settings
+// keeps every region of the phase.
+TEST(ConnectParms, AnAreaOfZeroOrLessIsNoLimit) {
+  auto* app = rt::make<App2>();
+  const struct {
+    int32_t min_area, max_area, want_min, want_max;
+  } cases[] = {
+      {0, 0, 1, INT32_MAX},
+      {-5, -1, 1, INT32_MAX},
+      {1, 1, 1, 1},
+      {7, 400, 7, 400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.min_area) + " " + std::to_string(c.max_area));
+    acqParms ap{};
+    ap.min_area = c.min_area, ap.max_area = c.max_area;
+    connectParms cp;
+    app->setCnParmsFromAcq(&cp, &ap);
+    EXPECT_EQ(cp.min_area_pixels, c.want_min);
+    EXPECT_EQ(cp.max_area_pixels, c.want_max);
+  }
   app->free();
 }
 

@@ -1149,6 +1149,56 @@ TEST(Measure, SimulatedAcquisitionReadsTheWrappedPhaseOfEachIteration) {
   for (datamat* m : {&cv1, &cv2, &cn}) dm_free_data(m);
 }
 
+// The area limits of the record reach the acquisition's connection: a record without them keeps
+// the whole bowl, one whose largest area is below the bowl's keeps none of it.
+TEST(Measure, TheConnectionTakesTheAreaLimitsOfTheRecord) {
+  CapturePrintf cap;
+  TempWorkingDir here;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  auto& ap = *static_cast<acqParms*>(r.app->acqParmsPtr());
+  acParms ac{};
+  ASSERT_NO_FATAL_FAILURE(prepare_records(r, &ac, cap));
+  const int64_t fringe[] = {4096, 32768, 131072};
+  const int64_t R = fringe[ap.phase_res_index];
+  const windowInfo w{0, 0, 64, 48};
+  {
+    datamat m;
+    dm_init_data(&m);
+    ASSERT_EQ(dm_resize_data(&m, &w, 0), 0);
+    for (int y = 0; y < w.height; ++y)
+      for (int x = 0; x < w.width; ++x)
+        m.matrix[y * w.width + x] = int32_t(std::fmod(2.0 * R * ((x - 31.5) * (x - 31.5)) / (40.0 * 40.0), double(R)));
+    dfAttr attr{};
+    attr.wrapped = 1;
+    ASSERT_EQ(df_write_data_file("ACQ01.dat", nullptr, &attr, nullptr, &m), 0);
+    dm_free_data(&m);
+  }
+  App2::quietFlag = 1;
+  const struct {
+    int32_t max_area;
+    int want_valid;
+  } cases[] = {{0, 64 * 48}, {100, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.max_area);
+    ap.acq_mode = 6, ap.rem_tilt_bias = 0, ap.rem_surf_fit = -1, ap.phase_avg_cnt = 1, ap.phase_avg_min_n = 1;
+    ap.min_area = 0, ap.max_area = c.max_area, ap.valid = 1;
+    datamat cv1, cv2, cn;
+    for (datamat* m : {&cv1, &cv2, &cn}) dm_init_data(m);
+    int32_t msg = -1;
+    const bool ok = r.app->acquirePhase(r.si, &w, &w, &ac, nullptr, &cv1, &cv2, &cn, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr, &msg);
+    int valid = 0;
+    if (ok && cn.matrix)
+      for (int i = 0; i < w.width * w.height; ++i) valid += dm_valid(cn.matrix[i]) ? 1 : 0;
+    if (c.want_valid) {
+      EXPECT_TRUE(ok) << msg << " " << cap.text();
+    }
+    EXPECT_EQ(valid, c.want_valid);
+    for (datamat* m : {&cv1, &cv2, &cn}) dm_free_data(m);
+  }
+}
+
 // The PZT calibration map of the phase buckets, 256 cos(step): from averaged 16-bit frames it is
 // the world's step of 90 degrees times (1 + epsilon) at every point; a measurement whose PZT
 // Calibration Map window is open in diagnostics grabs into the frame buffer, which has none, and

@@ -72,25 +72,6 @@ constexpr int32_t kPhaseLimit = 1 << 26;
 constexpr int32_t kFdaPhase1 = 20;
 constexpr int32_t kSimulatedMode = 6;
 
-
-// The connection's settings of the acquisition's record.
-connectParms connect_parms(const acqParms& ap) {
-  connectParms p{};
-  p.algorithm = uint8_t(ap.connect_alg);
-  p.type = uint8_t(ap.connect_type);
-  p.phase_res = uint8_t(ap.phase_res_index);
-  p.min_area_pixels = ap.min_area > 0 ? ap.min_area : 1;
-  p.max_area_pixels = ap.max_area > 0 ? ap.max_area : INT32_MAX;
-  p.pre_filter = ap.pre_connect_filter;
-  p.discon_action = ap.discon_action;
-  p.discon_filter = ap.discon_filter;
-  p.noise_thresh = ap.connect_noise_thresh;
-  p.spider = ap.connect_spider;
-  p.order_by_size = uint8_t(ap.connect_order);
-  p.ref_mask = ap.ref_mask;
-  return p;
-}
-
 // A prompt that waits for the user only when one may be asked; a script or a quiet run takes the
 // default answer (go on) without asking. Escape is the user's abort: answers whether it is raised.
 bool prompt_aborts(const char* text) {
@@ -228,7 +209,8 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
   }
   const int r = ap.phase_res_index;
   bool tiltBias = ap.rem_tilt_bias != 0;
-  connectParms cp = connect_parms(ap);
+  connectParms cp;
+  setCnParmsFromAcq(&cp, &ap);
   const bool phaseMode = ap.acq_mode == 0, scanMode = ap.acq_mode == 2;
   const rampInfo* ramp = nullptr;
   ScanPass scan;

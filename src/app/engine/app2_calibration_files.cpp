@@ -3,6 +3,7 @@
 // and intensity system error) with the flat scalar computed from them. Each file is read only
 // when its full path or its stamp changed, and a failed read or check empties what was held, so
 // that no half-checked data are used by the next acquisition.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -321,8 +322,9 @@ App2* App2::setCnParmsFromAcq(connectParms* cp, const acqParms* ap) {
   cp->algorithm = uint8_t(ap->connect_alg);
   cp->type = uint8_t(ap->connect_type);
   cp->phase_res = uint8_t(ap->phase_res_index);
-  cp->min_area_pixels = ap->min_area;
-  cp->max_area_pixels = ap->max_area;
+  // An area of 0 or less is no limit: a maximum of 0 would drop every region of the phase.
+  cp->min_area_pixels = ap->min_area > 0 ? ap->min_area : 1;
+  cp->max_area_pixels = ap->max_area > 0 ? ap->max_area : INT32_MAX;
   cp->pre_filter = ap->pre_connect_filter;
   cp->discon_action = ap->discon_action;
   cp->discon_filter = ap->discon_filter;
