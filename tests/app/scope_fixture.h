@@ -79,6 +79,15 @@ TS_CLASS(ScopeZoomChoices, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), T
          TS_OP("iSelectionSTR:", iSelectionSTR), TS_OP("selectionIndex", selectionIndex),
          TS_OP("selectionIndex:", selectionIndexSet));
 
+// An on/off parameter of the application ("Turret LLC:").
+class ScopeToggle : public rt::Object {
+  TS_OBJECT(ScopeToggle)
+ public:
+  int32_t on = 0;
+  int32_t state() const { return on; }
+};
+TS_CLASS(ScopeToggle, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("state", state));
+
 // The application: 10 um square pixels, the instrument record, the image zoom of the data, its
 // phase and fringe cells; it counts the calibrator's notices.
 class ScopeClient : public rt::Object {
@@ -92,7 +101,14 @@ class ScopeClient : public rt::Object {
   int32_t error = 0;
   rt::Object* zoomMgr = nullptr;
   rt::Object* zoomChoices = nullptr;
+  rt::Object* turretLLC = nullptr;
+  int lightAdjusts = 0;
   void* sysInfoPtr() { return si; }
+  rt::Object* turretLLCPC() const { return turretLLC; }
+  ScopeClient* adjustLightLevel(int32_t) {
+    ++lightAdjusts;
+    return this;
+  }
   void* cameraParamsPtr() { return &cam; }
   int32_t cameraContext() const { return 2; }
   double zoomMag() const { return zoom; }
@@ -121,7 +137,8 @@ TS_CLASS(ScopeClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP(
          TS_OP("cameraContext", cameraContext), TS_OP("phaseDataCell", dataCell), TS_OP("fringeDataCell", dataCell),
          TS_OP("sysInfoPtr", sysInfoPtr), TS_OP("zoomMag", zoomMag), TS_OP("resetVideoMonitor", resetVideoMonitor),
          TS_OP("imageZoomMgr", imageZoomMgr), TS_OP("getImageZoomPC", getImageZoomPC),
-         TS_OP("newImageZoom", newImageZoom), TS_OP("errorNum:", errorNum));
+         TS_OP("newImageZoom", newImageZoom), TS_OP("errorNum:", errorNum), TS_OP("turretLLCPC", turretLLCPC),
+         TS_OP("adjustLightLevel:", adjustLightLevel));
 
 class ScopeMap : public rt::Object {
   TS_OBJECT(ScopeMap)

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cfloat>
+#include <cstdarg>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -99,6 +101,13 @@ TEST_F(VexorCalTest, ObjectivesLoadPerHardwareTypeAndTheFirstSaveCreatesTheInstr
   }
 }
 
+std::vector<std::string> gLoadReports;
+void vexor_keep_load_report(rt::Object*, const char* fmt, va_list args) {
+  char text[1024];
+  std::vsnprintf(text, sizeof text, fmt, args);
+  gLoadReports.push_back(text);
+}
+
 TEST_F(VexorCalTest, AForeignOrEmptyFileCountsAsMissing) {
   write_files(cfg(), "objs4b", kMaster, kTurret);
   // A turret holding a text where a record belongs, and one holding nothing.
@@ -106,11 +115,14 @@ TEST_F(VexorCalTest, AForeignOrEmptyFileCountsAsMissing) {
   foreign->add(rt::CharString::str(rt::CharString::staticClass(), "10X"));
   ASSERT_TRUE(rt::archive_store(foreign, (cfg() + "/objs4b.3").c_str()));
   foreign->freeContents(), foreign->free();
-  CapturePrintf log;
+  // The user is told why through the run time's error report (a box in the program).
+  gLoadReports.clear();
+  const rt::ErrorHook before = rt::set_error_hook(vexor_keep_load_report);
   cal->instrumentIdHardwareType(3, 12);
+  rt::set_error_hook(before);
   EXPECT_FALSE(panel->objectiveFilesFound());
   EXPECT_EQ(row(0), "none - (Missing file: objs4b.3)");
-  EXPECT_NE(log.text().find("Incompatible objectives cal file '" + cfg() + "/objs4b.3'"), std::string::npos);
+  EXPECT_EQ(gLoadReports, (std::vector<std::string>{"Incompatible objectives cal file '" + cfg() + "/objs4b.3'"}));
   // Nothing to turn to: no change and no objective.
   EXPECT_EQ(panel->newTurretPos(0), 0);
   EXPECT_EQ(panel->turretPosition(), -1);
@@ -537,6 +549,32 @@ TEST_F(VexorCalTest, RequestsReachThePanelAndItsNewsTheApplication) {
   cal->setTurretRefCoords();
   EXPECT_EQ(lastError(), " Cannot set turret reference coordinates. \n There is no active instrument or it is \n "
                          "incompatible with this application. ");
+}
+
+// After a turret change the application adjusts its light level to the new objective when its
+// "Turret LLC:" parameter is set; a change that does not happen adjusts nothing.
+TEST_F(VexorCalTest, ATurretChangeAdjustsTheLightLevelWhenTheApplicationAsks) {
+  write_files(cfg(), "objs4b", kMaster, {{" 10X Mirau ", 10, 1}, {" 20X Mirau ", 20, 2}});
+  cal->instrumentIdHardwareType(3, 12);
+  auto* llc = rt::make<ScopeToggle>();
+  const struct {
+    const char* what;
+    bool parameter;  // a "Turret LLC:" parameter at all
+    int32_t on;
+    int32_t to;
+    int adjusts;
+  } rows[] = {{"set", true, 1, 1, 1},          {"clear", true, 0, 0, 0},
+              {"no parameter", false, 1, 1, 0}, {"a position the turret lacks", true, 1, 6, 0}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    llc->on = r.on;
+    client->turretLLC = r.parameter ? llc : nullptr;
+    client->lightAdjusts = 0;
+    (void)cal->newTurretPos(r.to);
+    EXPECT_EQ(client->lightAdjusts, r.adjusts);
+  }
+  client->turretLLC = nullptr;
+  llc->free();
 }
 
 // ---- the turret on the simulated board and stage

@@ -400,9 +400,9 @@ VexorCalCntrlr* VexorCalCntrlr::loadObjectives() {
       objectives_ = app::objective_turret_read(places_.turretRead, zoomRecords(), &message);
     }
   }
-  // A file that cannot be read, or holds anything but objective records, counts as missing: the
-  // panel shows it by name and nothing of it is trusted.
-  if (!message.empty()) tb_printf("%s\n", message.c_str());
+  // A file that cannot be read, or holds anything but objective records, is reported to the user
+  // and then counts as missing: the panel shows it by name and nothing of it is trusted.
+  if (!message.empty()) error("%s", message.c_str());
   if (!masterObjectives_ || !objectives_) {
     if (masterObjectives_) masterObjectives_->freeContents(), masterObjectives_->free();
     masterObjectives_ = nullptr;
