@@ -19,6 +19,7 @@
 #include "instrument/can/can_brush_motor.h"
 #include "instrument/can_sim.h"
 #include "instrument/frame_grabber_overlay.h"
+#include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
 #include "scope_fixture.h"
@@ -426,13 +427,15 @@ TEST_F(ZoomRigBench, TurretAndZoomChangesCorrectTheStage) {
     double dx, dy, dz;
     int turret;
     bool failMove;
+    bool abort;  // a user abort pending
   } rows[] = {
-      {"1 to 2", 1.02f, 1, 0, 0.02, 0.01, 0.01, 2, false},
-      {"2 back to 1", 1.02f, 0, 0, -0.02, -0.01, -0.01, 1, false},
-      {"1.27 mm apart: refused before the turret turns", 1.05f, 1, outOfRange, 0, 0, 0, 1, false},
-      {"2 without coordinates", U, 1, 0, 0, 0, 0, 2, false},
-      {"back with inherited coordinates", U, 0, 0, 0, 0, 0, 1, false},
-      {"a stage that cannot follow: the turret turns back", 1.02f, 1, motionError, 0, 0, 0, 1, true},
+      {"1 to 2", 1.02f, 1, 0, 0.02, 0.01, 0.01, 2, false, false},
+      {"2 back to 1", 1.02f, 0, 0, -0.02, -0.01, -0.01, 1, false, false},
+      {"1.27 mm apart: refused before the turret turns", 1.05f, 1, outOfRange, 0, 0, 0, 1, false, false},
+      {"2 without coordinates", U, 1, 0, 0, 0, 0, 2, false, false},
+      {"back with inherited coordinates", U, 0, 0, 0, 0, 0, 1, false, false},
+      {"a stage that cannot follow: the turret turns back", 1.02f, 1, motionError, 0, 0, 0, 1, true, false},
+      {"an abort pending: the turret turns, the stage stays", 1.02f, 1, 0, 0, 0, 0, 2, false, true},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
@@ -443,7 +446,9 @@ TEST_F(ZoomRigBench, TurretAndZoomChangesCorrectTheStage) {
     if (r.failMove) rig->sim.control("limit_hi", 0, 0.3 * 100000 + 10);
     const int from = panel->turretPosition();
     script.errors.clear();
+    userAbortFlag = r.abort ? 1 : 0;
     EXPECT_EQ(panel->newTurretPos(r.to), r.answer);
+    userAbortFlag = 0;
     if (r.failMove) rig->sim.control("limit_hi", 0, 1e9);
     EXPECT_NEAR(rig->x() - 0.3, r.dx, 2e-5);
     EXPECT_NEAR(rig->y() + 0.2, r.dy, 2e-5);

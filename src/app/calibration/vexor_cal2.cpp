@@ -14,6 +14,7 @@
 #include "core/sys_info.h"
 #include "instrument/can/can_brush_motor.h"
 #include "instrument/motion/motion.h"
+#include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_services.h"
 #include "runtime/char_string.h"
@@ -343,7 +344,14 @@ int32_t VexorCalCntrlr2::planStageMove(int32_t a, StageCoords offset, float* use
   std::memcpy(a0, from ? trc_at(from, ref.zoomMag) : ref.coords, sizeof(float) * app::kRefCoordCount);
   std::memcpy(b0, trc_at(to, now), sizeof(float) * app::kRefCoordCount);
   bool anyAxis = false;
-  if (int msg = turret_offset(a0, b0, ref, offset, used, &anyAxis)) {
+  const int msg = turret_offset(a0, b0, ref, offset, used, &anyAxis);
+  if (userAbortFlag) {
+    // The user stopped: nothing is compared and the stage stays; the reference still follows the
+    // objective brought in (its own coordinates, or the ones it inherits when it has none).
+    std::memcpy(used, sc_is_set(b0[SC_X]) ? b0 : ref.coords, sizeof(float) * app::kRefCoordCount);
+    return 0;
+  }
+  if (msg) {
     if (interactiveMode) refuseText(messageText(msg));
     return msg;
   }
