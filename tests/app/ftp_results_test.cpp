@@ -410,6 +410,7 @@ TEST(FtpResults, FailuresReportTheirMessages) {
   } rows[] = {
       {"configuration 0", [](Results& r) { r.r->setResultsConfig(0); }, 0},
       {"no data in A", [](Results& r) { dm_free_data(&r.a->map); }, 0},
+      {"no surface A at all", [](Results& r) { r.r->testDataCellA(nullptr); }, 0},
       {"no lateral calibration", [&](Results&) { g.app->lateralRes(0.0); }, 679},
       {"attribute record out of range", [](Results& r) { r.r->setDfAttrIndexB(12); }, 614},
       {"camera not split", [&](Results&) { g.attr(0)->ftp_sel_1 = 0; }, errorNumToMessage(ERR_INVALID_PARAM)},

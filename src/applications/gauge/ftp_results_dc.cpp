@@ -450,7 +450,8 @@ int32_t FTPResultsDC::analyse() {
     for (uint32_t i = 0; i < custom_->children()->size(); ++i)
       if (auto* cc = dynamic_cast<DataCell*>(custom_->children()->at(int(i)))) cc->customReset();
   // 5, 6.
-  if (!testA_) return 0;
+  // No surface A is no data of A: nothing to show, nothing for the script to follow.
+  if (!testA_) return kQuiet;
   testA_->requestData();
   if (!testA_->dataValid()) return kQuiet;  // the data set just stays invalid
   if (config_ != 1 && testB_) {
