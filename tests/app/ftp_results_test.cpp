@@ -19,7 +19,9 @@
 #include "applications/gauge/ftp_results_dc.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
+#include "core/sys_info.h"
 #include "files/data_file/data_file_header.h"
+#include "hardware/interf_hw.h"
 #include "model/cells/data_cell.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -748,12 +750,28 @@ TEST(FtpResults, CameraTranslationEntries) {
   };
   FTPResultsDC::flash = [](const char* t) { flashed.push_back(t); };
   FTPResultsDC::tell = [](const char* t) { told.push_back(t); };
+  // On the gauge's own hardware the new pair also goes into the system record's table, in the row
+  // of the magnification in use: the row the next measurement's header takes its translation from.
+  sysInfo si{};
+  ftpInfo ftp{};
+  si.system_type = 16;
+  si.ftp = &ftp;
+  ftp.magIndex = 4;
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
+  g.app->instrHardware(hw);
   res.r->userAdjustCameraTrans();
+  g.app->instrHardware(nullptr);
+  hw->free();
   EXPECT_EQ(flashed, (std::vector<std::string>{messageText(1165), messageText(629)}));
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0], " Camera translation coordinates changed from 2,1 to 5,-3. ");
   EXPECT_EQ(g.attr(0)->ftp_sel_2, 5);
   EXPECT_EQ(g.attr(0)->ftp_sel_3, -3);
+  for (int row = 0; row < 15; ++row) {
+    const bool used = row == 4;
+    EXPECT_EQ(si.cameraTrans[row][0], used ? 5 : 0) << row;
+    EXPECT_EQ(si.cameraTrans[row][1], used ? -3 : 0) << row;
+  }
   EXPECT_EQ(res.r->dataValid(), 1);  // reprocessed with the new placement
   // The same values again: unchanged, no reprocessing.
   answers = {"5,-3"};

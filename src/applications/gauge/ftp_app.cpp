@@ -51,7 +51,7 @@ TS_LEAST_APP_CLASS(FTPApp, App2, TS_FACTORY("new", newGauge), TS_OP("A_AcMatVali
                    TS_OP("userSetRollMeasPos", userSetRollMeasPos), TS_OP("userEnterPosOffset", userEnterPosOffset),
                    TS_OP("userResetDMIs", userResetDMIs), TS_OP("userZeroDMIs", userZeroDMIs),
                    TS_OP("userReadDMIs", userReadDMIs), TS_OP("userReadTemperature", userReadTemperature), TS_OP("userTest1", userTest1),
-                   TS_OP("measPosition", measPosition), TS_OP("configureFtpResultsDataCells", configureFtpResultsDataCells),
+                   TS_OP("configureFtpResultsDataCells", configureFtpResultsDataCells),
                    TS_OP("lateralCalibrationRequired", lateralCalibrationRequired),
                    TS_OP("userEditMaterialsFile", userEditMaterialsFile),
                    TS_OP("userResaveMaterialsFile", userResaveMaterialsFile),

@@ -212,8 +212,6 @@ extern int32_t (*ftp_scan_acquisition)(rt::Object* app, sysInfo* si, const windo
   int32_t lateralCalRequired() override { return 1; }                                                        \
   int32_t lateralCalibrationRequired() { return 1; }                                                         \
   App* userTest1() { return this; }                                                                          \
-  /* The index of the measurement position the data in memory were taken at. */                             \
-  int32_t measPosition() { return ftpData()->measNumber; }                                                   \
   /* The results cells take their setup from the setup type of the data. */                                  \
   App* configureFtpResultsDataCells();                                                                          \
   int32_t anyDataToSave() override;                                                                          \

@@ -80,13 +80,14 @@ FTPResultsDC* FTPResultsDC::userAdjustCameraTrans() {
     return this;
   }
   if (a->ftp_sel_1 <= 0) return this;
-  // The table of the gauge's system record, when this is the gauge on its own hardware.
+  // The table of the gauge's system record, when this is the gauge on its own hardware: the row of
+  // the position (the magnification index) in use, the row the next measurement's header is filled
+  // from.
   int16_t* table = nullptr;
   if (auto* hw = dynamic_cast<InterfHw*>(app->instrumentLink().hardware())) {
     sysInfo* si = hw->sysInfoPtr();
-    const int32_t pos = app->respondsTo(rt::sel<"measPosition">) ? int32_t(app->perform(rt::sel<"measPosition">).integer())
-                                                                 : -1;
-    if (si && si->system_type == kSystemGauge && si->ftp && pos >= 0 && pos < kPositions) table = si->cameraTrans[pos];
+    const int32_t pos = si && si->ftp ? si->ftp->magIndex : -1;
+    if (si && si->system_type == kSystemGauge && pos >= 0 && pos < kPositions) table = si->cameraTrans[pos];
   }
   const int32_t x0 = a->ftp_sel_2, y0 = a->ftp_sel_3;
   char prompt[512], initial[32], entry[16];
