@@ -21,7 +21,11 @@
 #include "applications/interferometer/asphere_analysis.h"
 #include "applications/interferometer/asphere_job_plan.h"
 #include "applications/interferometer/asphere_rot_var_map.h"
+#include "core/errors.h"
 #include "core/fs/config_dirs.h"
+#include "core/hooks.h"
+#include "files/data_file/data_file_header.h"
+#include "model/startup/error_text.h"
 #include "instrument/rqi/rqi_tables.h"
 #include "model/file_name_text.h"
 #include "plot_cells/other_plot_cells.h"
@@ -1174,5 +1178,35 @@ TEST(AsphereRotVarMap, LoadsItsOwnFileWithItsPhaseContext) {
   userAbortFlag = 0;
   EXPECT_NE(text_of(m->loadDataFrom((dir / "none.dat").c_str())), "");
   EXPECT_EQ(m->dataValid(), 0);
+  userAbortFlag = 0;
+}
+
+// The header record of the loaded file comes from the library's allocation hooks: when they have
+// no block for it, the load answers the out-of-memory message and stops the sequence.
+void* refuse_header_calloc(size_t count, size_t size) {
+  return count * size == sizeof(dfAttr) ? nullptr : std::calloc(count, size);
+}
+
+TEST(AsphereRotVarMap, NoMemoryForTheHeaderIsReported) {
+  if (!have_python("numpy")) GTEST_SKIP() << "Debian's python3 with numpy is not available";
+  TempDir dir;
+  Plan t;
+  ASSERT_NE(t.plan, nullptr);
+  auto* m = dynamic_cast<AsphereRotVarMatDC*>(t.app->lookupCell("APP/D_ASPHERE_ROT_VAR_MAP"));
+  ASSERT_NE(m, nullptr);
+  const std::string path = dir / "rv.dat";
+  ASSERT_NE(tool_file(path, "phase_res=2"), "");
+  userAbortFlag = 0;
+  const dm_calloc_fn saved = dm_calloc;
+  dm_calloc = refuse_header_calloc;
+  const std::string answer = text_of(m->loadDataFrom(path.c_str()));
+  dm_calloc = saved;
+  EXPECT_EQ(answer, messageText(errorNumToMessage(ERR_NO_MEM)));
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(m->dataValid(), 0);
+  userAbortFlag = 0;
+  // With memory the same file loads.
+  ASSERT_EQ(text_of(m->loadDataFrom(path.c_str())), "");
+  EXPECT_EQ(m->dataValid(), 1);
   userAbortFlag = 0;
 }

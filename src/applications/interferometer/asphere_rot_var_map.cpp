@@ -1,10 +1,10 @@
 #include "applications/interferometer/asphere_rot_var_map.h"
 
-#include <new>
 
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "app/app.h"
 #include "core/errors.h"
+#include "core/hooks.h"
 #include "core/record_alloc.h"
 #include "core/map/matrix_resize.h"
 #include "files/data_file/data_file.h"
@@ -38,7 +38,13 @@ constexpr int32_t kRvMetres = 15, kRvPixels = 101, kRvCounts = 102;
 constexpr int kRvDataFileType = 2;
 }  // namespace
 
-AsphereRotVarMatDC::~AsphereRotVarMatDC() { delete header_; }
+AsphereRotVarMatDC::~AsphereRotVarMatDC() { freeHeader(); }
+
+// The header record is the library's block, like the map it goes with.
+void AsphereRotVarMatDC::freeHeader() {
+  if (header_) dm_free(header_);
+  header_ = nullptr;
+}
 
 AsphereRotVarMatDC* AsphereRotVarMatDC::masterModelNew(const rt::Class* cls, rt::Object* model) {
   auto* c = static_cast<AsphereRotVarMatDC*>(MatDC::masterModelNew(cls ? cls : staticClass(), model));
@@ -110,7 +116,7 @@ rt::CharString* AsphereRotVarMatDC::loadDataFrom(const char* path) {
   rt::CharString* answer = nullptr;
   int err = 0;
   if (header_) *header_ = dfAttr{};
-  else header_ = new (std::nothrow) dfAttr{};
+  else header_ = static_cast<dfAttr*>(dm_calloc(1, sizeof(dfAttr)));
   if (!header_) err = ERR_NO_MEM;
   if (!err) {
     // Read into a map of its own: the reader starts its record afresh, and the buffer the map
@@ -188,14 +194,12 @@ AsphereRotVarMatDC* AsphereRotVarMatDC::userCloseWindow() {
 
 DataCell* AsphereRotVarMatDC::clear() {
   MatDC::clear();
-  delete header_;
-  header_ = nullptr;
+  freeHeader();
   loaded_ = 0;
   return this;
 }
 
 void AsphereRotVarMatDC::terminate() {
-  delete header_;
-  header_ = nullptr;
+  freeHeader();
   MatDC::terminate();
 }

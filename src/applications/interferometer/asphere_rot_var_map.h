@@ -43,6 +43,7 @@ class AsphereRotVarMatDC : public MatDC {
   rt::Object* heightConverter() const { return height_; }
 
  private:
+  void freeHeader();
   int32_t loaded_ = 0;
   dfAttr* header_ = nullptr;
   rt::Object* linear_ = nullptr;
