@@ -1183,10 +1183,6 @@ TEST(AsphereRotVarMap, LoadsItsOwnFileWithItsPhaseContext) {
 
 // The header record of the loaded file comes from the library's allocation hooks: when they have
 // no block for it, the load answers the out-of-memory message and stops the sequence.
-void* refuse_header_calloc(size_t count, size_t size) {
-  return count * size == sizeof(dfAttr) ? nullptr : std::calloc(count, size);
-}
-
 TEST(AsphereRotVarMap, NoMemoryForTheHeaderIsReported) {
   if (!have_python("numpy")) GTEST_SKIP() << "Debian's python3 with numpy is not available";
   TempDir dir;
@@ -1198,7 +1194,9 @@ TEST(AsphereRotVarMap, NoMemoryForTheHeaderIsReported) {
   ASSERT_NE(tool_file(path, "phase_res=2"), "");
   userAbortFlag = 0;
   const dm_calloc_fn saved = dm_calloc;
-  dm_calloc = refuse_header_calloc;
+  dm_calloc = [](size_t count, size_t size) -> void* {
+    return count * size == sizeof(dfAttr) ? nullptr : std::calloc(count, size);
+  };
   const std::string answer = text_of(m->loadDataFrom(path.c_str()));
   dm_calloc = saved;
   EXPECT_EQ(answer, messageText(errorNumToMessage(ERR_NO_MEM)));
