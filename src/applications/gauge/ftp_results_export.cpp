@@ -24,8 +24,6 @@ constexpr int32_t kExportMsgNoData = 794, kExportMsgAborted = 916, kExportMsgCan
 constexpr int32_t kTransRange = 10;
 constexpr int kSystemGauge = 16, kPositions = 15;
 
-// Blanks, tabs and line ends away at both ends.
-
 }  // namespace
 
 int32_t FTPResultsDC::saveStlAs(const char* given) {
