@@ -87,6 +87,7 @@ class CountingAllocator {
     return p;
   }
   static void free_(void* p) {
+    if (!p) return;  // as free(): owners release what may never have been allocated
     auto it = current_->blocks_.find(p);
     if (it == current_->blocks_.end()) std::abort();  // freeing what the hooks never gave out
     current_->live_bytes_ -= it->second;

@@ -257,11 +257,7 @@ bool D2PlotVw::psdLimitDrawn() const {
 D2PlotVw* D2PlotVw::getData() {
   D2PlotDC* c = plotCell();
   if (!c) return this;
-  if (int err = c->putDataInto(&vectors_)) {
-    tb_printf(" Out of memory. \n");
-    showMessage(" Out of memory. ", 1.0f, false);
-    (void)err;
-  }
+  (void)c->putDataInto(&vectors_);  // a failure is the cell's to report; the view draws nothing
   struct Pair {
     flt_pnt2_ary* mine;
     bool valid;
