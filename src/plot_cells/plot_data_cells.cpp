@@ -138,7 +138,11 @@ int D2PlotDC::vectorCltnSize(size_t n) { return vectorCltnSize(n > size_t(kMaxCu
 
 int D2PlotDC::sizeVector(flt_pnt2_ary* v, int32_t n, uint8_t keep) {
   const int err = dm_resize_flt_pnt2_ary(v, n, keep);
-  if (err) error(" Out of memory. ");
+  if (err) {
+    // The failed resize gave the buffer up: the vector is empty, not a count without points.
+    v->count = 0;
+    error(" Out of memory. ");
+  }
   return err;
 }
 

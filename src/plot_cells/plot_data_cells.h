@@ -126,7 +126,8 @@ class D2PlotDC : public DataCell {
   [[nodiscard]] int vectorCltnSize(int32_t n);
   [[nodiscard]] int vectorCltnSize(size_t n);
   // Sizes one of the cell's vectors to n points, keeping a large enough buffer (contents are
-  // never kept): 0, or on exhausted memory the object error " Out of memory. " and ERR_NO_MEM.
+  // never kept): 0, or on exhausted memory the object error " Out of memory. ", an empty vector
+  // and ERR_NO_MEM.
   // Every plot cell sizes its vectors through here, so that a vector that cannot be sized stops
   // the process with the cell invalid and leaves a running sequence alone.
   [[nodiscard]] int sizeVector(flt_pnt2_ary* v, int32_t n, uint8_t keep = 1);
