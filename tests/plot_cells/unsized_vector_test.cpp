@@ -12,6 +12,7 @@
 #include "analysis/texture/spectra/profile_spectrum.h"
 #include "analysis/texture/statistics/material_ratio.h"
 #include "core/errors.h"
+#include "core/record_alloc.h"
 #include "model/startup/abort_check.h"
 #include "plot_cells/distr_plot_cells.h"
 #include "plot_cells/hist_plot_cells.h"
@@ -119,6 +120,8 @@ TEST_F(UnsizedVector, IsTheCellsObjectErrorAndTheSequenceGoesOn) {
        0, true},
       {"profile histograms",
        [&] { return make<HistPlot1DC>(); }, 2, true},
+      {"profile histograms' work arrays",
+       [&] { return make<HistPlot1DC>(); }, 0, true},
       {"ski-jump profiles",
        [&] { return make<SkiJmpPlotDC>(); }, 0, true},
       {"autocovariance",
@@ -195,6 +198,34 @@ TEST_F(UnsizedVector, AViewsCopyThatCannotBeSizedIsTheCellsObjectError) {
   ASSERT_EQ(mine.size(), 1u);
   EXPECT_EQ(mine[0].count, 8);
   D2PlotDC::freeCurves(&mine);
+}
+
+}  // namespace unsized_vector_test
+
+namespace unsized_vector_test {
+
+// Bins that could not be resized are gone, not a count over a buffer given up: the next run of
+// the histogram counts into nothing and says it cannot, where it would have written through the
+// lost buffer.
+TEST_F(UnsizedVector, BinsThatCouldNotBeResizedAreEmpty) {
+  std::vector<double> values{1, 2, 3};
+  typed_vec* v = typed_vec_new(int64_t(values.size()), 9);
+  for (size_t i = 0; i < values.size(); ++i) static_cast<double*>(v->data)[i] = values[i];
+  auto* c = make<MultiHistPlotDC>();
+  c->arrayPtr(v)->nBins(8);
+  RtErrors errors;
+  {
+    CountingAllocator failing;
+    failing.pass_foreign_frees();
+    failing.fail_after(0);
+    c->nBins(4000);
+  }
+  EXPECT_EQ(errors.messages(), std::vector<std::string>{" Out of memory. "});
+  EXPECT_EQ(c->vectorCltn()[0].count, 0);
+  c->requestData();
+  EXPECT_EQ(c->dataValid(), 0);
+  EXPECT_EQ(model->err_, ERR_CANT_CALCULATE);
+  typed_vec_free(v);
 }
 
 }  // namespace unsized_vector_test
