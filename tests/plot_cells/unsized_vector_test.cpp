@@ -14,11 +14,14 @@
 #include "core/errors.h"
 #include "core/record_alloc.h"
 #include "model/startup/abort_check.h"
+#include "plot_cells/cc_plot_cells.h"
 #include "plot_cells/distr_plot_cells.h"
+#include "plot_cells/dynamic_plot_cells.h"
 #include "plot_cells/hist_plot_cells.h"
 #include "plot_cells/other_plot_cells.h"
 #include "plot_cells/spectrum_plot_cells.h"
 #include "plot_cells_support.h"
+#include "results/numeric/sweep_data.h"
 #include "support/counting_alloc.h"
 #include "support/rt_errors.h"
 
@@ -44,6 +47,7 @@ struct Records {
   CurveCltn curves;
   std::vector<autocovInfo> acv;
   std::vector<autocovInfo*> acvList;
+  dynSweepData sweep{};
   Records() {
     for (int i = 0; i < 8; ++i) pts[i] = {float(-3.5 + i), float(40 - 5 * i)};
     prob.curve = {8, 8, pts};
@@ -63,6 +67,7 @@ struct Records {
     acv[0].length2 = 9;
     for (int j = 0; j < 4; ++j) acv[0].acv[j] = 4 - j;
     acvList.push_back(&acv[0]);
+    sweep.count = int32_t(values.size());
   }
 };
 
@@ -128,6 +133,21 @@ TEST_F(UnsizedVector, IsTheCellsObjectErrorAndTheSequenceGoesOn) {
        [&] {
          source->record_ = &r.acvList;
          return make<AutocovPlotDC>();
+       },
+       0, true},
+      {"control chart",
+       [&] {
+         auto* c = make<CCPlotDC>();
+         c->dataPtr(&r.list);
+         return c;
+       },
+       0, true},
+      {"dynamic sweep",
+       [&] {
+         auto* c = make<DynamicPlotDC>();
+         c->dataPtr(&r.sweep);
+         c->xDataPtr(r.values.data())->yDataPtr(r.values.data());
+         return c;
        },
        0, true},
       {"map histogram work arrays",
