@@ -37,7 +37,7 @@ DataCell* AvgSlicePlotDC::process() {
   setDataValid(0);
   const auto* info = static_cast<const avgPsdInfo*>(sourceData());
   if (!info) return this;
-  if (int err = copySingleCurve(&info->curve)) return copyFailed(err), this;
+  if (copySingleCurve(&info->curve) != 0) return this;  // reported where it failed
   double lo = 2147483648.0, hi = -2147483648.0;
   for (int32_t i = 0; i < info->curve.count; ++i) {
     lo = std::min(lo, double(info->curve.items[i].y));
@@ -58,7 +58,7 @@ DataCell* CsaPlotDC::process() {
   setDataValid(0);
   const auto* curve = static_cast<const flt_pnt2_ary*>(sourceData());
   if (!curve) return this;
-  if (int err = copySingleCurve(curve)) return copyFailed(err), this;
+  if (copySingleCurve(curve) != 0) return this;
   double lo = kNoValue, hi = std::numeric_limits<float>::min();
   for (int32_t i = 0; i < curve->count; ++i) {
     const float y = curve->items[i].y;

@@ -56,10 +56,7 @@ DataCell* CCPlotDC::process() {
     memory = static_cast<const dbl_ary*>(source->perform(dataSelector()).ptr());
   const int32_t n = memory && memory->items ? memory->count : 0;
   if (n <= 0) return this;
-  if (vectorCltnSize(int32_t(1)) != 0 || dm_resize_flt_pnt2_ary(&curves()[0], n, 1) != 0) {
-    error(" Out of memory. ");
-    return this;
-  }
+  if (vectorCltnSize(int32_t(1)) != 0 || sizeVector(&curves()[0], n) != 0) return this;
   flt_pnt2_ary& v = curves()[0];
   bool any = false;
   for (int32_t i = 0; i < n; ++i) {

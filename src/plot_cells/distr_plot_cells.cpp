@@ -21,8 +21,8 @@ namespace {
 
 // Copies points a..b (inclusive) of a curve into an overlay; empties it when the range is not on
 // the curve or the line was not fitted.
-int copy_part(const flt_pnt2_ary* curve, double parameter, double start, double end, flt_pnt2_ary* out,
-              bool* shown) {
+int copy_part(D2PlotDC* cell, const flt_pnt2_ary* curve, double parameter, double start, double end,
+              flt_pnt2_ary* out, bool* shown) {
   const int32_t a = curve_pair_holding(curve, start), b = curve_pair_holding(curve, end);
   *shown = parameter != HUGE_VAL && a >= 0 && b >= a;
   if (!*shown) {
@@ -30,7 +30,7 @@ int copy_part(const flt_pnt2_ary* curve, double parameter, double start, double 
     return 0;
   }
   const int32_t n = b - a + 1;
-  if (int err = dm_resize_flt_pnt2_ary(out, n, 1)) return err;
+  if (int err = cell->sizeVector(out, n)) return err;
   std::memcpy(out->items, curve->items + a, size_t(n) * sizeof(flt_pnt2));
   out->count = n;
   return 0;
@@ -72,12 +72,13 @@ DataCell* MatProbPlotDC::process() {
   if (!info) return this;
   int err = copyCurveWithEndLimits(&info->curve, info->curve.count);
   bool shown = false;
-  if (!err) err = copy_part(&info->curve, info->rpq, info->std_upl, info->std_lpl, overlayVector(), &shown);
+  if (!err) err = copy_part(this, &info->curve, info->rpq, info->std_upl, info->std_lpl, overlayVector(), &shown);
   if (!err && shown) overlayValid(1);
-  if (!err) err = copy_part(&info->curve, info->rvq, info->std_uvl, info->std_lvl, overlayVector2(), &shown);
+  if (!err) err = copy_part(this, &info->curve, info->rvq, info->std_uvl, info->std_lvl, overlayVector2(), &shown);
   if (!err && shown) overlayValid2(1);
-  if (err == ERR_NOT_ENOUGH_DATA) return this;  // a valid source without points: nothing to draw
-  if (err) return copyFailed(err), this;
+  // A valid source without points has nothing to draw; a vector that could not be sized was
+  // reported where it failed.
+  if (err) return this;
   return processed();
 }
 
@@ -98,9 +99,7 @@ DataCell* BearRatPlotDC::process() {
   setDataValid(0);
   auto* info = static_cast<const afcInfo*>(sourceData());
   if (!info) return this;
-  int err = copyCurveWithEndLimits(&info->curve, info->npoints);
-  if (err == ERR_NOT_ENOUGH_DATA) return this;
-  if (err) return copyFailed(err), this;
+  if (copyCurveWithEndLimits(&info->curve, info->npoints) != 0) return this;
   // The depths run down from the highest point; the mean lies that far below it, unless the curve
   // is already relative to the mean.
   baselineHeight(info->ref_mode == 3 ? 0 : info->ref_level - info->peak_level);

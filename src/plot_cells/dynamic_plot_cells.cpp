@@ -52,10 +52,7 @@ DataCell* DynamicPlotDC::process() {
   if (n <= 0 || !yData_) return this;
   // Without a sweep the x of a sample is its number from 0.
   if (!xData_ && !rec->sweep) return this;
-  if (vectorCltnSize(int32_t(1)) != 0 || dm_resize_flt_pnt2_ary(&curves()[0], n, 1) != 0) {
-    error(" Out of memory. ");
-    return this;
-  }
+  if (vectorCltnSize(int32_t(1)) != 0 || sizeVector(&curves()[0], n) != 0) return this;
   flt_pnt2_ary& v = curves()[0];
   const bool phase = yData_ == rec->phase;
   const float f0 = rec->sweep ? rec->sweep->frequencyStart : 0.0f, df = rec->sweep ? rec->sweep->frequencyIncrement : 0.0f;

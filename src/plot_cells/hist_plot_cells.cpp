@@ -24,14 +24,6 @@ void clear_counts(flt_pnt2_ary* a) {
   for (int32_t i = 0; i < a->count; ++i) a->items[i].y = 0;
 }
 
-// Sizes a curve of a cell to n points, keeping a large enough buffer. A failure is the cell's
-// object error; the cell goes on without the curve.
-int size_curve(rt::Object* cell, flt_pnt2_ary* a, int32_t n) {
-  const int err = dm_resize_flt_pnt2_ary(a, n, 1);
-  if (err) cell->error(" Out of memory. ");
-  return err;
-}
-
 // The start values of the largest and smallest element and whether only the smallest tells that
 // nothing was found (the unsigned types), per type code.
 struct TypeScan {
@@ -78,14 +70,15 @@ int count_elements(const typed_vec* v, const TypeScan& t, flt_pnt2_ary* bins, do
 }
 
 // The normal curve of the counts at the bins' places into the overlay; the largest y grows to
-// cover it. 0 or ERR_NO_MEM.
-int normal_overlay(rt::Object* cell, const int32_t* counts, const flt_pnt2_ary& bins, flt_pnt2_ary* overlay,
+// cover it. 0, ERR_NO_MEM for its work arrays or an error of the curve, or -1 for an overlay that
+// could not be sized (the cell's object error, already reported).
+int normal_overlay(D2PlotDC* cell, const int32_t* counts, const flt_pnt2_ary& bins, flt_pnt2_ary* overlay,
                    float* largest) {
   const int32_t n = bins.count;
   // The normal curve fills gaps of the counts it is given: it works on a copy.
   WorkArray<int32_t> copy{size_t(n)}, curve{size_t(n)};
   if (!copy.p || !curve.p) return ERR_NO_MEM;
-  if (int err = size_curve(cell, overlay, n)) return err;
+  if (cell->sizeVector(overlay, n) != 0) return -1;
   std::copy(counts, counts + n, copy.p);
   if (int err = hi_normal_curve(copy.p, curve.p, -1, n)) return err;
   for (int32_t j = 0; j < n; ++j) {
@@ -148,7 +141,7 @@ void HistPltDC::initPlotCell() {
 
 HistPltDC* HistPltDC::nBins(int32_t n) {
   if (n <= 1 || curves().empty() || curves()[0].count == n) return this;
-  if (size_curve(this, &curves()[0], n) == 0) clear_counts(&curves()[0]);
+  if (sizeVector(&curves()[0], n) == 0) clear_counts(&curves()[0]);
   return this;
 }
 
@@ -259,10 +252,8 @@ DataCell* HistPlotDC::process() {
   }
   WorkArray<int32_t> counts{size_t(n)};
   WorkArray<float> xs{size_t(n)};
-  int err = counts.p && xs.p ? 0 : ERR_NO_MEM;
-  if (!err) err = vectorCltnSize(1);
-  if (err) return copyFailed(err), this;
-  if (size_curve(this, &curves()[0], n) != 0) return this;
+  if (!counts.p || !xs.p) return copyFailed(ERR_NO_MEM), this;
+  if (vectorCltnSize(1) != 0 || sizeVector(&curves()[0], n) != 0) return this;
   int32_t bins = n;
   hi_histo(m, V, P, &bins, counts.p);
   flt_pnt2_ary& v = curves()[0];
@@ -274,7 +265,8 @@ DataCell* HistPlotDC::process() {
     largest = std::max(largest, v.items[j].y);
   }
   flt_pnt2_ary* overlay = overlayVector();
-  err = overlayValid() == 1 ? normal_overlay(this, counts.p, v, overlay, &largest) : (overlay->count = 0);
+  int err = overlayValid() == 1 ? normal_overlay(this, counts.p, v, overlay, &largest) : (overlay->count = 0);
+  if (err < 0) return this;
   if (!err) {
     if (distrValid() == 1)
       err = cumulative_curve(counts.p, xs.p, n, distrVector());
@@ -327,9 +319,7 @@ DataCell* AryHistPlotDC::process() {
     values = static_cast<const dbl_ary*>(source->perform(dataSelector()).ptr());
   if (!values || values->count <= 0 || !values->items || !binCounts_) return this;
   const int32_t n = nBins_;
-  int err = vectorCltnSize(1);
-  if (err) return copyFailed(err), this;
-  if (size_curve(this, &curves()[0], n) != 0) return this;
+  if (vectorCltnSize(1) != 0 || sizeVector(&curves()[0], n) != 0) return this;
   double m = HUGE_VAL, M = -HUGE_VAL;
   for (int32_t i = 0; i < values->count; ++i) {
     const double v = values->items[i];
@@ -344,7 +334,7 @@ DataCell* AryHistPlotDC::process() {
     M = a != 0 ? M + 0.1 * a : 0.1;
   }
   int32_t largestCount = 0;
-  err = hi_histo_doubles(values->items, values->count, binCounts_, n, m, M, &largestCount);
+  int err = hi_histo_doubles(values->items, values->count, binCounts_, n, m, M, &largestCount);
   if (err == ERR_ALL_BAD_DATA) return this;
   if (err) return copyFailed(err), this;
   const double u = (M - m) / n;
@@ -356,6 +346,7 @@ DataCell* AryHistPlotDC::process() {
   }
   flt_pnt2_ary* overlay = overlayVector();
   err = overlayValid() == 1 ? normal_overlay(this, binCounts_, v, overlay, &largest) : (overlay->count = 0);
+  if (err < 0) return this;
   if (err) return copyFailed(err), this;
   autoLimits(m, M, 0, largest);
   return processed();
@@ -391,18 +382,21 @@ DataCell* HistPlot1DC::process() {
   int32_t longest = 100;
   for (const slice* s : *profiles) longest = std::max(longest, s ? s->count : 0);
   WorkArray<int32_t> counts{size_t(n)}, work{size_t(longest)};
-  int err = counts.p && work.p ? 0 : ERR_NO_MEM;
-  if (!err) err = vectorCltnSize(profiles->size());
+  if (!counts.p || !work.p) {
+    error(" Out of memory. ");
+    return this;
+  }
+  if (vectorCltnSize(profiles->size()) != 0) return this;
   const double step = (double(P) - V + 1) / n;
   int32_t largest = 0;
-  for (size_t i = 0; !err && i < profiles->size(); ++i) {
+  for (size_t i = 0; i < profiles->size(); ++i) {
     const slice* s = (*profiles)[i];
     flt_pnt2_ary& v = curves()[i];
     if (!s || s->count <= 0 || !s->items) {
       v.count = 0;
       continue;
     }
-    if (size_curve(this, &v, n) != 0) return this;
+    if (sizeVector(&v, n) != 0) return this;
     for (int32_t k = 0; k < s->count; ++k) work.p[k] = s->items[k].z >= kNoDataMin ? INT_MAX : s->items[k].z;
     int32_t most = 0;
     // No valid value or a range of one level: every count stays 0.
@@ -410,7 +404,6 @@ DataCell* HistPlot1DC::process() {
     largest = std::max(largest, most);
     for (int32_t j = 0; j < n; ++j) v.items[j] = {float(V + j * step), float(counts.p[j])};
   }
-  if (err) return copyFailed(err), this;
   autoLimits(V, P, 0, largest);
   return processed();
 }

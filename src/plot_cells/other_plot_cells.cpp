@@ -21,10 +21,11 @@
 namespace {
 
 
-// The distance-rule trace of a profile: x from its first point, y its value (no value for no data).
-int profile_curve(const slice* s, flt_pnt2_ary* out) {
+// The distance-rule trace of a profile into a vector of the cell: x from its first point, y its
+// value (no value for no data). 0 or the number of the sizing error the cell reported.
+int profile_curve(D2PlotDC* cell, const slice* s, flt_pnt2_ary* out) {
   const int32_t n = s && s->items ? s->count : 0;
-  if (int err = dm_resize_flt_pnt2_ary(out, n, 1)) return err;
+  if (int err = cell->sizeVector(out, n)) return err;
   out->count = n;
   if (n > 0) sm_convert_slice(s, out);
   return 0;
@@ -34,11 +35,12 @@ void* answer(rt::Object* source, rt::Sel op) {
   return op && source->respondsTo(op) ? source->perform(op).ptr() : nullptr;
 }
 
-// Copies a curve into vector 0 point by point, keeping the buffer.
+// Copies a curve into vector 0 point by point, keeping the buffer: 0 or the number of the sizing
+// error the cell reported.
 int copy_into_first(D2PlotDC* cell, CurveCltn& curves, const flt_pnt2_ary* from) {
   if (int err = cell->vectorCltnSize(1)) return err;
   const int32_t n = from && from->items ? std::max(from->count, 0) : 0;
-  if (int err = dm_resize_flt_pnt2_ary(&curves[0], n, 1)) return err;
+  if (int err = cell->sizeVector(&curves[0], n)) return err;
   if (n) std::memcpy(curves[0].items, from->items, size_t(n) * sizeof(flt_pnt2));
   curves[0].count = n;
   return 0;
@@ -61,11 +63,11 @@ DataCell* SkiJmpPlotDC::process() {
   if (!source) return this;
   const auto* profiles = static_cast<const std::vector<slice*>*>(answer(source, dataSelector()));
   const size_t n = profiles ? profiles->size() : 0;
-  if (int err = vectorCltnSize(n)) return copyFailed(err), this;
+  if (vectorCltnSize(n) != 0) return this;
   double lo = HUGE_VAL, hi = -HUGE_VAL;
   for (size_t i = 0; i < n; ++i) {
     flt_pnt2_ary& v = curves()[i];
-    if (int err = profile_curve((*profiles)[i], &v)) return copyFailed(err), this;
+    if (profile_curve(this, (*profiles)[i], &v) != 0) return this;
     for (int32_t k = 0; k < v.count; ++k)
       if (v.items[k].y != kNoValue) lo = std::min(lo, double(v.items[k].y)), hi = std::max(hi, double(v.items[k].y));
   }
@@ -92,10 +94,8 @@ DataCell* CMHSlcPlotDC::process() {
   if (!s || !refs) return this;
   const int32_t n = s->items ? std::max(s->count, 0) : 0;
   flt_pnt2_ary* overlay = overlayVector();
-  int err = vectorCltnSize(1);
-  if (!err) err = profile_curve(s, &curves()[0]);
-  if (!err) err = dm_resize_flt_pnt2_ary(overlay, n + 2, 1);
-  if (err) return copyFailed(err), this;
+  if (vectorCltnSize(1) != 0 || profile_curve(this, s, &curves()[0]) != 0 || sizeVector(overlay, n + 2) != 0)
+    return this;
   const flt_pnt2_ary& v = curves()[0];
   double ymin = HUGE_VAL, ymax = -HUGE_VAL;
   for (int32_t k = 0; k < n; ++k)
@@ -140,13 +140,13 @@ DataCell* RadonSlicePlotDC::process() {
   if (!source) return this;
   const auto* profiles = static_cast<const std::vector<slice*>*>(answer(source, dataSelector()));
   const size_t n = profiles ? profiles->size() : 0;
-  if (int err = vectorCltnSize(n)) return copyFailed(err), this;
+  if (vectorCltnSize(n) != 0) return this;
   double lo = 2147483648.0, hi = -2147483648.0;
   for (size_t i = 0; i < n; ++i) {
     const slice* s = (*profiles)[i];
     if (!s || s->count <= 0 || !s->items) continue;
     flt_pnt2_ary& v = curves()[i];
-    if (int err = dm_resize_flt_pnt2_ary(&v, s->count, 1)) return copyFailed(err), this;
+    if (sizeVector(&v, s->count) != 0) return this;
     for (int32_t k = 0; k < s->count; ++k) {
       v.items[k] = {float(s->items[k].x), float(s->items[k].z)};
       lo = std::min(lo, double(v.items[k].y));
@@ -174,7 +174,7 @@ DataCell* VolumePlotDC::process() {
   if (!source) return this;
   const auto* info = static_cast<const rVolumeInfo*>(answer(source, dataSelector()));
   if (!info) return this;
-  if (int err = copy_into_first(this, curves(), &info->curve)) return copyFailed(err), this;
+  if (copy_into_first(this, curves(), &info->curve) != 0) return this;
   autoLimit(0, 0);
   autoLimit(1, 100);
   return processed();
@@ -199,7 +199,7 @@ DataCell* VecPlotDC::process() {
     y0 = std::min(y0, double(p.y)), y1 = std::max(y1, double(p.y));
   }
   if (x0 == HUGE_VAL) return this;  // no point with both coordinates
-  if (int err = copy_into_first(this, curves(), curve)) return copyFailed(err), this;
+  if (copy_into_first(this, curves(), curve) != 0) return this;
   autoLimits(x0, x1, y0, y1);
   return processed();
 }
@@ -241,7 +241,7 @@ DataCell* AsphereDiagXYPlotDC::process() {
   if (!source) return this;
   char path[kPathMax];
   if (!getDiagDataFilePath(path)) return this;
-  if (int err = vectorCltnSize(1)) return copyFailed(err), this;
+  if (vectorCltnSize(1) != 0) return this;
   flt_pnt2_ary& v = curves()[0];
   if (int r = df_read_coord_pairs(path, &v)) {
     tb_printf("%s plot: error reading data from file %s: %s\n", labelSTR(), path, tb_err_name(r));

@@ -61,13 +61,14 @@ void follow(D2PlotDC* cell, rt::Watch<rt::Object>& slot, rt::Object* other, rt::
   if (slot) slot->addDependent(cell);
 }
 
-// Resizes a record keeping a large enough buffer and copies the points in one block.
-int copy_curve(flt_pnt2_ary* to, const flt_pnt2_ary& from) {
-  const int32_t n = from.count > 0 && from.items ? from.count : 0;
-  if (int err = dm_resize_flt_pnt2_ary(to, n, 1)) return err;
+// The number of points a curve holds: none for a record without a buffer.
+int32_t points_of(const flt_pnt2_ary& from) { return from.count > 0 && from.items ? from.count : 0; }
+
+// Copies the points into a record already sized for them, in one block.
+void put_points(flt_pnt2_ary* to, const flt_pnt2_ary& from) {
+  const int32_t n = points_of(from);
   if (n) std::memcpy(to->items, from.items, size_t(n) * sizeof(flt_pnt2));
   to->count = n;
-  return 0;
 }
 
 // Grows or shrinks a collection of owned records to n, releasing what it drops.
@@ -125,8 +126,25 @@ D2PlotDC* D2PlotDC::setInspector2XvalPoint2(flt_pnt2 p1, flt_pnt2 p2) {
   return this;
 }
 
-int D2PlotDC::vectorCltnSize(int32_t n) { return size_curves(&curves_, n); }
-int D2PlotDC::vectorCltnSize(size_t n) { return n > size_t(kMaxCurves) ? ERR_BAD_PARAM : size_curves(&curves_, int32_t(n)); }
+int D2PlotDC::vectorCltnSize(int32_t n) {
+  const int err = size_curves(&curves_, n);
+  if (err == ERR_NO_MEM)
+    error(" Out of memory. ");
+  else if (err)
+    copyFailed(err);
+  return err;
+}
+int D2PlotDC::vectorCltnSize(size_t n) { return vectorCltnSize(n > size_t(kMaxCurves) ? int32_t(-1) : int32_t(n)); }
+
+int D2PlotDC::sizeVector(flt_pnt2_ary* v, int32_t n, uint8_t keep) {
+  const int err = dm_resize_flt_pnt2_ary(v, n, keep);
+  if (err) {
+    // The failed resize gave the buffer up: the vector is empty, not a count without points.
+    v->count = 0;
+    error(" Out of memory. ");
+  }
+  return err;
+}
 
 int D2PlotDC::putDataInto(CurveCltn* out) {
   sliceLabel_ = 0;
@@ -136,7 +154,9 @@ int D2PlotDC::putDataInto(CurveCltn* out) {
       source->perform(rt::sel<"sliceMode">).integer() == 12)
     sliceLabel_ = 1;
   int err = size_curves(out, int32_t(curves_.size()));
-  for (size_t i = 0; !err && i < curves_.size(); ++i) err = copy_curve(&(*out)[i], curves_[i]);
+  if (err) error(" Out of memory. ");
+  for (size_t i = 0; !err && i < curves_.size(); ++i)
+    if (!(err = sizeVector(&(*out)[i], points_of(curves_[i])))) put_points(&(*out)[i], curves_[i]);
   if (err) freeCurves(out);
   return err;
 }
@@ -171,7 +191,9 @@ void D2PlotDC::copyFailed(int err) {
 int D2PlotDC::copySingleCurve(const flt_pnt2_ary* curve) {
   if (int err = vectorCltnSize(1)) return err;
   if (!curve || curve->count <= 0) return 0;
-  return copy_curve(&curves_[0], *curve);
+  if (int err = sizeVector(&curves_[0], points_of(*curve))) return err;
+  put_points(&curves_[0], *curve);
+  return 0;
 }
 
 int D2PlotDC::copyCurveWithEndLimits(const flt_pnt2_ary* from, int32_t n) {
@@ -190,9 +212,12 @@ DataCell* D2PlotDC::process() {
   setDataValid(0);
   const auto* src = static_cast<const CurveCltn*>(sourceData());
   if (!src) return this;
-  int err = vectorCltnSize(src->size());
-  for (size_t i = 0; !err && i < src->size(); ++i) err = copy_curve(&curves_[i], (*src)[i]);
-  if (err) return copyFailed(err), this;
+  if (vectorCltnSize(src->size()) != 0) return this;
+  for (size_t i = 0; i < src->size(); ++i) {
+    // A curve that cannot be copied is the application's error, and the sequence stops.
+    if (int err = dm_resize_flt_pnt2_ary(&curves_[i], points_of((*src)[i]), 1)) return copyFailed(err), this;
+    put_points(&curves_[i], (*src)[i]);
+  }
   return processed();
 }
 

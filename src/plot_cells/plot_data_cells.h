@@ -119,12 +119,20 @@ class D2PlotDC : public DataCell {
 
   // ---- curves
   const CurveCltn& vectorCltn() const { return curves_; }
-  // Resizes the curve collection; answers 0 or an error number (a count outside 0..32767 or
-  // exhausted memory), leaving the collection as it was on failure.
+  // Resizes the curve collection; answers 0 or an error number, leaving the collection as it was
+  // on failure. Exhausted memory is the cell's object error " Out of memory. "; a count outside
+  // 0..32767 goes to the application as a failed copy does. Either way the caller's process goes
+  // no further.
   [[nodiscard]] int vectorCltnSize(int32_t n);
   [[nodiscard]] int vectorCltnSize(size_t n);
-  // Copies the curves into the caller's collection, reusing its buffers; answers 0 or an error
-  // number, with the caller's collection emptied on failure.
+  // Sizes one of the cell's vectors to n points, keeping a large enough buffer (contents are
+  // never kept): 0, or on exhausted memory the object error " Out of memory. ", an empty vector
+  // and ERR_NO_MEM.
+  // Every plot cell sizes its vectors through here, so that a vector that cannot be sized stops
+  // the process with the cell invalid and leaves a running sequence alone.
+  [[nodiscard]] int sizeVector(flt_pnt2_ary* v, int32_t n, uint8_t keep = 1);
+  // Copies the curves into the caller's collection, reusing its buffers; answers 0 or, with the
+  // object error " Out of memory. ", an error number, the caller's collection emptied.
   [[nodiscard]] int putDataInto(CurveCltn* out);
   // Releases the buffers of a collection filled by putDataInto.
   static void freeCurves(CurveCltn* c);
@@ -148,15 +156,16 @@ class D2PlotDC : public DataCell {
   }
   // Request and validity of the source, then its data operation: the answer or null.
   void* sourceData();
-  // Copies one curve into vector 0 of a one-curve collection: 0 or an error number. A curve
-  // without points leaves vector 0 as it was.
+  // Copies one curve into vector 0 of a one-curve collection: 0 or the number of the sizing
+  // error already reported. A curve without points leaves vector 0 as it was.
   int copySingleCurve(const flt_pnt2_ary* curve);
   // Copies the first n points of a curve into the one vector and fills the limits that were not
   // fixed from its ends: x from the first to the last point, y from the last (lowest) to the first
-  // (highest); the bars rise from the lower y end. 0, ERR_NOT_ENOUGH_DATA for no point, or an
-  // error number.
+  // (highest); the bars rise from the lower y end. 0, ERR_NOT_ENOUGH_DATA for no point, or the
+  // number of the sizing error already reported.
   int copyCurveWithEndLimits(const flt_pnt2_ary* from, int32_t n);
-  // Hands a failed copy's error to the application and leaves the cell invalid.
+  // Hands an error of the computation to the application, which shows its message, and raises
+  // the user-abort flag so that a running sequence stops; the cell stays invalid.
   void copyFailed(int err);
   D2PlotDC* setLimit(int i, double v);
   // Fills limit i (x min, x max, y min, y max) unless it was fixed.

@@ -68,7 +68,7 @@ DataCell* ProfileSpectrumPlot::process() {
   }
   const auto* spectra = static_cast<const std::vector<spectrumInfo*>*>(spectrum_plot_cells_answer(this, source));
   const size_t n = spectra ? spectra->size() : 0;
-  if (int err = vectorCltnSize(n)) return copyFailed(err), this;
+  if (vectorCltnSize(n) != 0) return this;
   const double w = angstroms_per_count(masterModel());
   Extremes ex;
   for (size_t i = 0; i < n; ++i) {
@@ -80,7 +80,7 @@ DataCell* ProfileSpectrumPlot::process() {
       v.count = 0;
       continue;
     }
-    if (int err = dm_resize_flt_pnt2_ary(&v, s->curve.count, 1)) return copyFailed(err), this;
+    if (sizeVector(&v, s->curve.count) != 0) return this;
     const double K = s->span, L = s->fft_size, f = perPixel() ? K / (L * J) : K / L;
     for (int32_t k = 0; k < s->curve.count; ++k) {
       const double x = f * s->curve.items[k].x, y = value(s->curve.items[k].y, K, J, w, e);
@@ -89,7 +89,7 @@ DataCell* ProfileSpectrumPlot::process() {
     }
     v.count = s->curve.count;
     if (i == 0)
-      if (int err = firstSpectrum(&v)) return copyFailed(err), this;
+      if (firstSpectrum(&v) != 0) return this;
   }
   autoLimits(ex.x0, ex.x1, ex.y0, ex.y1);
   barBaseHeight(yAxisMin());
@@ -156,7 +156,7 @@ double PwrSpDenPlot1DC::value(double p, double K, double J, double w, double e) 
 }
 
 int PwrSpDenPlot1DC::firstSpectrum(const flt_pnt2_ary* v) {
-  if (int err = dm_resize_flt_pnt2_ary(&limitPsd_, v->count, 1)) return err;
+  if (int err = sizeVector(&limitPsd_, v->count)) return err;
   std::memcpy(limitPsd_.items, v->items, size_t(v->count) * sizeof(flt_pnt2));
   limitPsd_.count = v->count;
   return 0;
@@ -228,7 +228,7 @@ DataCell* AutocovPlotDC::process() {
   if (!source) return this;
   const auto* records = static_cast<const std::vector<autocovInfo*>*>(spectrum_plot_cells_answer(this, source));
   const size_t n = records ? records->size() : 0;
-  if (int err = vectorCltnSize(n)) return copyFailed(err), this;
+  if (vectorCltnSize(n) != 0) return this;
   for (size_t i = 0; i < n; ++i) {
     const autocovInfo* a = (*records)[i];
     flt_pnt2_ary& v = curves()[i];
@@ -237,7 +237,7 @@ DataCell* AutocovPlotDC::process() {
       v.count = 0;
       continue;
     }
-    if (int err = dm_resize_flt_pnt2_ary(&v, m, 1)) return copyFailed(err), this;
+    if (sizeVector(&v, m) != 0) return this;
     // One point has no lag step: it stands at lag 0.
     const double step = m > 1 ? std::sqrt(double(a->length2)) / (m - 1) : 0;
     for (int32_t j = 0; j < m; ++j) v.items[j] = {float(j * step), float(double(a->acv[j]) / a->acv[0])};
@@ -263,7 +263,7 @@ DataCell* TextureLayPlotDC::process() {
   rt::Object* source = startProcess();
   if (!source) return this;
   const auto* records = static_cast<const CurveCltn*>(spectrum_plot_cells_answer(this, source));
-  if (int err = vectorCltnSize(4)) return copyFailed(err), this;
+  if (vectorCltnSize(4) != 0) return this;
   for (flt_pnt2_ary& v : curves()) v.count = 0;
   double lo = HUGE_VAL, hi = -HUGE_VAL;
   const size_t n = records ? records->size() : 0;
@@ -277,7 +277,7 @@ DataCell* TextureLayPlotDC::process() {
       v.count = 0;
       continue;
     }
-    if (int err = dm_resize_flt_pnt2_ary(&v, c.count, 1)) return copyFailed(err), this;
+    if (sizeVector(&v, c.count) != 0) return this;
     for (int32_t k = 0; k < c.count; ++k) {
       v.items[k] = {c.items[k].x, float(c.items[k].y / top)};
       lo = std::min(lo, double(v.items[k].y));
@@ -315,9 +315,9 @@ DataCell* EncEnergyPlotDC::process() {
   const auto* psf = static_cast<const psfInfo*>(spectrum_plot_cells_answer(this, source));
   if (!psf) return this;
   const int32_t c = std::clamp<int32_t>(psf->energy_count, 0, kEnergyEntries);
-  if (int err = vectorCltnSize(1)) return copyFailed(err), this;
+  if (vectorCltnSize(1) != 0) return this;
   flt_pnt2_ary& v = curves()[0];
-  if (int err = dm_resize_flt_pnt2_ary(&v, c, 1)) return copyFailed(err), this;
+  if (sizeVector(&v, c) != 0) return this;
   // The radii run to 0.707 of the map's half-width (its corner); a table of one entry is at 0.
   const double h = psf->extent / 2, step = c > 1 ? 0.707 * h / (c - 1) : 0;
   for (int32_t i = 0; i < c; ++i) v.items[i] = {float(i * step), float(psf->energy[i] * 100.0)};
@@ -333,11 +333,11 @@ DataCell* EncEnergyPlotDC::process() {
 namespace {
 
 // Copies each record with points into its vector; records without points leave theirs.
-int copy_records(CurveCltn& to, const CurveCltn* from, Extremes* ex, bool skipNoValue) {
+int copy_records(D2PlotDC* cell, CurveCltn& to, const CurveCltn* from, Extremes* ex, bool skipNoValue) {
   for (size_t i = 0; from && i < from->size(); ++i) {
     const flt_pnt2_ary& c = (*from)[i];
     if (c.count <= 0 || !c.items) continue;
-    if (int err = dm_resize_flt_pnt2_ary(&to[i], c.count, 1)) return err;
+    if (int err = cell->sizeVector(&to[i], c.count)) return err;
     std::memcpy(to[i].items, c.items, size_t(c.count) * sizeof(flt_pnt2));
     to[i].count = c.count;
     for (int32_t k = 0; k < c.count; ++k)
@@ -370,12 +370,13 @@ void EnvirNoisePlotDC::initPlotCell() {
 
 namespace {
 
-// Copies the records into a cell's vectors: 0 or an error number, the extremes of the values.
+// Copies the records into a cell's vectors: 0 or the number of the sizing error the cell
+// reported, the extremes of the values.
 int copy_environment(D2PlotDC* cell, rt::Object* source, CurveCltn& curves, Extremes* ex, bool skipNoValue) {
   const auto* records = static_cast<const CurveCltn*>(spectrum_plot_cells_answer(cell, source));
   const size_t n = records ? records->size() : 0;
   if (int err = cell->vectorCltnSize(n)) return err;
-  return copy_records(curves, records, ex, skipNoValue);
+  return copy_records(cell, curves, records, ex, skipNoValue);
 }
 
 }  // namespace
@@ -384,7 +385,7 @@ DataCell* AmpFreqPlotDC::process() {
   rt::Object* source = startProcess();
   if (!source) return this;
   Extremes ex;
-  if (int err = copy_environment(this, source, curves(), &ex, false)) return copyFailed(err), this;
+  if (copy_environment(this, source, curves(), &ex, false) != 0) return this;
   yAxisMin(0)->yAxisMax(std::max(ex.y1, double(FLT_MIN)));
   return processed();
 }
@@ -393,7 +394,7 @@ DataCell* EnvirNoisePlotDC::process() {
   rt::Object* source = startProcess();
   if (!source) return this;
   Extremes ex;
-  if (int err = copy_environment(this, source, curves(), &ex, true)) return copyFailed(err), this;
+  if (copy_environment(this, source, curves(), &ex, true) != 0) return this;
   yAxisMin(ex.y0)->yAxisMax(ex.y1);
   return processed();
 }

@@ -25,7 +25,8 @@ class ProfileSpectrumPlot : public D2PlotDC {
   virtual double value(double p, double K, double J, double w, double e) const;
   // Whether the frequencies are per pixel (the profile sizes and the pixel size are needed).
   virtual bool perPixel() const { return true; }
-  // Called with vector 0 after a successful run (the density keeps a copy).
+  // Called with vector 0 after a successful run (the density keeps a copy): 0, or the number
+  // of the sizing error the cell reported.
   virtual int firstSpectrum(const flt_pnt2_ary* /*v*/) { return 0; }
   virtual void startRun() {}
 };

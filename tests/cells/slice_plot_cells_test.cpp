@@ -18,6 +18,8 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
+#include "model/startup/abort_check.h"
+#include "support/counting_alloc.h"
 #include "support/rt_errors.h"
 #include "toolkit/geometry/pt_pair.h"
 
@@ -352,4 +354,36 @@ TEST_F(SlicePlots, MtfProfilesInFrequencyNormalisedToZeroFrequency) {
     EXPECT_STREQ(mtf->xLabelNow(), k.label);
     EXPECT_STREQ(mtf->xLabelAbbrevNow(), k.abbrev);
   }
+}
+
+// A profile whose vector cannot be sized is the plot cell's object error: no error number for the
+// application, no abort of the running sequence, and the next request draws it.
+TEST_F(SlicePlots, AVectorThatCannotBeSizedIsTheCellsObjectError) {
+  define({seg(20, 30, 150, 90)}, 1);
+  ASSERT_EQ(cell->dataValid(), 1);
+  const struct {
+    const char* what;
+    const rt::Class* cls;
+  } cases[] = {{"profile plot", SlcPlotDC::staticClass()},
+               {"polar plot", PolarPlotDC::staticClass()},
+               {"MTF profile plot", MtfSlcPlotDC::staticClass()}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    userAbortFlag = 0;
+    auto* plot = static_cast<D2PlotDC*>(ProfilePlotDC::made(k.cls, model, 101, nullptr, 102, nullptr));
+    cell->addChild(plot);
+    plot->dataSource(cell);
+    RtErrors errors;
+    {
+      CountingAllocator failing;
+      failing.fail_after(0);
+      plot->requestData();
+    }
+    EXPECT_EQ(plot->dataValid(), 0);
+    EXPECT_EQ(errors.messages(), std::vector<std::string>{" Out of memory. "});
+    EXPECT_EQ(userAbortFlag, 0);
+    plot->requestData();
+    EXPECT_EQ(plot->dataValid(), 1);
+  }
+  userAbortFlag = 0;
 }

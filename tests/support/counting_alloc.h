@@ -36,6 +36,9 @@ class CountingAllocator {
   // Fresh bytes (not those calloc clears or realloc keeps) hold `byte` instead of whatever the
   // heap left there, so that a reader of memory nothing wrote sees the same garbage every run.
   void fill_fresh(int byte) { fill_ = byte; }
+  // Blocks handed out before this allocator took over are released by the hooks it replaced
+  // instead of ending the test, for code that frees buffers it already held (a resize).
+  void pass_foreign_frees() { foreign_ = true; }
 
  private:
   struct Saved {
@@ -49,6 +52,7 @@ class CountingAllocator {
   size_t allocations_ = 0;
   long fail_after_ = -1;
   int fill_ = -1;
+  bool foreign_ = false;
   static inline CountingAllocator* current_ = nullptr;
 
   bool should_fail() {
@@ -87,8 +91,13 @@ class CountingAllocator {
     return p;
   }
   static void free_(void* p) {
+    if (!p) return;  // as free(): owners release what may never have been allocated
     auto it = current_->blocks_.find(p);
-    if (it == current_->blocks_.end()) std::abort();  // freeing what the hooks never gave out
+    if (it == current_->blocks_.end()) {
+      if (!current_->foreign_) std::abort();  // freeing what the hooks never gave out
+      current_->saved_.f(p);
+      return;
+    }
     current_->live_bytes_ -= it->second;
     current_->blocks_.erase(it);
     std::free(p);

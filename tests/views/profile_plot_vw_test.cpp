@@ -24,6 +24,7 @@
 #include "toolkit/controls/num_edit.h"
 #include "toolkit/dialogs/print_panels.h"
 #include "toolkit/events/event_queue.h"
+#include "toolkit/echoes/constrained_echo_box.h"
 #include "toolkit/events/timer.h"
 #include "plots/gplatform_hooks.h"
 #include "plot_cells/plot_data_cells.h"
@@ -34,6 +35,8 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
+#include "support/counting_alloc.h"
+#include "support/rt_errors.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
 #include "toolkit/graphics/color_map.h"
@@ -84,6 +87,15 @@ class NoticeLog : public rt::Object {
   std::vector<std::string> aspects;
 };
 TS_CLASS(NoticeLog, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+
+// A desktop whose rubber bands show their read-outs.
+class ReadoutsDesk : public BorderLayer {
+  TS_OBJECT(ReadoutsDesk)
+ public:
+  int32_t echoBoxReadoutsEnabled() const { return 1; }
+};
+TS_CLASS(ReadoutsDesk, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_OP("echoBoxReadoutsEnabled", echoBoxReadoutsEnabled));
 
 namespace {
 
@@ -399,6 +411,33 @@ TEST_F(ProfilePlot, VectorsTakeTheirColoursByIndex) {
   EXPECT_EQ(v->vectorColor(11), named(&ColorMap::redIndex));
   cell_->gaussFilter(1);
   EXPECT_EQ(v->vectorColor(1), named(&ColorMap::lightGreyIndex));
+}
+
+// An overlay the view cannot copy for want of memory is the view's object error, and the view
+// keeps no count of points it no longer holds: the next cycle scales and draws what it has.
+TEST_F(ProfilePlot, AnOverlayThatCannotBeCopiedIsReportedAndLeftEmpty) {
+  D2PlotVw* v = plot({curve({0, 1, 2, 3, 4}, {0, 1, 4, 1, 0})}, 400, 250);
+  flt_pnt2_ary small = curve({0, 4}, {2, 2});
+  *cell_->overlayVector() = small;
+  cell_->overlayValid(1);
+  v->draw();
+  ASSERT_EQ(v->overlayVector().count, 2);
+  dm_free_flt_pnt2_ary(cell_->overlayVector());
+  flt_pnt2_ary larger = curve({0, 1, 2, 3, 4}, {2, 2, 2, 2, 2});
+  *cell_->overlayVector() = larger;
+  RtErrors errors;
+  {
+    CountingAllocator failing;
+    failing.pass_foreign_frees();
+    failing.fail_after(0);
+    v->getData();
+  }
+  ASSERT_FALSE(errors.messages().empty());
+  for (const std::string& m : errors.messages()) EXPECT_EQ(m, " Out of memory. ");
+  EXPECT_EQ(v->overlayVector().count, 0);
+  v->scaleData();
+  v->draw();
+  EXPECT_EQ(v->overlayVector().count, 5);
 }
 
 // The overlay is drawn in red only with the Gaussian fit switched on; the distribution curve's
@@ -1236,6 +1275,26 @@ TEST_F(ProfilePanel, ReadoutsAndScalesFollowTheInspectMode) {
       EXPECT_NEAR(p->scaleDataToLinear(s.v, 1) / s.toLinear, 1, 1e-9) << s.type;
   }
   p->axisScaleType(1, 0);
+}
+
+// A panel is moved in a plain box kept inside the window it sits in, without the read-outs the
+// desktop gives other windows' rubber bands.
+TEST_F(ProfilePanel, APanelMovesInAPlainBoxWithinItsWindow) {
+  D2CntrlPnl* p = panelFor();
+  auto* desk = rt::make<ReadoutsDesk>();
+  Layer* keepBase = baseLayer;
+  baseLayer = desk;
+  EchoBox2* box = p->defaultEchoBox();
+  EchoBox2* plotBox = view_->defaultEchoBox();
+  baseLayer = keepBase;
+  EXPECT_EQ(box->originReadoutEnabled(), 0);
+  EXPECT_EQ(box->extentReadoutEnabled(), 0);
+  EXPECT_EQ(box->boundsOrigin(), root->origin());
+  EXPECT_EQ(box->boundsExtent(), root->extent());
+  EXPECT_EQ(plotBox->originReadoutEnabled(), 1) << "the desktop's read-outs are on";
+  box->free();
+  plotBox->free();
+  desk->free();
 }
 
 }  // namespace

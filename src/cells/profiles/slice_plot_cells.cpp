@@ -34,10 +34,10 @@ SlcDC* profile_cell(rt::Object* o) {
   return o && o->isKindOf(SlcDC::staticClass()) ? static_cast<SlcDC*>(o) : nullptr;
 }
 
-// Sizes a vector for a profile, keeping a buffer that is large enough.
-int fit(flt_pnt2_ary* v, const slice* s) {
+// Sizes a vector of the cell for a profile: 0, or the number of the error the cell reported.
+int fit(D2PlotDC* cell, flt_pnt2_ary* v, const slice* s) {
   const int32_t n = s ? s->count : 0;
-  if (int err = dm_resize_flt_pnt2_ary(v, n, 0)) return err;
+  if (int err = cell->sizeVector(v, n, 0)) return err;
   v->count = n;
   return 0;
 }
@@ -124,9 +124,9 @@ DataCell* SlcPlotDC::process() {
         peak = std::max(peak, double(pv.peak));
         valley = std::min(valley, double(pv.valley));
       }
-      if (!(err = fit(&curves()[size_t(k)], both[k])) && both[k]) convert_distance(both[k], &curves()[size_t(k)], radians);
+      if (!(err = fit(this, &curves()[size_t(k)], both[k])) && both[k]) convert_distance(both[k], &curves()[size_t(k)], radians);
     }
-    if (err) return copyFailed(err), this;
+    if (err) return this;  // reported where it failed
     // These limits follow the two traces whatever the user fixed.
     limit_[2] = valley;
     limit_[3] = peak;
@@ -136,7 +136,7 @@ DataCell* SlcPlotDC::process() {
     for (size_t i = 0; !err && i < P.size(); ++i) {
       const slice* s = P[i];
       flt_pnt2_ary* v = &curves()[i];
-      if ((err = fit(v, s)) != 0 || !s) continue;
+      if ((err = fit(this, v, s)) != 0 || !s) continue;
       if (mode == 11 && O) {
         const int ox = int(std::floor(O[0] + 0.5)), oy = int(std::floor(O[1] + 0.5));
         if (sm_is_horizontal(s))
@@ -161,7 +161,7 @@ DataCell* SlcPlotDC::process() {
         convert_distance(s, v, radians);
       }
     }
-    if (err) return copyFailed(err), this;
+    if (err) return this;
     autoYLimits(S->overallValley(), S->overallPeak());
   }
   yMinSuper_ = numberOf(G, rt::sel<"valleyNumDC">);
@@ -264,7 +264,7 @@ DataCell* MtfSlcPlotDC::process() {
   if (!S) return this;
   rt::Object* M = mtfMap();
   const std::vector<slice*>& P = S->sliceCltn();
-  if (int err = vectorCltnSize(P.size())) return copyFailed(err), this;
+  if (vectorCltnSize(P.size()) != 0) return this;
   // The 64 x 64 map has its cutoff frequency 32 pixels from the centre.
   const double spatial = cutoff(M, rt::sel<"cutoffFreqSpatial">), angular = cutoff(M, rt::sel<"cutoffFreqAngular">);
   const double step = spatial != HUGE_VAL ? spatial / 32 : angular != HUGE_VAL ? angular / 32 : 1.0 / 32;
@@ -276,7 +276,7 @@ DataCell* MtfSlcPlotDC::process() {
   double xmax = -HUGE_VAL;
   for (size_t i = 0; i < P.size(); ++i) {
     flt_pnt2_ary* v = &curves()[i];
-    if (int err = fit(v, P[i])) return copyFailed(err), this;
+    if (fit(this, v, P[i]) != 0) return this;
     if (!P[i]) continue;
     sm_convert_slice(P[i], v);
     for (int32_t k = 0; k < v->count; ++k) {

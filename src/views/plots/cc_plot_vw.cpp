@@ -135,7 +135,7 @@ D2PlotVw* CCPlotVw::getParams() {
 }
 
 D2PlotVw* CCPlotVw::getData() {
-  if (D2PlotDC* c = plotCell(); c && c->putDataInto(&vectors_) != 0) tb_printf(" Out of memory. \n");
+  if (D2PlotDC* c = plotCell()) (void)c->putDataInto(&vectors_);  // the cell reports a failure
   return this;
 }
 

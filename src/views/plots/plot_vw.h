@@ -142,6 +142,9 @@ class PCntrlPnl : public StdVw {
   // layer shares rather than owns.
   static PCntrlPnl* createViewOf(const rt::Class* cls, StdVwCfg* config, Layer* masterView);
   Layer* defaultStretchBox() override { return nullptr; }
+  // A plain box confined to the window the panel sits in: a panel is placed, never sized, and its
+  // place reads nothing the user needs.
+  EchoBox2* defaultEchoBox() override { return Layer::defaultEchoBox(); }
   // None while the panel is a window of the application: such a panel is removed with "Delete".
   Layer* defaultCloseBox() override;
   const char* defaultWindowTypeSTR() override { return "Plot Controller"; }

@@ -341,7 +341,7 @@ PolarPlotVw* PolarPlotVw::drawAxes() {
 
 PolarPlotVw* PolarPlotVw::getData() {
   auto* c = static_cast<D2PlotDC*>(client2D());
-  if (c && c->putDataInto(&data_) != 0) tb_printf(" Out of memory. \n");
+  if (c) (void)c->putDataInto(&data_);  // the cell reports a failure
   return this;
 }
 

@@ -235,7 +235,9 @@ D2PlotVw* D2PlotVw::inspectMode(int32_t mode) {
 bool D2PlotVw::copyVector(flt_pnt2_ary* to, const flt_pnt2_ary* from) {
   const int32_t n = from && from->items ? from->count : 0;
   if (dm_resize_flt_pnt2_ary(to, n, 1) != 0) {
-    tb_printf(" Out of memory. \n");
+    // The failed resize gave the buffer up: nothing is copied and nothing is left to draw.
+    to->count = 0;
+    error(" Out of memory. ");
     return false;
   }
   if (n > 0) std::memcpy(to->items, from->items, sizeof(flt_pnt2) * size_t(n));
@@ -257,11 +259,7 @@ bool D2PlotVw::psdLimitDrawn() const {
 D2PlotVw* D2PlotVw::getData() {
   D2PlotDC* c = plotCell();
   if (!c) return this;
-  if (int err = c->putDataInto(&vectors_)) {
-    tb_printf(" Out of memory. \n");
-    showMessage(" Out of memory. ", 1.0f, false);
-    (void)err;
-  }
+  (void)c->putDataInto(&vectors_);  // a failure is the cell's to report; the view draws nothing
   struct Pair {
     flt_pnt2_ary* mine;
     bool valid;
@@ -563,7 +561,7 @@ void D2PlotVw::fitLine(flt_pnt2_ary* out, double slope, double offset, const flt
     if (m > 0 && by > top) bx = cross(top), by = top;
   }
   if (dm_resize_flt_pnt2_ary(out, 2, 0) != 0) {
-    tb_printf(" Out of memory. \n");
+    error(" Out of memory. ");
     out->count = 0;
     return;
   }
