@@ -29,6 +29,22 @@ void* AllocElements(int64_t count, size_t size) {
   return AllocZero(static_cast<size_t>(count) * size);
 }
 
+// The symbol that receives new storage: an existing one gives up its old storage, a missing one
+// is created; the new storage is released when the symbol cannot be made.
+bi_symbol* TakeStorage(bi_symbol* sym, const char* name, void* storage) {
+  if (sym) {
+    Free(sym->value.p);
+    sym->value.p = nullptr;
+    return sym;
+  }
+  try {
+    return NewVariable(name);
+  } catch (...) {
+    Free(storage);
+    throw;
+  }
+}
+
 void DimNumeric(int ndim, int32_t b1, int32_t b2, const char* name, int32_t element) {
   bi_symbol* sym = FindVariable(name);
   if (sym && !IsNumericArray(sym->type)) {
@@ -37,17 +53,7 @@ void DimNumeric(int ndim, int32_t b1, int32_t b2, const char* name, int32_t elem
   int64_t count = static_cast<int64_t>(b1) * b2;
   void* storage = AllocElements(count, element == T_INTEGER ? sizeof(int32_t) : sizeof(double));
   if (!storage) ReportError(E_FATAL, "Not enough memory for array with %d elements.", static_cast<int32_t>(count));
-  if (sym) {
-    Free(sym->value.p);
-    sym->value.p = nullptr;
-  } else {
-    try {
-      sym = NewVariable(name);
-    } catch (...) {
-      Free(storage);
-      throw;
-    }
-  }
+  sym = TakeStorage(sym, name, storage);
   if (element == T_INTEGER) {
     sym->type = ndim == 2 ? T_INT_MAT : T_INT_ARRAY;
   } else {
@@ -67,17 +73,7 @@ void DimString(int ndim, int32_t b1, int32_t b2, const char* name, int32_t lengt
   int64_t count = ndim == 0 ? 1 : static_cast<int64_t>(b1) * b2;
   char* storage = static_cast<char*>(AllocElements(count, static_cast<size_t>(length) + 1));
   if (!storage) ReportError(E_FATAL, "Not enough memory for array with %d elements.", static_cast<int32_t>(count));
-  if (sym) {
-    Free(sym->value.p);
-    sym->value.p = nullptr;
-  } else {
-    try {
-      sym = NewVariable(name);
-    } catch (...) {
-      Free(storage);
-      throw;
-    }
-  }
+  sym = TakeStorage(sym, name, storage);
   sym->value.s = storage;
   sym->length = static_cast<int16_t>(length);
   if (ndim == 0) {

@@ -10,6 +10,7 @@
 
 #include "core/system/timer.h"
 #include "script_fixture.h"
+#include "support/counting_alloc.h"
 #include "support/temp_dir.h"
 
 namespace executor_test {
@@ -189,6 +190,39 @@ TEST(Executor, ArrayBoundsOnTheirEdges) {
   for (const auto& c : cases) {
     ScriptSession session;
     EXPECT_EQ(session.Do(c.dim), c.printed) << c.dim;
+  }
+}
+
+// A dim of a name that is already an array of its kind gives that one symbol a new, cleared
+// array: no second symbol of the name, and the old elements go back to the allocator, so a
+// script that dimensions in a loop does not grow.
+TEST(Executor, DimensioningAgainReplacesTheArrayOfItsSymbol) {
+  const struct {
+    const char* first;
+    const char* fill;
+    const char* again;
+    const char* name;
+    const char* read;
+    const char* printed;
+  } cases[] = {
+      {"dim a(5)", "a(3) = 7", "dim a(8)", "a", "print a(3); a(8)", "00\n"},
+      {"dim n%(2,3)", "n%(2,3) = 9", "dim n%(4,2)", "n%", "print n%(2,2); n%(4,2)", "00\n"},
+      {"dim s$(3)[4]", "s$(2) = \"abcd\"", "dim s$(6)[2]", "s$", "print len(s$(2)); s$(6)", "0\n"},
+  };
+  for (const auto& c : cases) {
+    CountingAllocator counting;
+    ScriptSession session;
+    EXPECT_EQ(session.Do(c.first), "") << c.first;
+    EXPECT_EQ(session.Do(c.fill), "") << c.fill;
+    const size_t blocks = counting.live_blocks();
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(session.Do(c.again), "") << c.again;
+    EXPECT_EQ(counting.live_blocks(), blocks) << c.again;
+    int symbols = 0;
+    for (const bi_symbol* head : session.state()->symbols) {
+      for (const bi_symbol* s = head; s; s = s->next) symbols += std::strcmp(s->name, c.name) == 0;
+    }
+    EXPECT_EQ(symbols, 1) << c.again;
+    EXPECT_EQ(session.Do(c.read), c.printed) << c.read;
   }
 }
 
