@@ -277,7 +277,8 @@ int setPatternValue(const Call& call) {
     default: return call.failf(" Internal error: invalid info->pat_kind %s. ", kindName(row->pat_kind));
   }
   op->run(target, v);
-  ed->curState().posAryIndex = -1;  // the run state becomes complete
+  // A changed pattern is no longer the one an interrupted run measured: the run and its statuses go.
+  ed->resetPattern();
   ed->updateAll();
   return 0;
 }
