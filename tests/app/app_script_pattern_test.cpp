@@ -160,6 +160,43 @@ TEST(ScriptPattern, ARunVisitsThePositionsInOrder) {
   for (size_t k = 0; k < 3; ++k) EXPECT_EQ(std::labs(xs[k]), long(k) * long(kCountsPerInch / 2)) << log;
 }
 
+// Going to the origin or to a numbered position moves the stage there and does nothing else: the
+// pattern's operation (here a script that does not exist) is not carried out, an interrupted run
+// and its statuses are given up, and a move the controller refuses fails the script's call.
+TEST(ScriptPattern, GoingToTheOriginOrAPositionOnlyMovesAndAnswersItsFailure) {
+  PatternRig r;
+  const std::string grid =
+      "Type Rect\nNumRows 1\nNumCols 3\nRowSpc 10\nColSpc 12.7\nOriginX 0\nOriginY 0\nOperation RunScript\n"
+      "ScriptFileName nowhere.scr\n";
+  ASSERT_EQ(r.run("10 loadpattern(\"" + r.file("g.pat", grid) + "\")\n"), "");
+  auto movesX = [&] {
+    const std::string log = r.log();
+    std::vector<long> xs;
+    for (size_t at = log.find("Move X "); at != std::string::npos; at = log.find("Move X ", at + 1))
+      xs.push_back(std::labs(std::strtol(log.c_str() + at + 7, nullptr, 10)));
+    return xs;
+  };
+  r.ed->curState().posAryIndex = 1;  // a run stopped after its first position
+  r.ed->curState().statuses = "P  ";
+  r.log();
+  EXPECT_EQ(r.run("10 gotopatpos(3)\n"), "");
+  // 12.7 mm is half an inch: the third column lies 100000 counts out.
+  EXPECT_EQ(movesX(), std::vector<long>{long(kCountsPerInch)});
+  EXPECT_EQ(r.ed->curState().posAryIndex, -1);
+  EXPECT_EQ(r.ed->curState().statuses, "");
+  EXPECT_EQ(r.run("10 gotopatpos(4)\n").substr(0, 4), "200:");
+  EXPECT_TRUE(movesX().empty());
+
+  EXPECT_EQ(r.run("10 gotopatorg()\n"), "");
+  EXPECT_EQ(movesX(), std::vector<long>{0});
+  const int32_t was = r.mc()->state;
+  r.mc()->state = MC_STATE_NEEDS_RESET;
+  EXPECT_EQ(r.run("10 gotopatorg()\n").substr(0, 4), "200:");
+  EXPECT_EQ(r.run("10 gotopatpos(2)\n").substr(0, 4), "200:");
+  EXPECT_TRUE(movesX().empty());
+  r.mc()->state = was;
+}
+
 }  // namespace
 
 namespace {

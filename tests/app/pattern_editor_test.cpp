@@ -731,6 +731,18 @@ TEST_F(PatternEditorTest, AScriptSetsOnlyThePositionStatuses) {
   }
 }
 
+// A value a script sets changes the pattern an interrupted run was measuring: the run is given up
+// and the statuses it recorded go with it, as when the user edits the pattern.
+TEST_F(PatternEditorTest, AScriptsValueGivesUpTheRunAndItsStatuses) {
+  load("Type Rect\nNumRows 1\nNumCols 3\nRowSpc 1\nColSpc 1\nOriginX 0\nOriginY 0\n");
+  EXPECT_EQ(run_script_lines(rig->app, "10 setpatposstat(1, 2, \"f\")\n"), "");
+  ASSERT_NE(ed->curState().statuses.find('F'), std::string::npos);
+  ed->curState().posAryIndex = 1;  // stopped after its first position
+  EXPECT_EQ(run_script_lines(rig->app, "10 setpatval(\"OriginX\", 1, \"in\")\n"), "");
+  EXPECT_EQ(ed->curState().posAryIndex, -1);
+  EXPECT_EQ(ed->curState().statuses, "");
+}
+
 // A script at each position sets the status of the position it runs at (and may set another's);
 // the free pattern's positions come from a script's arrays.
 TEST_F(PatternEditorTest, ScriptsSetStatusesAndFreePositions) {

@@ -123,6 +123,45 @@ TEST_F(RemoteAccessOnDisplay, AClientsCommandAndTheTitleStrip) {
   EXPECT_TRUE(stripSays("No Host"));
 }
 
+// A client that turns messages off takes the server's texts out of the served window's strip, and
+// turning them on brings them back; once the client has gone the strip tells of the server again.
+TEST_F(RemoteAccessOnDisplay, TheClientsMessageModeShowsOrHidesTheServerInTheStrip) {
+  const std::string socket = serve();
+  if (socket.empty() && !HasFailure()) GTEST_SKIP() << "tesseract is not installed (scripts/setup installs it)";
+  ASSERT_FALSE(socket.empty());
+  // Each step's acknowledgement is in "step<n>.txt"; the client then waits for a line.
+  auto step = [&](int n) { return "open('" + (dir_ / ("step" + std::to_string(n) + ".txt")) + "', 'w').write('y'); "; };
+  FILE* c = client(socket, "c.handshake('quiethost', mode=2); k, t = c.command('x = 6*7'); " + step(1) +
+                               "sys.stdin.readline(); c.put(r.msg(1)); assert c.code() == '11'; " + step(2) +
+                               "sys.stdin.readline(); c.put(r.msg(4)); assert c.code() == '11'; " + step(3) +
+                               "sys.stdin.readline(); c.offline()");
+  ASSERT_NE(c, nullptr);
+  auto reached = [&](int n) {
+    return wait_for([&] { return TempDir::read(dir_ / ("step" + std::to_string(n) + ".txt")) == "y"; });
+  };
+  auto stripLacks = [&](const std::string& text) {
+    std::vector<Word> seen;
+    const bool gone = wait_for([&] { return joined(seen = words()).find(text) == std::string::npos; });
+    EXPECT_TRUE(gone) << text << ": " << joined(seen) << log();
+    return gone;
+  };
+  ASSERT_TRUE(reached(1)) << log();
+  // The item "Remote Access" stays; the strip's "[ Remote Access Control - Idle ..." goes.
+  EXPECT_TRUE(stripLacks("Idle"));
+  EXPECT_TRUE(stripLacks("quiethost"));
+  std::fputs("\n", c);
+  std::fflush(c);
+  ASSERT_TRUE(reached(2)) << log();
+  EXPECT_TRUE(stripSays("Controlled by") && stripSays("quiethost"));
+  std::fputs("\n", c);
+  std::fflush(c);
+  ASSERT_TRUE(reached(3)) << log();
+  EXPECT_TRUE(stripLacks("quiethost"));
+  std::fputs("\n", c);
+  EXPECT_EQ(pclose(c), 0);
+  EXPECT_TRUE(stripSays("No Host"));
+}
+
 // A remote-control client's abort, in either mode, ends the script that runs when it comes and
 // nothing after it: a looping script of its own before the program serves remote access, and a
 // remote-access client's looping script while it does; the next script of each runs to its end.

@@ -282,14 +282,18 @@ ras_hooks serverHooks(const ras_config& config) {
         releaseJoystick();
     }
     tra_set_executing(state == kRasRunning || state == kRasCommand);
+    // Between clients the window tells of the server again, and the local user hears the
+    // program's notices, whatever the last client had chosen.
+    if (state == kRasWaitClient) tra_message_mode(1, servedWindow());
     remoteAccessSetTitle(state, servedWindow());
     // The strip reaches the display now: a script run next holds the GUI lock, and the main
     // thread, which gives the display what changed, would not get to it before the script ends.
     gp_sync(0);
   };
   h.messageModeChanged = [](int mode) {
-    traServerInfo.messageMode = mode;
-    noticesOff = mode == 2 || mode == 4;
+    GuiLock lock;
+    tra_message_mode(mode, servedWindow());
+    gp_sync(0);
   };
   h.peekKey = [] { return startupSettings.backgroundMode ? 0 : peekKey(); };
   h.abortScript = [] { userAbortFlag = 1; };
@@ -512,6 +516,27 @@ void remoteAccessSetTitle(int state, rt::Object* window) {
   const std::string text = tra_title_text(state, traServerInfo.clientMachine, can_is_asleep());
   w->traStrInfo(text.c_str());
   if (w->isTraClientDisplay()) w->traUpdateTitle();
+}
+
+void tra_clear_client_display(rt::Object* window) {
+  auto* w = window && window->isKindOf(AppVw::staticClass()) ? static_cast<AppVw*>(window) : nullptr;
+  if (!w || !w->isTraClientDisplay()) return;
+  w->traClientDisplay(0);
+  w->traUpdateTitle();
+}
+
+void tra_message_mode(int mode, rt::Object* window) {
+  const int was = traServerInfo.messageMode;
+  traServerInfo.messageMode = mode;
+  noticesOff = mode == 2 || mode == 4;
+  if (mode == 2 || mode == 4) {
+    tra_clear_client_display(window);
+    return;
+  }
+  auto* w = window && window->isKindOf(AppVw::staticClass()) ? static_cast<AppVw*>(window) : nullptr;
+  if (!w) return;
+  w->traClientDisplay(1);
+  if (was == 2 || was == 4) remoteAccessSetTitle(traServerInfo.serverState, w);
 }
 
 TraResume tra_resume_decision(int permission, bool clientConnected) {

@@ -26,6 +26,13 @@ std::string tra_title_text(int state, const char* machine, bool asleep);
 // Stores the state and, with a window, shows its text there.
 void remoteAccessSetTitle(int state, rt::Object* window);
 
+// The window no longer shows the remote-access texts (its title is the application's again).
+void tra_clear_client_display(rt::Object* window);
+// The client's message mode 1..4: modes 2 and 4 clear the window's remote-access texts and keep
+// informational messages from the local user (noticesOff); modes 1 and 3 show the texts, with the
+// server's state again when they were cleared.
+void tra_message_mode(int mode, rt::Object* window);
+
 // How the local user may resume a suspended server: the client's permission (0 none, 1 when the
 // user confirms, 2 without asking) counts only while the client is connected; without one the
 // user is asked.

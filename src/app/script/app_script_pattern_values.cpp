@@ -277,7 +277,8 @@ int setPatternValue(const Call& call) {
     default: return call.failf(" Internal error: invalid info->pat_kind %s. ", kindName(row->pat_kind));
   }
   op->run(target, v);
-  ed->curState().posAryIndex = -1;  // the run state becomes complete
+  // A changed pattern is no longer the one an interrupted run measured: the run and its statuses go.
+  ed->resetPattern();
   ed->updateAll();
   return 0;
 }
@@ -400,10 +401,9 @@ int gotoPatternOrigin(const Call& call) {
   return withEditor(call, true, [&](App* app, SCPatternEditor* ed) {
     userAbortFlag = 0;
     noteRemoteAction("gotopatorg");
-    float c[kScSlots];
-    if (!ed->stageControlMgr()) return call.fail(" There is no active motion controller. ");
-    if (!ed->originOnStage(c)) return call.fail(" The pattern origin is not set. ");
-    ed->gotoOrigin();
+    // The pattern's own move answers its failure to the script; the editor's would show it in a
+    // box and let the script go on as if the stage had moved.
+    if (int failed = call.outcome(ed->getPattern()->gotoOriginPosition())) return failed;
     return call.aborted(app);
   });
 }
@@ -485,25 +485,16 @@ int editPattern(const Call& call) {
   });
 }
 
-// gotopatpos(n): the n-th position of the run (from 1), measured as the pattern's operation says.
+// gotopatpos(n): the stage goes to the n-th position of the pattern (from 1); nothing is measured
+// there, and an interrupted run is given up first.
 int gotoPatternPosition(const Call& call) {
   int32_t n = 0;
   if (!call.integer(1, &n)) return call.malformed();
   return withEditor(call, true, [&](App* app, SCPatternEditor* ed) {
     userAbortFlag = 0;
-    AppPatternState& state = ed->curState();
-    const ScPatternDesc& d = state.desc;
-    ScPatStage own;
-    own.linUnit = d.linUnit, own.angUnit = d.angUnit;
-    ScPatArrays arrays;
-    if (std::string why = sc_pat_set_coords(d, own, arrays); !why.empty()) return call.fail(why.c_str());
-    if (!arrays.full || n < 1 || uint32_t(n) > arrays.full->nPoints) return call.fail(" Invalid pattern position. ");
-    const PosAryRec& rec = arrays.full->recs[n - 1];
-    state.posAryIndex = -1;  // the run state becomes complete first
     noteRemoteAction("gotopatpos %d", int(n));
-    const uint32_t pt = sc_pat_pos_pt_to_map_pt(d, sc_grid_pt(uint32_t(rec.col - 1), uint32_t(rec.row - 1)));
-    const std::string why = app_asks::taken(ed->getPattern()->gotoGridPt(pt));
-    return why.empty() ? call.aborted(app) : call.fail(why.c_str());
+    if (int failed = call.outcome(ed->getPattern()->gotoPosAryIndex(n))) return failed;
+    return call.aborted(app);
   });
 }
 
