@@ -882,15 +882,23 @@ TEST_F(Films, FineFilmWithSaveStateDumpsAndLogsItsSteps) {
       "m = lambda n: read(sys.argv[2] + '/' + n)[0].astype(np.int64)\n"
       "h, n, u, h0, w = m('fda_fda_connect.dat'), m('fda_norm_edge_soft.dat'), m('fda_high_unwrap.dat'), m('high_init.dat'), m('fda_wrap2.dat')\n"
       "v = n < 2147483640; p = u < 2147483640\n"
-      "print((h[v] - n[v]).mean(), int(np.abs(u[p] - h0[p] - 4096 * w[p]).max()), int(p.sum()))\n";
+      "print((h[v] - n[v]).mean(), int(np.abs(u[p] - h0[p] - 4096 * w[p]).max()), int(p.sum()))\n"
+      // The evaluation's high height and gap, truncated, lie within a count of the same values
+      // rounded into the high and gap maps.
+      "t, o, g = m('high_tmp.dat'), m('offset_tmp.dat'), m('fda_disp_out.dat'); q = h0 < 2147483640\n"
+      "print(int(np.abs(t[q] - h0[q]).max()), int(np.abs(o[q] - g[q]).max()), int(np.abs(h0[q] - g[q]).max()))\n";
   std::istringstream check(
       run_shell("/usr/bin/python3 -c \"" + py + "\" " + std::string(TS_TEST_DATA) + "/../../tools " + (dir_ / "diag")));
   double mean = 0;
   int64_t worst = -1, placed = 0;
-  ASSERT_TRUE(check >> mean >> worst >> placed) << check.str();
+  int64_t high = -1, offset = -1, apart = -1;
+  ASSERT_TRUE(check >> mean >> worst >> placed >> high >> offset >> apart) << check.str();
   EXPECT_NEAR(gap, mean, 1e-3);
   EXPECT_EQ(worst, 0);
   EXPECT_GT(placed, 100);
+  EXPECT_LE(high, 1);
+  EXPECT_LE(offset, 1);
+  EXPECT_GT(apart, 1);  // the two records differ, so each file shows which value it holds
 }
 
 TEST_F(Films, SameResultsForAnyNumberOfWorkers) {

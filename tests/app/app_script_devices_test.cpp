@@ -1,7 +1,7 @@
 // Scripts reach the instrument's devices: clamps and axis queries on the simulated controller
 // (what reaches the driver recorded), the MicroLYNX on its simulated port (the micrometres it is
 // sent against Python's floats), the zoom changer's tubes on the simulated CAN bridge, and the
-// wave monitor's OPD before any is set.
+// wave monitor's OPD before any is set and as a script sets it on a simulated board.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,8 +19,12 @@
 #include "instrument/can/can_brush_motor.h"
 #include "instrument/can_sim.h"
 #include "instrument/microlynx_rig.h"
+#include "instrument/board_link.h"
+#include "instrument/wave_monitor/wm_comm.h"
 #include "model/startup/error_text.h"
 #include "script_run.h"
+#include "sim/sim_board.h"
+#include "sim/sim_wave_monitor.h"
 #include "stage_rig.h"
 
 namespace app_script_devices_test {
@@ -228,6 +232,37 @@ TEST(ScriptDevices, WithoutTheDevicesEachSaysSo) {
   app->instrHardware(nullptr);
   app->free();
   hw->free();
+}
+
+// The OPD a script sets goes to the board and becomes the monitor OPD the instrument works with
+// (the tuned wavelength, the next switch-on); one the board refuses changes nothing.
+TEST(ScriptDevices, TheMonitorOpdAScriptSetsIsTheInstrumentsOwn) {
+  SimClock clock;
+  SimWaveMonitor board;
+  SimBoardPort port{&board, &clock};
+  void (*savedSleep)(int32_t) = inst_sleep_ms;
+  inst_sleep_ms = &sim_board_sleep;
+  sysInfo si{};
+  si.board_type = 8;
+  si.valid = 1;
+  si.system_type = kSystemKvl;
+  si.wmMonOpd = 0.1;  // the calibration's
+  si.wmLink = -1;
+  ASSERT_EQ(wm_comm_open_fd(&si.wmLink, port.slave_path().c_str()), 0);
+  App* app = build("OrvaneApp");
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
+  app->instrHardware(hw);
+  EXPECT_EQ(run_script_lines(app, "10 setwmopd(0.35)\n20 print getwmopd()\n"), "0.35\n");
+  EXPECT_EQ(board.commands, std::vector<std::string>{"CL=3500000"});
+  EXPECT_DOUBLE_EQ(si.wmMonOpd, 0.35);
+  board.nak = 1;
+  EXPECT_EQ(run_script_lines(app, "10 setwmopd(0.2)\n"), failed(messageText(errorNumToMessage(ERR_WM_NAK))));
+  EXPECT_DOUBLE_EQ(si.wmMonOpd, 0.35);
+  app->instrHardware(nullptr);
+  app->free();
+  hw->free();
+  EXPECT_EQ(wm_comm_close(&si.wmLink), 0);
+  inst_sleep_ms = savedSleep;
 }
 
 }  // namespace

@@ -168,6 +168,27 @@ TEST(FtpApp, ProcessCutsTwoMeasurementsIntoFourSurfaces) {
   userAbortFlag = 0;
 }
 
+// The results cells take the setup of the data before anything is cut: data of two measurements
+// whose headers name no gauge measurement are refused (325) with the cells already set for them.
+TEST(FtpApp, ProcessSetsTheResultsCellsForTheDataEvenWhenItRefusesThem) {
+  Gauge g;
+  ASSERT_NE(g.app, nullptr);
+  put_two_measurements(g.app);
+  auto** attrs = static_cast<dfAttr**>(g.app->measurement().getDfAttrPtrArrayAddr());
+  attrs[1]->surface_type = 102;  // the first measurement's slot holding a second measurement
+  attrs[2]->surface_type = 0;
+  auto* ca = dynamic_cast<FTPResultsDC*>(g.app->lookupCell("APP/D_FTP_RESULTS_CA"));
+  ASSERT_NE(ca, nullptr);
+  ASSERT_EQ(ca->resultsConfig(), 0);
+  userAbortFlag = 0;
+  g.app->process();
+  EXPECT_EQ(g.app->errorNum(), kMsgFtpInconsistent);
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(ca->resultsConfig(), 3);
+  EXPECT_FALSE(g.app->A_HeightMatValid() || g.app->C_HeightMatValid());
+  userAbortFlag = 0;
+}
+
 // The material cells of both sides, each a "None" choice in a new gauge; the choices follow a
 // table with comment lines, keeping a chosen material that is still there.
 TEST(FtpApp, MaterialCellsAndTheirChoices) {

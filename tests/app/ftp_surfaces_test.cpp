@@ -174,6 +174,21 @@ TEST(FtpSurfaces, TheIntensityHalvesAreCutToTheirValidPixels) {
       for (int x = b.x; x < b.x + b.width; ++x)
         ASSERT_EQ(s.s.ac[slot].matrix[(y - b.y) * b.width + (x - b.x)], 100 + x + 50 * y) << x << "," << y;
   }
+  // One side measured twice keeps the whole first frame of each measurement, and its range.
+  ac.range = 4095;
+  for (int type : {101, 102}) {
+    SCOPED_TRACE(type);
+    Surfaces r;
+    ASSERT_EQ(ftp_process_measurement(&r.s, kFtpRightTwo, type, 1, &kCamera, one), 0);
+    const acmat& got = r.s.ac[type == 101 ? kFtpSurfA : kFtpSurfB];
+    ASSERT_TRUE(r.s.acValid[type == 101 ? kFtpSurfA : kFtpSurfB]);
+    ASSERT_TRUE(same(got.window, kCamera));
+    EXPECT_EQ(got.n_frames, 1);
+    EXPECT_EQ(got.range, 4095);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        ASSERT_EQ(got.matrix[y * W + x], ac.matrix[y * W + x]) << x << "," << y;
+  }
   dm_free_ac(&ac);
 }
 

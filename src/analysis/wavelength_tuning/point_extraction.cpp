@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "analysis/texture/spectra/uneven_spectrum.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 
@@ -160,28 +161,21 @@ int mt_mpt_scale(double* rows, int32_t n, int32_t count, const dbl_ary* scaler, 
     tb_printf("mt_mpt_scale: n_buckets(%d) > scaler->pts(%d)\n", n, scaler->count);
     return ERR_PARAM_OUT_OF_RANGE;
   }
-  for (int32_t r = 0; r < count; ++r) {
-    double* v = rows + size_t(r) * kMaxTrace;
-    for (int32_t j = 0; j < n; ++j) v[j] = (v[j] - offset[r]) * scaler->items[j];
-  }
+  // Each row is one trace: scaled as a single pixel's trace is.
+  for (int32_t r = 0; r < count; ++r)
+    if (int e = mt_pt_scale(rows + size_t(r) * kMaxTrace, n, scaler, offset[r])) return e;
   return 0;
 }
 
 int mt_mpt_remove_mean(double* rows, int32_t n, int32_t count, const double* t, double* means) {
   for (int32_t r = 0; r < count; ++r) {
     double* v = rows + size_t(r) * kMaxTrace;
-    double sum = 0, weight = 0;
+    // Over uneven abscissae, as a single pixel's trace; one value or none has no interval.
     if (n >= 2) {
-      // Each value weighs the span of its two neighbours; an end value weighs its one interval.
-      for (int32_t k = 0; k < n; ++k) {
-        const double w = k == 0 ? t[1] - t[0] : k == n - 1 ? t[n - 1] - t[n - 2] : t[k + 1] - t[k - 1];
-        sum += v[k] * w;
-        weight += w;
-      }
-    } else {
-      for (int32_t k = 0; k < n; ++k) sum += v[k], weight += 1;
+      (void)nonuniform_remove_mean(v, n, t, &means[r]);
+      continue;
     }
-    const double m = weight != 0 ? sum / weight : 0;
+    const double m = n == 1 ? v[0] : 0;
     for (int32_t k = 0; k < n; ++k) v[k] -= m;
     means[r] = m;
   }

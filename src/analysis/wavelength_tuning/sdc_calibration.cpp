@@ -8,6 +8,24 @@
 #include "core/map/matrix_copy.h"
 #include "core/window.h"
 
+namespace {
+
+// The largest distance from (cx, cy), in window coordinates, to a valid pixel of the map; 0
+// without one. Every row is looked at: a centre off the middle of the map still finds its
+// farthest pixel.
+double mt_data_max_radius(const datamat* m, double cx, double cy) {
+  const int w = m->window.width, h = m->window.height;
+  double far2 = 0;
+  for (int r = 0; r < h; ++r) {
+    const int32_t* row = m->matrix + size_t(r) * size_t(w);
+    for (int c = 0; c < w; ++c)
+      if (dm_valid(row[c])) far2 = std::fmax(far2, (c - cx) * (c - cx) + (r - cy) * (r - cy));
+  }
+  return std::sqrt(far2);
+}
+
+}  // namespace
+
 int mt_sdc_calibration(const datamat* m, double* diamPix, double* ctrX, double* ctrY, double* na, double radCrvM,
                        double diamM, double* latRes) {
   if (!m || !m->matrix || !diamPix || !ctrX || !ctrY || !na || !latRes) return ERR_INVALID_PARAM;
@@ -29,13 +47,7 @@ int mt_sdc_calibration(const datamat* m, double* diamPix, double* ctrX, double* 
   const double cx = sx / double(n), cy = sy / double(n);
   double d = *diamPix;
   if (!(d > 0)) {
-    double far2 = 0;
-    for (int r = 0; r < h; ++r) {
-      const int32_t* row = m->matrix + size_t(r) * size_t(w);
-      for (int c = 0; c < w; ++c)
-        if (row[c] < kNoDataMin) far2 = std::fmax(far2, (c - cx) * (c - cx) + (r - cy) * (r - cy));
-    }
-    d = 2 * std::sqrt(far2);
+    d = 2 * mt_data_max_radius(m, cx, cy);
     // A single valid point spans no diameter: no resolution can come from it.
     if (!(d > 0)) return ERR_ALL_BAD_DATA;
   }
@@ -98,14 +110,8 @@ int mt_pupil_distortion_correct(const datamat* src, datamat* dst, double cx, dou
   } else {
     cx -= src->window.x, cy -= src->window.y;
   }
-  double far2 = -1;
-  for (int r = 0; r < h; ++r) {
-    const int32_t* row = src->matrix + size_t(r) * size_t(w);
-    for (int c = 0; c < w; ++c)
-      if (dm_valid(row[c])) far2 = std::fmax(far2, (c - cx) * (c - cx) + (r - cy) * (r - cy));
-  }
-  if (!(far2 > 0)) return ERR_ALL_BAD_DATA;
-  const double D = 2 * std::sqrt(far2);
+  const double D = 2 * mt_data_max_radius(src, cx, cy);
+  if (!(D > 0)) return ERR_ALL_BAD_DATA;
   tb_printf("(meas_dia > cal_dia) (%le %le)\n", D, calDiam);
   // A pupil measured wider than it was calibrated reaches a larger angle; beyond 90 degrees there
   // is no sphere to map onto.

@@ -319,6 +319,8 @@ int setWmOpd(const Call& call) {
   sysInfo* si = waveMonitor(call, app);
   if (!si) return 1;
   if (int err = wm_set_cl(&si->wmLink, opd)) return call.fail(messageText(errorNumToMessage(err)));
+  // The board now measures with this OPD: the tuned wavelength and the next switch-on take it.
+  si->wmMonOpd = opd;
   rememberedOpd(si) = opd;
   return 0;
 }

@@ -579,15 +579,7 @@ App* FTPApp::ftpAcquire(int32_t options) {
     if (!o.failed() && !userAbortFlag) ftpRecordAcquisition(run);
   }
   if (o.declined) userAbortFlag = 1;
-  if (o.failed()) {
-    if (!o.text.empty()) {
-      errorNum(-1);
-      errorMessageSTR(o.text.c_str());
-    } else {
-      errorNum(o.msg ? o.msg : errorNumToMessage(o.err));
-    }
-    userAbortFlag = 1;
-  }
+  ftpReport(o);
   if (acquired) {
     if (userAbortFlag) resetAttributes();
     notify(1);

@@ -298,6 +298,7 @@ DataCell* FTPApp::process() {
   int32_t ac[kSlots] = {}, cn[kSlots] = {};
   measurement().getAcMatValidArray(ac);
   getCnMatValidArray(cn);
+  configureFtpResultsDataCells();
   auto** attrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
   const int32_t setup = dataSetupType();
   int message = 0;
@@ -343,7 +344,6 @@ DataCell* FTPApp::process() {
     message = kMsgFtpWrongSetup;
   }
   if (message == 0 && !processed) message = kMsgFtpInconsistent;
-  if (message == 0) configureFtpResultsDataCells();
   if (message != 0) {
     errorNum(message);
     userAbortFlag = 1;

@@ -104,9 +104,8 @@ bool cut_height(ftpSurfaces* s, int x, const datamat* src, const windowInfo& hal
 bool copy_whole_intensity(ftpSurfaces* s, int x, const acmat* src, Outcome* out) {
   acmat* dst = &s->ac[x];
   int err = dm_resize_ac(dst, &src->window, 1, 1);
+  if (err == 0) err = mt_copy_ac_frames(src, dst);
   if (err == 0) {
-    std::memcpy(dst->matrix, src->matrix, size_t(src->window.width) * size_t(src->window.height) * sizeof(uint16_t));
-    dst->range = src->range;
     s->acValid[x] = 1;
     return true;
   }

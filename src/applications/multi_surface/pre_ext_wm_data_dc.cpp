@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "analysis/wavelength_tuning/ftpsi.h"
 #include "cells/diagnostics/pt_trace_dc.h"
@@ -20,6 +21,7 @@
 #include "core/fs/replacing_file.h"
 #include "core/record_alloc.h"
 #include "core/system/timer.h"
+#include "instrument/wave_monitor/wm_calibration.h"
 #include "model/file_name_text.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -493,10 +495,16 @@ PreExtWmDataDC* PreExtWmDataDC::prepareMonSensorsInfo() {
   last = std::min(last, n - 1);
   if (first >= last - 99) first = last - 99;
   if (first < 0) first = 0;
-  bool present[4] = {};
-  for (int32_t i = 0; i < n; ++i)
-    for (int k = 0; k < 4; ++k) present[k] = present[k] || s->items[i].ch[k] != 0;
-  const size_t channels = size_t(std::count(present, present + 4, true));
+  // The channels in use, as the wave monitor's own scan of its readings finds them.
+  static_assert(sizeof(item8) == sizeof(wmSensorSample));
+  std::vector<item8> readings(static_cast<size_t>(n));
+  std::memcpy(readings.data(), s->items, size_t(n) * sizeof(item8));
+  const ary8 view{n, n, readings.data()};
+  int8_t used[4] = {};
+  int16_t inUse = 0;
+  if (wm_sensor_channels_used(&view, &used[0], &used[1], &used[2], &used[3], &inUse) != 0) return this;
+  const bool present[4] = {used[0] != 0, used[1] != 0, used[2] != 0, used[3] != 0};
+  const size_t channels = size_t(inUse);
   if (channels == 0 || last < first) return this;
   if (vectorCltnSize(channels, &sensors_)) return this;
   size_t next = 0;
