@@ -888,6 +888,25 @@ TEST(RampSlots, KeepLoadedReconciliation) {
   EXPECT_TRUE(s.slots[0].complete);
 }
 
+// A board that does not answer while its slots are reconciled: the load reports its failure,
+// under its own name, and the new table stays in place.
+TEST(RampSlots, AFailedReconciliationIsTheLoadsFailure) {
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    RampRig rig;
+    if (keep) setenv(kKeepRampsEnv, "1", 1);
+    rig.link.board().faults.silent = true;
+    CapturePrintf log;
+    EXPECT_EQ(rr_get_ramp_info(rig.si()), ERR_UZ_RECV_TIMEOUT);
+    const std::string text = log.text();
+    const std::string failed = std::string("rr_get_ramp_info: ") + tb_err_name(ERR_UZ_RECV_TIMEOUT) + "\n";
+    EXPECT_NE(text.find(keep ? "uz_ramp_request failed: " : "rr_ramp_delete failed: "), std::string::npos) << text;
+    EXPECT_EQ(text.size() >= failed.size() ? text.substr(text.size() - failed.size()) : text, failed);
+    EXPECT_GT(rig.si()->rampCount, 0);
+    EXPECT_NE(rig.si()->rampTable, nullptr);
+  }
+}
+
 }  // namespace
 
 namespace {
