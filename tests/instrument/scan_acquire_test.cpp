@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -633,6 +634,59 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MotorScan,
                                          MotorCase{"Down", kDiscrNorm, 2, false, 2}),
                          [](const testing::TestParamInfo<MotorCase>& i) { return std::string(i.param.name); });
 
+
+// Each approach move and the return after the grab wait the controller's own settle delay before
+// they wait for the stop.
+struct SleepAfterMove {
+  size_t log_size;
+  int32_t ms;
+};
+std::vector<SleepAfterMove> g_sleeps;
+const SimMotion* g_motion = nullptr;
+
+TEST(MotorScan, EachMoveWaitsTheControllersSettleDelay) {
+  MotorRig rig;
+  ASSERT_EQ(rig.result, 0);
+  mcInfo* mc = rig.si->motionCtrlInfo;
+  rig.si->zAxisBacklash = 2;
+  const double wavelength = rig.exact_speed_wavelength();
+  ASSERT_GT(wavelength, 0);
+  mc->poll_ms = 37;  // unlike any other wait of the scan
+  rig.motion.clear_log();
+  g_sleeps.clear();
+  g_motion = &rig.motion;
+  inst_sleep_ms = [](int32_t ms) {
+    g_sleeps.push_back({std::strlen(g_motion->log()), ms});
+    rig_sleep(ms);
+  };
+  CapturePrintf log;
+  datamat out;
+  dm_init_data(&out);
+  ASSERT_EQ(measure_everywhere(&out, kWindow), 0);
+  fda_anal f = scan_record();
+  f.wavelengthMean = wavelength;
+  const int e = ac_vk_measure(rig.si, &out, nullptr, kDiscrNorm, 1, &f, 64, 0, 0, 0, 0, 1, 10, nullptr, nullptr,
+                              nullptr, nullptr);
+  inst_sleep_ms = rig_sleep;
+  ASSERT_EQ(e, 0) << log.text();
+  // The moves: the run-up, the start, the scan, the return after the grab, the clean-up's return.
+  // Between an approach or return move and the next, every wait is the controller's delay.
+  const std::string text = rig.motion.log();
+  std::vector<size_t> moves;
+  for (size_t at = 0; (at = text.find("Move Z ", at)) != std::string::npos; at += 7) moves.push_back(at);
+  ASSERT_EQ(moves.size(), 5u) << text;
+  for (size_t k : {size_t(0), size_t(1), size_t(3)}) {
+    SCOPED_TRACE(k);
+    int waits = 0;
+    for (const SleepAfterMove& s : g_sleeps)
+      if (s.log_size > moves[k] && s.log_size <= moves[k + 1]) {
+        ++waits;
+        EXPECT_EQ(s.ms, 37);
+      }
+    EXPECT_GE(waits, 1);
+  }
+  dm_free_data(&out);
+}
 
 // A focus search scans the grown length centred on where Z stands, with the absolute-difference
 // discriminator, and stays at the end of the scan when it succeeds; a failed one goes back.
