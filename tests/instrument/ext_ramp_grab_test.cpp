@@ -373,6 +373,15 @@ TEST(ExternalRampGrab, PlainGrabsAndRefusals) {
   for (int j = 0; j < 5; ++j) EXPECT_TRUE(holds(fb, j, j, rig.world, si)) << j;
   EXPECT_EQ(ctx.grab_count, 1);
   EXPECT_EQ(frames.matrix[0], static_cast<const uint16_t*>(fb.blocks[0])[0]);
+  // Every bucket into the frames record, the saturated values (4095 in 12 bits) invalid.
+  const size_t plane = size_t(fb.stored.width) * fb.stored.height;
+  int differ = 0;
+  for (int j = 0; j < 5; ++j)
+    for (size_t i = 0; i < plane; ++i) {
+      const uint16_t v = static_cast<const uint16_t*>(fb.blocks[j])[i];
+      differ += frames.matrix[size_t(j) * plane + i] != (v >= 4095 ? 65535 : v);
+    }
+  EXPECT_EQ(differ, 0);
   si->system_type = 6;
   EXPECT_EQ(ac_wm_grab_frames(&ctx, 2, 0), ERR_INVALID_PARAM);
   ctx.frames = nullptr;

@@ -9,6 +9,7 @@
 #include "core/frame_queue.h"
 #include "core/hooks.h"
 #include "core/instrument_types.h"
+#include "core/map/frame_modulation.h"
 #include "core/system/serial_port.h"
 #include "instrument/acquisition/frame_buffer_rotate.h"
 #include "instrument/camera_control.h"
@@ -90,20 +91,6 @@ void printf_ts(const char* fmt, ...) {
 }
 
 bool aborted() { return tb_check_abort && tb_check_abort(nullptr); }
-
-// The set into the frames record, saturated values invalid.
-void copy_to_frames(const fbmat* fb, acmat* frames) {
-  const uint32_t full = (1u << fb->elem_res) - 1;
-  const size_t P = size_t(fb->stored.width) * size_t(fb->stored.height);
-  for (int k = 0; k < fb->n_buckets && k < frames->n_frames; ++k) {
-    uint16_t* out = frames->matrix + size_t(k) * P;
-    for (size_t i = 0; i < P; ++i) {
-      const uint32_t v = fb->elem_size == 1 ? static_cast<const uint8_t*>(fb->blocks[k])[i]
-                                            : static_cast<const uint16_t*>(fb->blocks[k])[i];
-      out[i] = v >= full ? uint16_t(0xFFFF) : uint16_t(v);
-    }
-  }
-}
 
 enum class Outcome { kDone, kRetry, kFailed };
 
@@ -217,7 +204,8 @@ struct Grab {
     }
     if (si->badPixelFileFlag)
       if (int e = cb_fix_fb_pixels(si, fb, -1)) return e;
-    if (avg_count == 1) copy_to_frames(fb, c->frames);
+    if (avg_count == 1)
+      if (int e = mt_copy_fb_to_ac(fb, c->frames, false)) return e;
     ++c->grab_count;
     return 0;
   }
