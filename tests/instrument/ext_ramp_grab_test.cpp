@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -332,9 +333,11 @@ TEST(ExternalRampGrab, TheEndCheckKeepsItsPeriodsAndLatencyLimit) {
   EXPECT_EQ(t.largest_latency, 8);
   EXPECT_EQ(cap.text(), "");
   EXPECT_EQ(ac_wm_check_ext_ramp_end(&si, &t, 46), ERR_HW_FAIL);
-  EXPECT_EQ(cap.text(),
-            "ac_wm_check_ext_ramp_end: latency exceeded limit: cur_bucket=46, send_bucket=36, latency=10, "
-            "latency_limit=8\n");
+  // The late reply's line, after its time stamp.
+  EXPECT_TRUE(std::regex_match(cap.text(), std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} "
+                                                      "ac_wm_check_ext_ramp_end: latency exceeded limit: cur_bucket=46, "
+                                                      "send_bucket=36, latency=10, latency_limit=8\n")))
+      << cap.text();
   // A reply ends the wait; one that says the ramp is done ends the ramp.
   g.replies = true;
   g.done_at_reply = 1;
