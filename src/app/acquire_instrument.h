@@ -105,7 +105,7 @@ std::string acquiring_text(int acqMode, int buckets);
 
 // Makes the phase ramp at `index` resident, under a window saying so unless `quiet`: 0 or a
 // library error. A resident ramp loads nothing and shows nothing.
-int load_phase_ramp(sysInfo* si, int index, int16_t rampGain, bool quiet);
+int load_phase_ramp(sysInfo* si, int index, int32_t rampGain, bool quiet);
 
 // The frames of a set of buckets the acquisition leaves its caller: the 16-bit frames when they
 // hold data, else the queue's. More than four buckets with the fringes removed give one intensity

@@ -598,6 +598,22 @@ TEST(AcquisitionRecords, OptionBitsFillTheirGroups) {
   EXPECT_EQ(ac.min_mod, int(0.01 * 5 * 4095)) << "5 % of the 12-bit camera's full scale";
   EXPECT_EQ(ac.ramp_gain, default_gain(r.si));
   EXPECT_EQ(ac.do_avg, 1);
+  {
+    // The gain range a wave-monitor system's control offers (to 65535) reaches the record whole.
+    auto* gain = static_cast<NumPC*>(r.app->valueCellWithIdent("P_RAMP_GAIN"));
+    ASSERT_NE(gain, nullptr);
+    const double most = gain->maxNumber();
+    gain->maxNumber(65535);
+    for (int32_t g : {32768, 40000, 65535}) {
+      SCOPED_TRACE(g);
+      r.num("P_RAMP_GAIN", g);
+      ac = acParms{};
+      ASSERT_EQ(r.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, r.si), 0) << cap.text();
+      EXPECT_EQ(ac.ramp_gain, g);
+    }
+    gain->maxNumber(most);
+    r.num("P_RAMP_GAIN", default_gain(r.si));
+  }
   r.sel("P_ACQUISITION_MODE", 3);
   ac = acParms{};
   ASSERT_EQ(r.app->setAcqParmsSysInfoPtrOptions(&ap, r.si, 1), 0);

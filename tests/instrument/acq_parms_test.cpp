@@ -94,9 +94,10 @@ TEST(AcqRecords, FieldsLieInOrderWithTheirWidths) {
               sizeof(A));
   using C = acParms;
   // The acquisition library's own fields (ramp_cal_debug, agc_debug, sample_step, awm_results) lie
-  // between these; the bad-pixel mask and the light-level delay keep the library's names.
+  // between these; the bad-pixel mask and the light-level delay keep the library's names. The two
+  // gains are 32 bits wide: a wave-monitor system's run to 65535, and no file or peer reads the record.
   check_order({FIELD(C, mask, 8), FIELD(C, bpix_mask, 8), FIELD(C, n_buckets, 4), FIELD(C, ramp_mux, 2),
-               FIELD(C, ramp_cal, 1), FIELD(C, ramp_gain, 2), FIELD(C, ramp_gain_dflt, 2), FIELD(C, sfac_limit, 2),
+               FIELD(C, ramp_cal, 1), FIELD(C, ramp_gain, 4), FIELD(C, ramp_gain_dflt, 4), FIELD(C, sfac_limit, 2),
                FIELD(C, target_intens, 8), FIELD(C, target_range, 8), FIELD(C, sw_llc, 1), FIELD(C, light_level, 4),
                FIELD(C, llc_settle_time, 2), FIELD(C, min_mod, 4), FIELD(C, min_mod_count, 4),
                FIELD(C, n_sat_skip, 4), FIELD(C, n_bright_skip, 4), FIELD(C, do_avg, 1), FIELD(C, avg_count, 2),

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -332,9 +333,11 @@ TEST(ExternalRampGrab, TheEndCheckKeepsItsPeriodsAndLatencyLimit) {
   EXPECT_EQ(t.largest_latency, 8);
   EXPECT_EQ(cap.text(), "");
   EXPECT_EQ(ac_wm_check_ext_ramp_end(&si, &t, 46), ERR_HW_FAIL);
-  EXPECT_EQ(cap.text(),
-            "ac_wm_check_ext_ramp_end: latency exceeded limit: cur_bucket=46, send_bucket=36, latency=10, "
-            "latency_limit=8\n");
+  // The late reply's line, after its time stamp.
+  EXPECT_TRUE(std::regex_match(cap.text(), std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} "
+                                                      "ac_wm_check_ext_ramp_end: latency exceeded limit: cur_bucket=46, "
+                                                      "send_bucket=36, latency=10, latency_limit=8\n")))
+      << cap.text();
   // A reply ends the wait; one that says the ramp is done ends the ramp.
   g.replies = true;
   g.done_at_reply = 1;
@@ -373,6 +376,15 @@ TEST(ExternalRampGrab, PlainGrabsAndRefusals) {
   for (int j = 0; j < 5; ++j) EXPECT_TRUE(holds(fb, j, j, rig.world, si)) << j;
   EXPECT_EQ(ctx.grab_count, 1);
   EXPECT_EQ(frames.matrix[0], static_cast<const uint16_t*>(fb.blocks[0])[0]);
+  // Every bucket into the frames record, the saturated values (4095 in 12 bits) invalid.
+  const size_t plane = size_t(fb.stored.width) * fb.stored.height;
+  int differ = 0;
+  for (int j = 0; j < 5; ++j)
+    for (size_t i = 0; i < plane; ++i) {
+      const uint16_t v = static_cast<const uint16_t*>(fb.blocks[j])[i];
+      differ += frames.matrix[size_t(j) * plane + i] != (v >= 4095 ? 65535 : v);
+    }
+  EXPECT_EQ(differ, 0);
   si->system_type = 6;
   EXPECT_EQ(ac_wm_grab_frames(&ctx, 2, 0), ERR_INVALID_PARAM);
   ctx.frames = nullptr;

@@ -367,6 +367,53 @@ TEST(InstDispatch, EepromCheckReportsTheFirstDifferenceOnly) {
   }
 }
 
+// The Tarn board reports only its board type; a CAN instrument is re-opened by resetting its
+// bridge, waiting six seconds for it, then switching it on again.
+TEST(InstDispatch, TheTarnEepromAndTheCanReconnect) {
+  Restore restore;
+  static int32_t board_said;
+  static int resets, sleeps_ms, reset_result;
+  struct T {
+    int32_t board_said;
+    int compare, result;
+    const char* log;
+  };
+  const T tarn[] = {
+      {5, 1, 0, ""},
+      {1, 1, ERR_SB_INST_CONFIG, "Instrument board type mismatch\nCal file says Tarn, instrument EEPROM says VKTR\n"},
+      {1, 0, 0, ""},
+  };
+  for (const T& t : tarn) {
+    SCOPED_TRACE(t.board_said * 10 + t.compare);
+    board_said = t.board_said;
+    inst_sequences.tarn_read_board_info = [](sysInfo*, int32_t* b) { return *b = board_said, 0; };
+    sysInfo si = Rec(5, 14);
+    CapturePrintf log;
+    EXPECT_EQ(inst_check_eeprom(&si, t.compare), t.result);
+    EXPECT_EQ(log.text(), t.log);
+    EXPECT_EQ(si.board_type, 5);  // nothing is stored without compare
+  }
+  inst_sequences.tarn_read_board_info = [](sysInfo*, int32_t*) -> int { return ERR_HW_FAIL; };
+  sysInfo tarn_si = Rec(5, 14);
+  EXPECT_EQ(inst_check_eeprom(&tarn_si, 1), ERR_HW_FAIL);
+
+  auto* saved_sleep = inst_sleep_ms;
+  inst_sleep_ms = [](int32_t ms) { sleeps_ms += ms; };
+  for (int result : {0, int(ERR_HW_FAIL)}) {
+    SCOPED_TRACE(result);
+    Record();
+    resets = sleeps_ms = 0;
+    reset_result = result;
+    inst_sequences.can_reset_bridge = [](sysInfo*) { return ++resets, reset_result; };
+    sysInfo si = Rec(8, 23);
+    EXPECT_EQ(inst_reconnect(&si), result);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(sleeps_ms, result ? 0 : 6000);
+    EXPECT_EQ(g_calls, result ? "" : "can_on");
+  }
+  inst_sleep_ms = saved_sleep;
+}
+
 TEST(InstCapability, TestsByBoardSystemCameraAndOptions) {
   using Test = bool (*)(const sysInfo*);
   struct T {

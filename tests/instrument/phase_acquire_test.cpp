@@ -403,6 +403,23 @@ TEST(RampCalibration, RoutineChosenByBucketCount) {
     }
     EXPECT_EQ(ctx.grab_count, 0);
   }
+  // A wave-monitor system's gains run to 65535: frames stepped by a quarter fringe end either
+  // routine at once, and the gain they keep is the whole gain.
+  for (int buckets : {5, 7}) {
+    SCOPED_TRACE(buckets);
+    Buckets b(win, buckets, 2, 12);
+    for (int k = 0; k < buckets; ++k)
+      for (size_t i = 0; i < b.plane(); ++i) b.set(k, i, int(std::lround(2000 + 1500 * std::cos(0.37 * i + k * kPi / 2))));
+    acContext ctx;
+    ac_init_context(&ctx, rig.si, &b.fb, nullptr, 0, nullptr, 0, 0, win, nullptr);
+    acParms p{};
+    p.n_buckets = buckets;
+    p.ramp_gain = p.ramp_gain_dflt = 40000;
+    p.sfac_limit = 3;
+    EXPECT_EQ(ac_ramp_calibrate(&ctx, &p), 0) << cap.text();
+    EXPECT_EQ(p.ramp_gain, 40000);
+    EXPECT_EQ(ctx.grab_count, 0);
+  }
   // Dark frames have no usable pixel: the five-bucket calibration stops on the invalid estimate,
   // traced or not, before any grab.
   for (int8_t debug : {int8_t(0), int8_t(1)}) {

@@ -26,6 +26,7 @@
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "instrument/board_registers.h"
 #include "instrument/ramps/ramp_gain.h"
 #include "instrument/ramps/ramp_slots.h"
@@ -888,6 +889,25 @@ TEST(RampSlots, KeepLoadedReconciliation) {
   EXPECT_TRUE(s.slots[0].complete);
 }
 
+// A board that does not answer while its slots are reconciled: the load reports its failure,
+// under its own name, and the new table stays in place.
+TEST(RampSlots, AFailedReconciliationIsTheLoadsFailure) {
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    RampRig rig;
+    if (keep) setenv(kKeepRampsEnv, "1", 1);
+    rig.link.board().faults.silent = true;
+    CapturePrintf log;
+    EXPECT_EQ(rr_get_ramp_info(rig.si()), ERR_UZ_RECV_TIMEOUT);
+    const std::string text = log.text();
+    const std::string failed = std::string("rr_get_ramp_info: ") + tb_err_name(ERR_UZ_RECV_TIMEOUT) + "\n";
+    EXPECT_NE(text.find(keep ? "uz_ramp_request failed: " : "rr_ramp_delete failed: "), std::string::npos) << text;
+    EXPECT_EQ(text.size() >= failed.size() ? text.substr(text.size() - failed.size()) : text, failed);
+    EXPECT_GT(rig.si()->rampCount, 0);
+    EXPECT_NE(rig.si()->rampTable, nullptr);
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -969,6 +989,50 @@ TEST(RampGain, SegmentsOnTheBoard) {
   si->rampMux = 0;
   si->rampIndex = -1;
   EXPECT_EQ(rr_setRampGain(si, 100), ERR_NO_RAMP_INFO);
+}
+
+// The ramp mux picks which phase shifter gets the segments; the other, where fitted, is zeroed.
+// The large-aperture shifter is the RQI board's.
+TEST(RampGain, TheMuxPicksThePhaseShifter) {
+  Link link(kBoardRqi, 4);
+  sysInfo* si = link.si();
+  SimBoardState& board = link.board().state;
+  rampInfo entry{};
+  entry.hdr.rampType = 1;
+  entry.hdr.rampTriple[0] = 1.0f;
+  entry.hdr.rampTriple[1] = 0.5f;
+  entry.hdr.rampTriple[2] = 0.25f;
+  entry.slot = kRampNoSlot;
+  si->rampTable = &entry;
+  si->rampCount = 1;
+  si->rampIndex = 0;
+  const struct Case {
+    int mux, large;
+    uint16_t pzt[3], pzt3[3];
+  } cases[] = {
+      {0, 0, {800, 400, 200}, {7, 7, 7}},  // no large-aperture shifter: it is not written
+      {0, 1, {800, 400, 200}, {0, 0, 0}},
+      {1, 1, {0, 0, 0}, {800, 400, 200}},
+  };
+  CapturePrintf log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mux * 10 + c.large);
+    for (int k = 0; k < 3; ++k) board.pzt[k] = board.pzt3_ramp[k] = 7;
+    si->rampMux = c.mux;
+    si->largeAperturePzt = c.large;
+    EXPECT_EQ(rr_setRampGain(si, 800), 0) << log.text();
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(board.pzt[k], c.pzt[k]) << k;
+      EXPECT_EQ(board.pzt3_ramp[k], c.pzt3[k]) << k;
+    }
+    EXPECT_EQ(entry.gain, 800);
+    entry.gain = 0;
+  }
+  si->rampTable = nullptr;
+  si->rampCount = 0;
+  si->rampIndex = -1;
+  si->rampMux = 0;
+  si->largeAperturePzt = 0;
 }
 
 // Which boards take a gain at all, and which systems' gains go to the wave monitor instead of the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -568,6 +569,14 @@ void PrintTo(const MotorCase& c, std::ostream* os) { *os << c.name; }
 
 class MotorScan : public testing::TestWithParam<MotorCase> {};
 
+// The waits of a scan, each with how much of the motion library's log was written before it.
+struct SleepAfterMove {
+  size_t log_size;
+  int32_t ms;
+};
+std::vector<SleepAfterMove> g_sleeps;
+const SimMotion* g_motion = nullptr;
+
 TEST_P(MotorScan, PeakFramesBracketTheSurface) {
   const MotorCase c = GetParam();
   MotorRig rig;
@@ -585,6 +594,13 @@ TEST_P(MotorScan, PeakFramesBracketTheSurface) {
   const int joy_top = mc->joystick_top, report_top = mc->pos_report_top;
   const double counts_before = rig.motion.position(z);
   rig.motion.clear_log();
+  mc->poll_ms = 37;  // the controller's settle delay, unlike any other wait of the scan
+  g_sleeps.clear();
+  g_motion = &rig.motion;
+  inst_sleep_ms = [](int32_t ms) {
+    g_sleeps.push_back({std::strlen(g_motion->log()), ms});
+    rig_sleep(ms);
+  };
   CapturePrintf log;
   datamat out;
   dm_init_data(&out);
@@ -592,10 +608,10 @@ TEST_P(MotorScan, PeakFramesBracketTheSurface) {
   fda_anal f = scan_record();
   f.wavelengthMean = wavelength;
   const double len = 10;  // um asked for
-  ASSERT_EQ(ac_vk_measure(rig.si, &out, nullptr, c.mode, 1, &f, 64, 0, 0, 0, 0, c.direction, len, nullptr, nullptr,
-                          nullptr, nullptr),
-            0)
-      << log.text();
+  const int e = ac_vk_measure(rig.si, &out, nullptr, c.mode, 1, &f, 64, 0, 0, 0, 0, c.direction, len, nullptr,
+                              nullptr, nullptr, nullptr);
+  inst_sleep_ms = rig_sleep;
+  ASSERT_EQ(e, 0) << log.text();
   // Frames: the length grown by 5 um and the backlash, an eighth of the wavelength a frame.
   const int frames = int(std::lround((len + 5 + c.backlash) / (wavelength * 1e6 / 8)));
   EXPECT_EQ(f.nFrames, frames);
@@ -616,6 +632,22 @@ TEST_P(MotorScan, PeakFramesBracketTheSurface) {
   EXPECT_NEAR(double(m[at]), double(m[0]) + sense * c.backlash * per_um, 1.0);
   EXPECT_NEAR(double(m[at + 1] - m[at]), sense * (len + 5 + c.backlash) * per_um, 1.0);
   EXPECT_EQ(m.back(), m[at]);
+  // After each approach move and the return after the grab, every wait until the next move is the
+  // controller's settle delay.
+  std::vector<size_t> logged;
+  const std::string text = rig.motion.log();
+  for (size_t p = 0; (p = text.find("Move Z ", p)) != std::string::npos; p += 7) logged.push_back(p);
+  ASSERT_EQ(logged.size(), m.size());
+  for (size_t k : {size_t(0), at, at + 2}) {
+    SCOPED_TRACE(k);
+    int waits = 0;
+    for (const SleepAfterMove& s : g_sleeps)
+      if (s.log_size > logged[k] && s.log_size <= logged[k + 1]) {
+        ++waits;
+        EXPECT_EQ(s.ms, 37);
+      }
+    EXPECT_GE(waits, 1);
+  }
   // At rest where the scan started, at the speed it had, the stacks as they were.
   EXPECT_NEAR(rig.motion.position(z), double(m[at]), 0.5);
   EXPECT_EQ(mc->axis[z].prog_rate, rate_before);

@@ -279,7 +279,7 @@ App2* App2::setDfAttrFromAcq(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* s
       a.min_mod_count = ac->min_mod_count;
       a.min_mod_pct = ap->min_mod_pct;
       a.ramp_cal = ac->ramp_cal;
-      a.ramp_gain = ac->ramp_gain;
+      a.ramp_gain = int16_t(ac->ramp_gain);  // the data file keeps 16 bits of it
       a.sfac_limit = 3;
     } else if (ap->acq_mode == 2) {
       // The scan's modulation floor in camera counts, at least one count.

@@ -427,7 +427,7 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
     if (ramp && (err = rr_get_ramp_tilt_info(si, &ramp->hdr, r, &tilt1))) break;
     if (ac.sw_llc) callerAc->light_level = ac.light_level;
     if (ac.ramp_cal) callerAc->ramp_gain = ac.ramp_gain;
-    const int16_t g1 = ac.ramp_gain;
+    const int32_t g1 = ac.ramp_gain;
     // The outputs of every iteration with the vibration-tolerant conversion, since any may be the
     // last one kept; else those of the last iteration.
     const bool outputs = n == N || vibration;
@@ -464,13 +464,13 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
         msg = kPhaseMsgAborted;
         break;
       }
-      ac.ramp_gain = int16_t(callerAc->ramp_gain * l2 / l1);
+      ac.ramp_gain = ac_ramp_gain_of(callerAc->ramp_gain * l2 / l1);
       MsgBox* box = acquiringBox(true);
       err = ac_acquire(si, &ac, acWindow, &fb, &frames16);
       remove_busy_box(box);
       if (!err) processingLine();
       if (!err && ramp) err = rr_get_ramp_tilt_info(si, &ramp->hdr, r, &tilt2);
-      const int16_t g2 = ac.ramp_gain;
+      const int32_t g2 = ac.ramp_gain;
       ac.ramp_gain = callerAc->ramp_gain;
       if (err) break;
       const int32_t m = wrap(cv2, nullptr);
@@ -652,7 +652,7 @@ std::string app_acquire::acquiring_text(int acqMode, int buckets) {
   return text;
 }
 
-int app_acquire::load_phase_ramp(sysInfo* si, int index, int16_t rampGain, bool quiet) {
+int app_acquire::load_phase_ramp(sysInfo* si, int index, int32_t rampGain, bool quiet) {
   rampInfo& ramp = si->rampTable[index];
   if (ramp.slot != kRampNoSlot) return 0;
   char text[96];

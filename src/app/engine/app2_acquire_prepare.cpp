@@ -609,8 +609,8 @@ int32_t App2::fillAcParms(acParms* ac, sysInfo* si, int32_t mode, int32_t phaseR
     if (is_wave_monitor(si->system_type) && valueCellWithIdent("P_RAMP_GAIN") && numberOf(this, "P_RAMP_GAIN") == 0 &&
         respondsTo(rt::sel<"setPztGain">))
       if (int32_t m = int32_t(perform(rt::sel<"setPztGain">).integer())) return m;
-    ac->ramp_gain = int16_t(numberOf(this, "P_RAMP_GAIN"));
-    ac->ramp_gain_dflt = int16_t(rampGainDflt());
+    ac->ramp_gain = ac_ramp_gain_of(numberOf(this, "P_RAMP_GAIN"));
+    ac->ramp_gain_dflt = ac_ramp_gain_of(rampGainDflt());
     ac->sfac_limit = 3;
     ac->min_mod = std::max(1, int(0.01 * minModPct * maxCount));
     ac->min_mod_count = int32_t(numberOf(this, "P_MIN_MOD_CNT"));

@@ -118,10 +118,8 @@ int32_t KVLApp::setAcParmsKvl(void* acParmsRecord, void* acqParmsRecord, void* s
   const int32_t fullScale = acq_full_scale(ap);
   ac->min_mod = std::max<int32_t>(1, int32_t(minMod * 0.01 * fullScale));
   ac->min_mod_count = int32_t(app_cells::numberOf(this, "P_MIN_MOD_CNT", 0));
-  // A gain without a value (or beyond the field) goes to the board as 0, as without the cell.
-  const double gain = app_cells::numberOf(this, "P_RAMP_GAIN", 0);
-  ac->ramp_gain = std::isfinite(gain) && std::fabs(gain) <= INT16_MAX ? int16_t(gain) : int16_t(0);
-  ac->ramp_gain_dflt = int16_t(rampGainDflt());
+  ac->ramp_gain = ac_ramp_gain_of(app_cells::numberOf(this, "P_RAMP_GAIN", 0));
+  ac->ramp_gain_dflt = ac_ramp_gain_of(rampGainDflt());
   rt::Object* awm = absWaveMeterMgr();
   if (awm && awm->respondsTo(rt::sel<"autoAcquisitionEnabled">)) {
     ac->awm_enable = int8_t(awm->perform(rt::sel<"autoAcquisitionEnabled">).integer() ? 1 : 0);

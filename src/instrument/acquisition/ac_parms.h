@@ -10,6 +10,15 @@ struct awmResults {
   double values[7];
 };
 
+// The largest ramp gain of any instrument (a wave-monitor system's).
+constexpr int32_t kAcRampGainMax = 65535;
+
+// A ramp gain as a parameter cell holds it: without a value, or beyond the largest gain, it goes
+// to the instrument as 0.
+inline int32_t ac_ramp_gain_of(double v) {
+  return v == v && v >= -kAcRampGainMax && v <= kAcRampGainMax ? int32_t(v) : 0;
+}
+
 struct acParms {
   ::mask* mask;           // pixels outside are invalidated; null = the window
   ::mask* bpix_mask;      // the camera's bad pixels, null when correction is off
@@ -17,8 +26,9 @@ struct acParms {
   int16_t ramp_mux;
   int8_t ramp_cal;        // calibrate the ramp gain before the final grab
   int8_t ramp_cal_debug;  // print the calibration's trace
-  int16_t ramp_gain;      // the gain in use; the calibration writes its result back
-  int16_t ramp_gain_dflt; // the instrument's default gain: sets the calibration's range
+  // The gains are held in 32 bits: a wave-monitor system's run to 65535, past 16 signed bits.
+  int32_t ramp_gain;      // the gain in use; the calibration writes its result back
+  int32_t ramp_gain_dflt; // the instrument's default gain: sets the calibration's range
   int16_t sfac_limit;     // s-factor tolerance
   double target_intens, target_range;
   int8_t sw_llc;          // set the light level and run the gain control

@@ -11,6 +11,7 @@
 #include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "core/instrument_types.h"
+#include "core/map/pixel_index.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
 #include "core/system/system_names.h"
@@ -417,20 +418,20 @@ const mask* cb_get_bad_pixel_mat() {
 
 namespace bad_pixels_local {
 
-// Calls put(offset) for every pixel of the block of the current mode inside window, offset
-// counted in the rows of `stored`.
-template <typename Put>
-int for_bad_pixels(const sysInfo* si, const windowInfo& window, const windowInfo& stored, Put put) {
-  int32_t index;
-  if (int e = cb_mgr_get_bad_info_index(si, &index)) return e;
-  const cbBadInfo& b = blocks_of(si)[index];
+// Calls put(index) for every pixel of the block of the current mode inside window, the index
+// the one `index_of` gives its packed position; an index error ends the loop.
+template <typename Index, typename Put>
+int for_bad_pixels(const sysInfo* si, const windowInfo& window, Index index_of, Put put) {
+  int32_t block;
+  if (int e = cb_mgr_get_bad_info_index(si, &block)) return e;
+  const cbBadInfo& b = blocks_of(si)[block];
   for (int k = 0; k < b.pixels.count; ++k) {
     const slice_pt& p = b.pixels.items[k];
     if (p.x < window.x || p.y < window.y || p.x >= window.x + window.width || p.y >= window.y + window.height)
       continue;
-    if (p.x < stored.x || p.y < stored.y || p.x >= stored.x + stored.width || p.y >= stored.y + stored.height)
-      return ERR_IMPROPER_WINDOW;
-    put(size_t(p.y - stored.y) * size_t(stored.width) + size_t(p.x - stored.x));
+    int32_t i = 0;
+    if (int e = index_of(wn_pack_pixel(p.x, p.y), &i)) return e;
+    put(size_t(i));
   }
   return 0;
 }
@@ -441,7 +442,8 @@ int cb_fix_fb_pixels(const sysInfo* si, fbmat* fb, int32_t value) {
   if (!fb || !fb->blocks || !fb->blocks[0]) return ERR_INVALID_PARAM;
   const uint32_t fill = value < 0 ? (1u << fb->elem_res) - 1 : uint32_t(value);
   void* first = fb->blocks[0];
-  return bad_pixels_local::for_bad_pixels(si, fb->window, fb->stored, [&](size_t i) {
+  auto index_of = [fb](int32_t packed, int32_t* i) { return mt_fb_buffer_index(fb, packed, i); };
+  return bad_pixels_local::for_bad_pixels(si, fb->window, index_of, [&](size_t i) {
     if (fb->elem_size == 1) static_cast<uint8_t*>(first)[i] = uint8_t(fill);
     else static_cast<uint16_t*>(first)[i] = uint16_t(fill);
   });
@@ -450,5 +452,6 @@ int cb_fix_fb_pixels(const sysInfo* si, fbmat* fb, int32_t value) {
 int cb_fix_ac_pixels(const sysInfo* si, acmat* ac, int32_t value) {
   if (!ac || !ac->matrix) return ERR_INVALID_PARAM;
   const uint16_t fill = value < 0 ? ac->range : uint16_t(value);
-  return bad_pixels_local::for_bad_pixels(si, ac->window, ac->window, [&](size_t i) { ac->matrix[i] = fill; });
+  auto index_of = [ac](int32_t packed, int32_t* i) { return wn_pixel_index(&ac->window, packed, i); };
+  return bad_pixels_local::for_bad_pixels(si, ac->window, index_of, [&](size_t i) { ac->matrix[i] = fill; });
 }

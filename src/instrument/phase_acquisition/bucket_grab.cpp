@@ -245,7 +245,7 @@ int calibrate_5_11(acContext* c, acParms* p, const GainRange& r) {
     if (tries == 0) s_prev = s;
     if (p->ramp_cal_debug) tb_printf("count=%d sfac=%d\n", tries, s);
     if (s >= -p->sfac_limit && s <= p->sfac_limit) {
-      p->ramp_gain = int16_t(g);
+      p->ramp_gain = g;
       return 0;
     }
     if (tries >= 25 || c->grab_count >= 99) {
@@ -287,7 +287,7 @@ int calibrate_7_13(acContext* c, acParms* p, const GainRange& r) {
     const int32_t s = ac_ramp_sfac(c->fb, p->mask, c->sample_step);
     if (p->ramp_cal_debug) tb_printf("i=%d  sfac=%d\n", tries, s);
     if (std::abs(s) <= tolerance) {
-      p->ramp_gain = int16_t(g);
+      p->ramp_gain = g;
       return 0;
     }
     // cos(90 degrees - x) ~ x: a step x radians short of 90 degrees scales by 90 / (90 - x).

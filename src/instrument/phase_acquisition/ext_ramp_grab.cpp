@@ -9,7 +9,9 @@
 #include "core/frame_queue.h"
 #include "core/hooks.h"
 #include "core/instrument_types.h"
+#include "core/map/frame_modulation.h"
 #include "core/system/serial_port.h"
+#include "core/system/timer.h"
 #include "instrument/acquisition/frame_buffer_rotate.h"
 #include "instrument/camera_control.h"
 #include "instrument/frame_grabber.h"
@@ -75,35 +77,7 @@ int call(Fn WaveMonitorOps::*op, Args... args) {
   return (g_ops->*op)(args...);
 }
 
-// A line of the diagnostic log after a time stamp.
-void printf_ts(const char* fmt, ...) {
-  char text[512];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(text, sizeof text, fmt, ap);
-  va_end(ap);
-  char stamp[32] = "";
-  const std::time_t now = std::time(nullptr);
-  struct tm t;
-  if (localtime_r(&now, &t)) std::strftime(stamp, sizeof stamp, "%H:%M:%S", &t);
-  tb_printf("%s %s", stamp, text);
-}
-
 bool aborted() { return tb_check_abort && tb_check_abort(nullptr); }
-
-// The set into the frames record, saturated values invalid.
-void copy_to_frames(const fbmat* fb, acmat* frames) {
-  const uint32_t full = (1u << fb->elem_res) - 1;
-  const size_t P = size_t(fb->stored.width) * size_t(fb->stored.height);
-  for (int k = 0; k < fb->n_buckets && k < frames->n_frames; ++k) {
-    uint16_t* out = frames->matrix + size_t(k) * P;
-    for (size_t i = 0; i < P; ++i) {
-      const uint32_t v = fb->elem_size == 1 ? static_cast<const uint8_t*>(fb->blocks[k])[i]
-                                            : static_cast<const uint16_t*>(fb->blocks[k])[i];
-      out[i] = v >= full ? uint16_t(0xFFFF) : uint16_t(v);
-    }
-  }
-}
 
 enum class Outcome { kDone, kRetry, kFailed };
 
@@ -164,7 +138,7 @@ struct Grab {
       } else {
         if (int e = pl_copy_frame(si, &view, k, k == 0 ? timeout : 0)) {
           if (!ac_frame_lost_on_the_way(e)) return fail(e);
-          printf_ts("%s: %s, cur_bucket=%d, n_tries=%d", kName, tb_err_name(e), k, attempt);
+          tb_printf_ts("%s: %s, cur_bucket=%d, n_tries=%d", kName, tb_err_name(e), k, attempt);
           return spoiled(attempt, e, result);
         }
         if (aborted()) return fail(ERR_TIDEBASE_ABORTED);
@@ -177,12 +151,12 @@ struct Grab {
       if (int e = call(&WaveMonitorOps::check_status, static_cast<const wmStatus*>(&st))) return fail(e);
       const int e = call(&WaveMonitorOps::ramp_check, static_cast<const wmStatus*>(&st));
       if (e == ERR_HW_FAIL) {
-        printf_ts("%s: ramp error, cur_bucket=%d, n_tries=%d", kName, k, attempt);
+        tb_printf_ts("%s: ramp error, cur_bucket=%d, n_tries=%d", kName, k, attempt);
         return spoiled(attempt, ERR_HW_FAIL, result);
       }
       if (e) return fail(e);
       if (c->awm_enable == 1 && st.mode_hop) {
-        printf_ts("%s: mode hop, cur_bucket=%d, n_tries=%d", kName, k, attempt);
+        tb_printf_ts("%s: mode hop, cur_bucket=%d, n_tries=%d", kName, k, attempt);
         return spoiled(attempt, ERR_HW_FAIL, result);
       }
       reached = k;
@@ -208,7 +182,7 @@ struct Grab {
       int32_t b0 = 0;
       if (int e = call(&WaveMonitorOps::get_fg_start_index, si, &b0)) return e;
       if (reached - b0 + 1 < requested)
-        printf_ts("%s: ramp done early: cur_bucket=%d, bucket0=%d, nb_requested=%d\n", kName, reached, b0, requested);
+        tb_printf_ts("%s: ramp done early: cur_bucket=%d, bucket0=%d, nb_requested=%d\n", kName, reached, b0, requested);
       if (b0 % ring != 0)
         if (int e = mt_rotate_fb(fb, b0 % ring)) return e;
       if (ring > requested)
@@ -217,7 +191,8 @@ struct Grab {
     }
     if (si->badPixelFileFlag)
       if (int e = cb_fix_fb_pixels(si, fb, -1)) return e;
-    if (avg_count == 1) copy_to_frames(fb, c->frames);
+    if (avg_count == 1)
+      if (int e = mt_copy_fb_to_ac(fb, c->frames, false)) return e;
     ++c->grab_count;
     return 0;
   }
@@ -246,7 +221,7 @@ int ac_wm_check_ext_ramp_end(sysInfo* si, extRampTrack* t, int32_t k) {
     if (latency > t->largest_latency) {
       t->largest_latency = latency;
       if (latency > t->latency_limit) {
-        tb_printf("%s: latency exceeded limit: cur_bucket=%d, send_bucket=%d, latency=%d, latency_limit=%d\n",
+        tb_printf_ts("%s: latency exceeded limit: cur_bucket=%d, send_bucket=%d, latency=%d, latency_limit=%d\n",
                   "ac_wm_check_ext_ramp_end", k, t->send_bucket, latency, t->latency_limit);
         int8_t done, ready;
         (void)call(&WaveMonitorOps::read_ramp_status, si, &done, &ready);

@@ -604,7 +604,9 @@ int rr_get_ramp_info(sysInfo* si) {
   tb_printf("  %3d SWLI\n", swli);
   tb_printf("  %3d BTW\n", btw);
   tb_printf("  %3d PMI\n", pmi);
-  return rr_reconcile_instr_slots(si, keep);
+  // The new table stays in place when the board's slots cannot be brought in line with it.
+  if (int e = rr_reconcile_instr_slots(si, keep)) return fail(e);
+  return 0;
 }
 
 int selectNumBuckets(sysInfo* si, double cameraRate, int grabSkip, int phaseResKey, int rampMux) {

@@ -399,11 +399,7 @@ int ac_vk_measure(sysInfo* si, datamat* out, void*, int discr_mode, int keep_ref
   double pifoc_gain = 1, ramp_cal = 1, sys_cal = 1, scaler = 1;
   if (!e && motor) {
     (void)mc_driver_table.set_velocity(mc, g.z_axis, saved_rate);
-    if (!focus) {
-      (void)mc_point(mc, g.z_axis, z_start);
-      inst_sleep_ms(50);
-      (void)mc_wait_for_stop(mc, g.z_axis);
-    }
+    if (!focus) (void)ac_vk_move_z(si, &g, z_start);
   }
   if (!e && !motor && rip->hdr.rampType != 17 && !focus) {
     sysPifoc* pf = si->pifoc;

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int kMotorSettleMs = 50;       // the controller's settle time after a move
 constexpr int kMotorFirstFrameS = 30;    // the first frame of a motor scan may take this long
 constexpr int kTries = 3;                // grabs of one scan in all when frames are lost
 
@@ -39,21 +38,15 @@ void log_lost(int e, const char* tag, int64_t grabs, int frame, int frames, int 
             attempt, when);
 }
 
-int start_motor_move(sysInfo* si, const scanGrab* g, float to) {
-  mcInfo* mc = si->motionCtrlInfo;
-  if (int e = mc_point(mc, g->z_axis, to)) return e;
-  inst_sleep_ms(kMotorSettleMs);
-  return mc_wait_for_stop(mc, g->z_axis);
-}
 
 // Approach at the approach speed to the pre-start and the start position, then the scan move
 // at the scan speed: the axis moves from here on.
 int ac_vk_start_motor_scan(sysInfo* si, const scanGrab* g) {
   mcInfo* mc = si->motionCtrlInfo;
   if (int e = mc_driver_table.set_velocity(mc, g->z_axis, g->approach_speed)) return e;
-  if (int e = start_motor_move(si, g, g->pre_start)) return e;
+  if (int e = ac_vk_move_z(si, g, g->pre_start)) return e;
   if (g->start != g->pre_start)
-    if (int e = start_motor_move(si, g, g->start)) return e;
+    if (int e = ac_vk_move_z(si, g, g->start)) return e;
   if (int e = mc_driver_table.set_velocity(mc, g->z_axis, g->scan_speed)) return e;
   return mc_point(mc, g->z_axis, g->end);
 }
@@ -186,6 +179,13 @@ int finish_checks(const scanGrab* g, const bailout_info* b) {
 void lower_this_thread() { (void)setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 1); }
 
 }  // namespace
+
+int ac_vk_move_z(sysInfo* si, const scanGrab* g, float to) {
+  mcInfo* mc = si->motionCtrlInfo;
+  if (int e = mc_point(mc, g->z_axis, to)) return e;
+  mc_sleep_ms(mc->poll_ms);
+  return mc_wait_for_stop(mc, g->z_axis);
+}
 
 // ---- discriminators ----
 

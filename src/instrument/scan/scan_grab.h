@@ -78,6 +78,8 @@ struct scanGrab {
   int32_t bytes, bits;
 };
 
+// Moves Z to a position (inches), waits the controller's settle delay, then waits for it to stop.
+int ac_vk_move_z(sysInfo* si, const scanGrab* g, float to);
 int acquire_norm(sysInfo* si, scanGrab* g);
 int acquire_to_ram(sysInfo* si, scanGrab* g, int mode);
 // The frame grabber discriminates (8-bit modes only): its queue, peak frames and contrasts.

@@ -1,9 +1,10 @@
 // Spectra of traces sampled at uneven abscissae (a Fourier integral by the trapezoidal rule,
 // evaluated at chosen frequencies in radians per unit of t), the trapezoid-weighted mean, the
-// scaling of recorded traces, and pixel positions turned into buffer indices.
+// scaling of recorded traces.
 #pragma once
 #include <cstdint>
 
+#include "core/map/pixel_index.h"
 #include "core/records.h"
 
 // Traces are at most this long; the weight area holds three arrays of it.
@@ -35,11 +36,3 @@ int nonuniform_remove_mean(double* v, int n, const double* t, double* mean);
 // scaler holds fewer than n factors.
 [[nodiscard]] int mt_pt_scale(double* v, int n, const dbl_ary* scaler, double offset);
 
-// A packed position holds x in the low and y in the high 16 bits. ERR_PARAM_OUT_OF_RANGE for a
-// position outside the window.
-[[nodiscard]] int wn_pixel_index(const windowInfo* w, int32_t packed, int32_t* index);
-// Against the frame buffer's stored (4-aligned) window.
-int mt_fb_buffer_index(const fbmat* f, int32_t packed, int32_t* index);
-// Against the frame buffer's window, converted into the storage's index.
-[[nodiscard]] int mt_fb_pixel_index(const fbmat* f, int32_t packed, int32_t* index);
-[[nodiscard]] int mt_fb_window_index(const fbmat* f, int32_t i, int32_t* index);
