@@ -1209,6 +1209,47 @@ TEST(KvlAppScan, TheAcquisitionTakesTheMinimumModulationCells) {
   EXPECT_EQ(ac.min_mod_count, 50);
 }
 
+// The hardware record of a filled acquisition record: every mode but a scan reads the wavelength
+// meter during its grab when the meter is set to acquire by itself (with the air's index), and the
+// tuning mode gets the grab's averaging fields like the others.
+TEST(KvlAppScan, EveryGrabButAScansReadsTheWavelengthMeter) {
+  appFeatures f = base_features();
+  f.absWaveMeterFeature = 1;
+  Built b(f);
+  auto* app = dynamic_cast<KVLApp*>(b.app);
+  ASSERT_NE(app, nullptr);
+  ASSERT_NE(app->absWaveMeterMgr(), nullptr);
+  app->cavMgr()->set2SCavLenInUnits(100, 19);
+  auto* meterMode = dynamic_cast<SelPC*>(app->valueCellWithIdent("P_AWM_ACQUISITION_MODE"));
+  ASSERT_NE(meterMode, nullptr);
+  // The index of air the application's cell shows, the nominal one without the cell.
+  double indexAir = 1.0002713;
+  if (ParamCell* cell = app->valueCellWithIdent("P_INDEX_AIR"); cell && cell->respondsTo(rt::sel<"number">))
+    indexAir = cell->perform(rt::sel<"number">).dbl();
+  const struct {
+    int32_t mode, meterKey;
+    int8_t enabled;
+  } rows[] = {{0, 1, 1}, {1, 1, 1}, {3, 1, 1}, {7, 1, 1}, {8, 1, 1}, {2, 1, 5}, {0, 0, 0}, {7, 0, 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "mode " << row.mode << ", meter key " << row.meterKey);
+    meterMode->selectionKey(row.meterKey);
+    acqParms ap{};
+    ap.valid = 1;
+    ap.acq_mode = row.mode;
+    ap.camera_max_count = 4095;
+    sysInfo si{};
+    acParms ac{};
+    ac.awm_enable = 5;
+    ASSERT_EQ(app->perform(rt::sel<"setAcParms:acqParms:sysInfoPtr:">, rt::Value::record(&ac, 0),
+                           rt::Value::record(&ap, 0), rt::Value::record(&si, 0))
+                  .integer(),
+              0);
+    EXPECT_EQ(ac.awm_enable, row.enabled) << "5: the scan's record leaves it as it was";
+    if (row.enabled == 1) { EXPECT_DOUBLE_EQ(ac.index_air, indexAir); }
+    EXPECT_EQ(ac.do_avg, row.mode == 2 ? 0 : 1) << "a scan takes no averaging fields";
+  }
+}
+
 TEST(KvlAppScan, AValueTheScanNeedsLeftEmptyRefusesTheScan) {
   // What "Max" scales by, the user's count and the factor: none of them a number, no count.
   const struct {

@@ -122,13 +122,7 @@ int32_t KVLApp::setAcParmsKvl(void* acParmsRecord, void* acqParmsRecord, void* s
   const double gain = app_cells::numberOf(this, "P_RAMP_GAIN", 0);
   ac->ramp_gain = std::isfinite(gain) && std::fabs(gain) <= INT16_MAX ? int16_t(gain) : int16_t(0);
   ac->ramp_gain_dflt = int16_t(rampGainDflt());
-  rt::Object* awm = absWaveMeterMgr();
-  if (awm && awm->respondsTo(rt::sel<"autoAcquisitionEnabled">)) {
-    ac->awm_enable = int8_t(awm->perform(rt::sel<"autoAcquisitionEnabled">).integer() ? 1 : 0);
-    ac->index_air = indexAir();
-  } else {
-    ac->awm_enable = 0;
-  }
+  // The wavelength meter's fields came with the family's record.
   return 0;
 }
 
