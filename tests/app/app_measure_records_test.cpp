@@ -623,17 +623,18 @@ TEST(AcquisitionRecords, OptionBitsFillTheirGroups) {
 
 // The gain control of a grab ("P_AGC") sets the light level, so the hardware record asks for it
 // only on the instruments whose light level can be set, board by board as the instrument tables
-// give them: the VKTR, RQI, Tarn and HLF boards; the CAN board with its LED light or with the ND
-// wheel it focuses with; the board-less systems but one; never the others.
+// give them (the VKTR, RQI, Tarn and HLF boards; the CAN board with its LED light or with the ND
+// wheel it focuses with; the board-less systems but one), and not on those that control their
+// light automatically themselves (the RQI board, the CAN board with an ND wheel).
 TEST(AcquisitionRecords, TheGainControlIsAskedOnlyWhereTheLightLevelCanBeSet) {
   ShutterRig r(20, 30);
   test_cells::on(r.app, "P_AGC");
   const struct {
     int board, system, lightType, focusNdw;
     int8_t swLlc;
-  } rows[] = {{0, 6, 0, 0, 0},  {1, 6, 0, 0, 1},  {2, 6, 0, 0, 0},  {3, 6, 0, 0, 1},  {4, 6, 0, 0, 0},
+  } rows[] = {{0, 6, 0, 0, 0},  {1, 6, 0, 0, 1},  {2, 6, 0, 0, 0},  {3, 6, 0, 0, 0},  {4, 6, 0, 0, 0},
               {5, 14, 0, 0, 1}, {6, 6, 0, 0, 1},  {7, 11, 0, 0, 0}, {8, 6, 5, 0, 1},  {8, 6, 0, 0, 0},
-              {8, 23, 0, 1, 1}, {8, 23, 0, 0, 0}, {9, 6, 0, 0, 1},  {9, 21, 0, 0, 0}};
+              {8, 23, 0, 1, 0}, {8, 23, 5, 0, 0}, {9, 6, 0, 0, 1},  {9, 21, 0, 0, 0}};
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::Message() << "board " << row.board << ", system " << row.system << ", light "
                                     << row.lightType << ", focus ND wheel " << row.focusNdw);

@@ -42,10 +42,6 @@ using namespace app_cells;
 
 namespace {
 
-// Profiler system types that offer a wavelength selection.
-bool has_wavelength_select(int type) { return type == 3 || type == 6 || type == 19 || type == 27 || type == 30 || type == 32 || type == 33; }
-bool is_wave_monitor(int type) { return type == 19 || type == 27 || type == 30 || type == 32 || type == 33; }
-
 const char* cell_text(App* app, const char* ident) {
   ParamCell* c = app->valueCellWithIdent(ident);
   return c && c->respondsTo(rt::sel<"string">) ? c->perform(rt::sel<"string">).str() : nullptr;
@@ -475,7 +471,7 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
 int32_t App2::fillWavelengthSelection(acqParms* ap, const sysInfo* si, int32_t mode, int32_t fda, bool phaseProc) {
   ParamCell* select = valueCellWithIdent("P_WAVELEN_SELECT");
   const int systemType = si ? si->system_type : -1;
-  if (si && has_wavelength_select(systemType) && select && (mode == 0 || (mode == 2 && is_scan_type_20_22(fda)))) {
+  if (sys_type_has_wavelength_select(si) && select && (mode == 0 || (mode == 2 && is_scan_type_20_22(fda)))) {
     if (mode == 0) ap->multi_wavelength = 1;
     if (!parseWavelengthSelect(cell_text(this, "P_WAVELEN_SELECT"), systemType == kSystemVexorB, ap->wavelen_sel,
                                &ap->n_wavelengths, &ap->auto_wavelength))
@@ -502,11 +498,8 @@ void App2::fillWavelengthValues(acqParms* ap) {
       ap->bandwidth_in[1] = float(numberOf(this, "P_BAND_IN"));
       return;
     }
-    char wave[24], band[24];
-    std::snprintf(wave, sizeof wave, n == 2 ? "P_SEC_WAVE_IN" : "P_WAVE_IN_%d", n);
-    std::snprintf(band, sizeof band, "P_BAND_IN_%d", n);
-    ap->wavelength_in[n] = float(numberOf(this, wave));
-    ap->bandwidth_in[n] = float(numberOf(this, band));
+    ap->wavelength_in[n] = float(numberOf(this, waveInIdent(n).c_str()));
+    ap->bandwidth_in[n] = float(numberOf(this, bandInIdent(n).c_str()));
   };
   for (int i = 0; i < ap->n_wavelengths; ++i) copy_wave(ap->wavelen_sel[i]);
   if (ap->n_wavelengths == 1 && ap->wavelen_sel[0] == 0) ap->wavelen_sel[0] = 1;
@@ -626,7 +619,7 @@ int32_t App2::fillAcParms(acParms* ac, sysInfo* si, int32_t mode, int32_t phaseR
   else if (mode == 8) ac->n_buckets = snapFrames;
   if (mode == 0) {
     ac->ramp_cal = int8_t(stateOf(this, "P_RAMP_CAL"));
-    if (is_wave_monitor(si->system_type) && valueCellWithIdent("P_RAMP_GAIN") && numberOf(this, "P_RAMP_GAIN") == 0 &&
+    if (sys_type_is_wm_system(si) && valueCellWithIdent("P_RAMP_GAIN") && numberOf(this, "P_RAMP_GAIN") == 0 &&
         respondsTo(rt::sel<"setPztGain">))
       if (int32_t m = int32_t(perform(rt::sel<"setPztGain">).integer())) return m;
     ac->ramp_gain = int16_t(numberOf(this, "P_RAMP_GAIN"));
@@ -641,8 +634,9 @@ int32_t App2::fillAcParms(acParms* ac, sysInfo* si, int32_t mode, int32_t phaseR
   if (ac_llc_value_to_counts(si, *level, 0, 255, &counts) == 0) ac->light_level = counts;
   if (mode == 2) return 0;
   ac->ramp_mux = int16_t(rampMux());
-  // The gain control sets the level, so it runs only where the instrument's light level can be set.
-  if (inst_has_llc(si)) ac->sw_llc = int8_t(stateOf(this, "P_AGC"));
+  // The gain control sets the level, so it runs only where the instrument's light level can be
+  // set, and not where the instrument controls its light automatically itself.
+  if (inst_has_llc(si) && !inst_has_auto_llc(si)) ac->sw_llc = int8_t(stateOf(this, "P_AGC"));
   if (valueCellWithIdent("P_LLC_DELAY")) ac->llc_settle_time = int16_t(1000 * numberOf(this, "P_LLC_DELAY"));
   ac->target_range = targetRange();
   ac->n_sat_skip = maxSatPnts();
