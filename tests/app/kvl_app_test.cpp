@@ -92,6 +92,18 @@ TS_CLASS(KVLTestApp, KVLApp, TS_DATASET_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_FACTORY("appFeaturesPtr", testFeatures), TS_OP("autoSetResFactor", countedAutoSetResFactor));
 
 namespace {
+// A lateral calibrator with one objective: a resolution and an obliquity.
+class KvlTestCal : public rt::Object {
+  TS_OBJECT(KvlTestCal)
+ public:
+  double resolution() { return 2.2; }
+  double obliquity() { return 1; }
+};
+}  // namespace
+TS_CLASS(KvlTestCal, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("resolution", resolution),
+         TS_OP("obliquity", obliquity));
+
+namespace {
 
 using F = appFeatures;
 
@@ -1207,6 +1219,38 @@ TEST(KvlAppScan, TheAcquisitionTakesTheMinimumModulationCells) {
             0);
   EXPECT_EQ(ac.min_mod, 819);  // 20 x 0.01 x 4095 = 819
   EXPECT_EQ(ac.min_mod_count, 50);
+}
+
+// The record filled for a manager's acquisition takes the encoded zoom's magnification from its
+// manager, and a zoom that cannot be read refuses the record with the manager's message.
+TEST(KvlAppScan, AManagersRecordReadsTheEncodedZoom) {
+  appFeatures f = base_features();
+  f.encZoomFeature = 1;
+  Built b(f);
+  auto* app = dynamic_cast<KVLApp*>(b.app);
+  ASSERT_NE(app, nullptr);
+  ASSERT_NE(app->getRqiEncZoomMgr(), nullptr);
+  sysInfo si{};
+  si.valid = 1, si.board_type = 8, si.system_type = 25;
+  sysEncZoom zoom{};
+  zoom.config = 1;  // fitted, but no node answers on the bus
+  si.encZoom = &zoom;
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
+  app->instrHardware(hw);
+  auto* cal = rt::make<KvlTestCal>();
+  app->instrumentParts(cal, nullptr, nullptr, nullptr, nullptr);
+  double mag = -1;
+  const int32_t zoomAnswer = int32_t(
+      app->getRqiEncZoomMgr()->perform(rt::sel<"getRqiEncZoomCurMag:">, rt::Value::record(&mag, 0)).integer());
+  EXPECT_NE(zoomAnswer, 0) << "the zoom cannot be read";
+  acqParms ap{};
+  EXPECT_EQ(static_cast<App2*>(app)->setAcqParmsSysInfoPtrOptions(&ap, &si, 1), zoomAnswer);
+  EXPECT_EQ(ap.valid, 0);
+  app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  app->instrHardware(nullptr);
+  si.encZoom = nullptr;
+  hw->free();
+  cal->free();
 }
 
 // The hardware record of a filled acquisition record: every mode but a scan reads the wavelength
