@@ -695,7 +695,7 @@ int32_t App2::setAcqParmsSysInfoPtrOptions(void* record, void* sysInfoRecord, ui
 int32_t App2::setAcqParms(void* sysInfoRecord, uint32_t options) {
   acqParms* ap = &acqParms_;
   if (options == 0) {
-    *ap = acqParms{};
+    clearAcqParms();
     return 0;
   }
   ap->valid = 0;
