@@ -625,24 +625,27 @@ TEST(AcquisitionRecords, OptionBitsFillTheirGroups) {
 // only on the instruments whose light level can be set, board by board as the instrument tables
 // give them (the VKTR, RQI, Tarn and HLF boards; the CAN board with its LED light or with the ND
 // wheel it focuses with; the board-less systems but one), and not on those that control their
-// light automatically themselves (the RQI board, the CAN board with an ND wheel).
+// light automatically themselves (the RQI board, the CAN board with an ND wheel), nor for a
+// wavelength-tuning scan (FTPSI), which has no phase ramp for it.
 TEST(AcquisitionRecords, TheGainControlIsAskedOnlyWhereTheLightLevelCanBeSet) {
   ShutterRig r(20, 30);
   test_cells::on(r.app, "P_AGC");
   const struct {
     int board, system, lightType, focusNdw;
     int8_t swLlc;
+    int32_t mode = 3;
   } rows[] = {{0, 6, 0, 0, 0},  {1, 6, 0, 0, 1},  {2, 6, 0, 0, 0},  {3, 6, 0, 0, 0},  {4, 6, 0, 0, 0},
               {5, 14, 0, 0, 1}, {6, 6, 0, 0, 1},  {7, 11, 0, 0, 0}, {8, 6, 5, 0, 1},  {8, 6, 0, 0, 0},
-              {8, 23, 0, 1, 0}, {8, 23, 5, 0, 0}, {9, 6, 0, 0, 1},  {9, 21, 0, 0, 0}};
+              {8, 23, 0, 1, 0}, {8, 23, 5, 0, 0}, {9, 6, 0, 0, 1},  {9, 21, 0, 0, 0}, {1, 19, 0, 0, 0, 7},
+              {1, 6, 0, 0, 1, 1}};
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::Message() << "board " << row.board << ", system " << row.system << ", light "
-                                    << row.lightType << ", focus ND wheel " << row.focusNdw);
+                                    << row.lightType << ", focus ND wheel " << row.focusNdw << ", mode " << row.mode);
     r.si.board_type = row.board, r.si.system_type = row.system;
     r.si.lightType = row.lightType, r.si.useFocusNdw = row.focusNdw;
     acqParms ap{};
     ap.valid = 1;
-    ap.acq_mode = 3;
+    ap.acq_mode = row.mode;
     acParms ac{};
     ASSERT_EQ(r.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, &r.si), 0);
     EXPECT_EQ(ac.sw_llc, row.swLlc);

@@ -635,8 +635,9 @@ int32_t App2::fillAcParms(acParms* ac, sysInfo* si, int32_t mode, int32_t phaseR
   if (mode == 2) return 0;
   ac->ramp_mux = int16_t(rampMux());
   // The gain control sets the level, so it runs only where the instrument's light level can be
-  // set, and not where the instrument controls its light automatically itself.
-  if (inst_has_llc(si) && !inst_has_auto_llc(si)) ac->sw_llc = int8_t(stateOf(this, "P_AGC"));
+  // set, and not where the instrument controls its light automatically itself; nor on a
+  // wavelength-tuning scan, which has no phase ramp for it to judge the frames by.
+  if (mode != 7 && inst_has_llc(si) && !inst_has_auto_llc(si)) ac->sw_llc = int8_t(stateOf(this, "P_AGC"));
   if (valueCellWithIdent("P_LLC_DELAY")) ac->llc_settle_time = int16_t(1000 * numberOf(this, "P_LLC_DELAY"));
   ac->target_range = targetRange();
   ac->n_sat_skip = maxSatPnts();
