@@ -84,4 +84,8 @@ inline void setText(App* app, const char* ident, const char* text) {
   if (c && c->respondsTo(rt::sel<"string:">)) c->perform(rt::sel<"string:">, text);
 }
 
+// The numbered wavelength and bandwidth cells (1 to 4) of the applications with several
+// wavelengths; the second wavelength's cell is named apart.
+inline std::string waveInIdent(int n) { return n == 2 ? std::string("P_SEC_WAVE_IN") : "P_WAVE_IN_" + std::to_string(n); }
+inline std::string bandInIdent(int n) { return "P_BAND_IN_" + std::to_string(n); }
 }  // namespace app_cells

@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "app/app_asks.h"
+#include "app/app_cell_values.h"
 #include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "hardware/camera_view.h"
@@ -351,11 +352,8 @@ App* App::setWavelengthSelections() {
   set("P_BAND_IN", si ? si->wavelengths[0].bandwidth : 0);
   // The numbered cells of applications with several wavelengths (the second is named apart).
   for (int n = 1; si && n <= 4; ++n) {
-    char wave[32], band[32];
-    std::snprintf(wave, sizeof wave, n == 2 ? "P_SEC_WAVE_IN" : "P_WAVE_IN_%d", n);
-    std::snprintf(band, sizeof band, "P_BAND_IN_%d", n);
-    set(wave, n < 4 ? si->wavelengths[n].wavelength : 0);
-    set(band, n < 4 ? si->wavelengths[n].bandwidth : 0);
+    set(app_cells::waveInIdent(n).c_str(), n < 4 ? si->wavelengths[n].wavelength : 0);
+    set(app_cells::bandInIdent(n).c_str(), n < 4 ? si->wavelengths[n].bandwidth : 0);
   }
   return this;
 }

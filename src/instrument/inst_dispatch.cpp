@@ -390,6 +390,11 @@ bool inst_has_can_pzt_ramps(const sysInfo* si) {
             {kSystemRqiCan, kSystemOrvaneCan, kSystemOtherCan26, kSystemLumivex29, kSystemLumivex35});
 }
 
+bool sys_type_has_wavelength_select(const sysInfo* si) {
+  return si && u_one_of(si->system_type, {kSystemVexorB, kSystemVexor6, kSystemKvl, kSystemRqiMs, kSystemKvlCan,
+                                          kSystemRqiMsCan, kSystemHlfCan});
+}
+
 bool sys_type_is_wm_system(const sysInfo* si) {
   return si && u_one_of(si->system_type, {kSystemKvl, kSystemRqiMs, kSystemKvlCan, kSystemRqiMsCan, kSystemHlfCan});
 }

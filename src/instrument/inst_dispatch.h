@@ -97,6 +97,8 @@ bool inst_uses_focus_ndw(const sysInfo* si);
 bool inst_has_llc(const sysInfo* si);
 bool inst_has_can_pifoc_ramps(const sysInfo* si);
 bool inst_has_can_pzt_ramps(const sysInfo* si);
+// The profiler system types whose wavelength can be chosen from a list.
+bool sys_type_has_wavelength_select(const sysInfo* si);
 bool sys_type_is_wm_system(const sysInfo* si);
 bool sys_type_is_phase_type(const sysInfo* si);
 bool sys_type_is_scan_profiler(const sysInfo* si);

@@ -603,6 +603,7 @@ TEST(InstrumentBinding, ContextFollowsWhetherTheApplicationMayDriveTheInstrument
     resetStartupOptions();
     SCOPED_TRACE(std::to_string(c.family) + " on " + std::to_string(c.system_type) + " debug " + std::to_string(c.diagnostics));
     EXPECT_EQ(f.app->rampMux(), c.want_mux);
+    EXPECT_EQ(f.app->perform(rt::sel<"rampMux">).integer(), c.want_mux) << "asked by name";
     EXPECT_EQ(f.app->camera().width, c.want_width);
     EXPECT_EQ(f.app->cameraState().context, 2) << "data come from the instrument";
     EXPECT_EQ(f.app->cameraState().liveData, 1);

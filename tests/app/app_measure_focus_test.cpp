@@ -184,13 +184,19 @@ TEST(FocusTiltCommands, BuildTheirRecordsAndPublishWhatWasFound) {
   r.app->execAutoFocus();
   ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum();
   EXPECT_EQ(r.app->given.min_mod, 1);
-  // Without a lateral calibration neither focus nor tilt runs, each with its message.
-  r.cal->resolutionValue = 0;
+  // Without a lateral calibration neither focus nor tilt runs, each with its message: the tilt's
+  // record refuses a resolution of 0 itself, the tilt command one below 0.
   struct Uncalibrated {
     App2* (App2::*command)();
+    double resolution;
     int32_t message;
-  } uncalibrated[] = {{&App2::execAutoFocus, 679}, {&App2::execAutoFocusAndTilt, 679}, {&App2::execAutoTilt, 683}};
+  } uncalibrated[] = {{&App2::execAutoFocus, 0, 679},
+                      {&App2::execAutoFocusAndTilt, 0, 679},
+                      {&App2::execAutoTilt, 0, 679},
+                      {&App2::execAutoTilt, -2.2, 683}};
   for (const Uncalibrated& u : uncalibrated) {
+    SCOPED_TRACE(u.resolution);
+    r.cal->resolutionValue = u.resolution;
     r.app->ran.clear();
     (r.app->*u.command)();
     EXPECT_EQ(userAbortFlag, 1);
@@ -199,6 +205,46 @@ TEST(FocusTiltCommands, BuildTheirRecordsAndPublishWhatWasFound) {
     userAbortFlag = 0;
   }
   r.cal->resolutionValue = 2.2;
+  r.si->frameGrabberType = grabber;
+}
+
+// Auto Tilt fills the application's record again before it levels the part: the settings of the
+// acquisition (the wavelength by its number, the objective, the least count of an averaged phase)
+// come from the cells, the focus switch and the wavelength the focus ran at stay; without an
+// objective the tilt does not run.
+TEST(FocusTiltCommands, TheTiltAloneFillsTheApplicationsRecordAgain) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  const int32_t grabber = r.si->frameGrabberType;
+  r.si->frameGrabberType = grabber ? grabber : 2;
+  r.app->ownProcedures = true;
+  r.num("P_PHASE_AVG_CNT", 10);
+  r.num("P_PHASE_AVG_MIN_N_PCT", 25);
+  r.app->execAutoFocus();
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum();
+  const auto& ap = *static_cast<const acqParms*>(r.app->acqParmsPtr());
+  const float focusWave = ap.wavelength_in[0];
+  r.app->execAutoTilt();
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum();
+  EXPECT_EQ(r.app->ran, "tilt");
+  EXPECT_EQ(ap.valid, 1);
+  EXPECT_EQ(ap.focus, 1);
+  EXPECT_EQ(ap.auto_tilt, 1);
+  EXPECT_EQ(ap.phase_avg_min_n, 3) << "25 % of 10";
+  EXPECT_EQ(ap.wavelen_sel[0], 1);
+  EXPECT_FLOAT_EQ(ap.wavelength_in[1], float(r.world.wavelength));
+  EXPECT_EQ(ap.wavelength_in[0], focusWave);
+  EXPECT_EQ(ap.obliquity_factor, 1);
+  r.cal->obliquityValue = 0;
+  r.app->ran.clear();
+  r.app->execAutoTilt();
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(r.app->errorNum(), 813) << "No objective selected.";
+  EXPECT_EQ(r.app->ran, "");
+  EXPECT_EQ(ap.valid, 0);
+  userAbortFlag = 0;
+  r.cal->obliquityValue = 1;
   r.si->frameGrabberType = grabber;
 }
 

@@ -637,6 +637,179 @@ TEST(AcquisitionRecords, OptionBitsFillTheirGroups) {
   r.on("P_SUB_SYS_ERR", false);
 }
 
+// The gain control of a grab ("P_AGC") sets the light level, so the hardware record asks for it
+// only on the instruments whose light level can be set, board by board as the instrument tables
+// give them (the VKTR, RQI, Tarn and HLF boards; the CAN board with its LED light or with the ND
+// wheel it focuses with; the board-less systems but one), and not on those that control their
+// light automatically themselves (the RQI board, the CAN board with an ND wheel), nor for a
+// wavelength-tuning scan (FTPSI), which has no phase ramp for it.
+TEST(AcquisitionRecords, TheGainControlIsAskedOnlyWhereTheLightLevelCanBeSet) {
+  ShutterRig r(20, 30);
+  test_cells::on(r.app, "P_AGC");
+  const struct {
+    int board, system, lightType, focusNdw;
+    int8_t swLlc;
+    int32_t mode = 3;
+  } rows[] = {{0, 6, 0, 0, 0},  {1, 6, 0, 0, 1},  {2, 6, 0, 0, 0},  {3, 6, 0, 0, 0},  {4, 6, 0, 0, 0},
+              {5, 14, 0, 0, 1}, {6, 6, 0, 0, 1},  {7, 11, 0, 0, 0}, {8, 6, 5, 0, 1},  {8, 6, 0, 0, 0},
+              {8, 23, 0, 1, 0}, {8, 23, 5, 0, 0}, {9, 6, 0, 0, 1},  {9, 21, 0, 0, 0}, {1, 19, 0, 0, 0, 7},
+              {1, 6, 0, 0, 1, 1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "board " << row.board << ", system " << row.system << ", light "
+                                    << row.lightType << ", focus ND wheel " << row.focusNdw << ", mode " << row.mode);
+    r.si.board_type = row.board, r.si.system_type = row.system;
+    r.si.lightType = row.lightType, r.si.useFocusNdw = row.focusNdw;
+    acqParms ap{};
+    ap.valid = 1;
+    ap.acq_mode = row.mode;
+    acParms ac{};
+    ASSERT_EQ(r.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, &r.si), 0);
+    EXPECT_EQ(ac.sw_llc, row.swLlc);
+  }
+}
+
+// The application's own record, which the analysis and the focus and tilt procedures read: options
+// 0 clears it unfilled; a fill leaves the data-file fields (texts, light level, system error, Snap
+// Fringe, switches, setup type) and the scan's ramp as they were, keeps the masks without a mask
+// editor, takes the least count of an averaged phase from its percentage and the remove-fringes
+// state of the last acquisition, reads the centring key without its flag, and switches focus and
+// tilt as the options and the tilt's cell say.
+TEST(AcquisitionRecords, TheApplicationsOwnRecordKeepsWhatItDoesNotFill) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  auto* ap = static_cast<acqParms*>(r.app->acqParmsPtr());
+  ap->valid = 1, ap->acq_mode = 5;
+  EXPECT_EQ(r.app->setAcqParms(r.si, 0), 0);
+  EXPECT_EQ(ap->valid, 0) << "cleared, not filled";
+  EXPECT_EQ(ap->acq_mode, 0);
+
+  r.app->instrumentParts(r.cal, nullptr, nullptr, nullptr, nullptr);
+  static mask kept{};
+  static const char* const kText = "kept";
+  auto preset = [&] {
+    *ap = acqParms{};
+    ap->fda_noise_thresh = -7, ap->phase_mod_correction = -7, ap->rem_surf_key = -7, ap->rem_surf_fit = -7;
+    ap->sub_sys_err = -7, ap->snap_sub = -7, ap->light_level_value = -7, ap->camera_max_count = -7;
+    ap->intens_avg_cnt = -7, ap->codev_type = -7, ap->measurement_id = -7, ap->f_number = -7;
+    ap->numeric_aperture = -7, ap->dmi_avg = -7, ap->instr_switches[0] = ap->instr_switches[1] = -7;
+    ap->setup_type = -7, ap->comment = ap->obj_name = ap->part_name = ap->oper_id = kText;
+    ap->ref_mask = ap->test_mask = ap->acq_mask = &kept;
+    ap->auto_center_on = -7, ap->phase_avg_min_n = 9, ap->wavelength_in[0] = 5e-7f;
+    ap->scan_type = -7, ap->ramp_index = -7, ap->ramp_slope = -7;
+  };
+  r.sel("P_CODEV_TYPE", 2);
+  r.num("P_MEASUREMENT_ID", 12);
+  r.num("P_F_NUMBER", 2.5);
+  r.on("P_SUB_SYS_ERR");
+  r.on("P_REMOVE_FRINGES", false);
+  r.app->removeFringes(1);
+  r.sel("P_AUTO_CENTER_MODE", 3);
+  r.sel("P_AUTO_FOCUS_MODE", 2);
+  r.on("P_AUTO_TILT", false);
+  preset();
+  ASSERT_EQ(r.app->setAcqParms(r.si, 0x8), 0) << cap.text();
+  EXPECT_EQ(ap->valid, 1);
+  for (const auto& [name, value] :
+       {std::pair{"fda_noise_thresh", ap->fda_noise_thresh}, {"phase_mod_correction", double(ap->phase_mod_correction)},
+        {"rem_surf_key", double(ap->rem_surf_key)}, {"rem_surf_fit", double(ap->rem_surf_fit)},
+        {"sub_sys_err", double(ap->sub_sys_err)}, {"snap_sub", double(ap->snap_sub)},
+        {"light_level_value", ap->light_level_value}, {"camera_max_count", ap->camera_max_count},
+        {"intens_avg_cnt", double(ap->intens_avg_cnt)}, {"codev_type", double(ap->codev_type)},
+        {"measurement_id", double(ap->measurement_id)}, {"f_number", ap->f_number},
+        {"numeric_aperture", ap->numeric_aperture}, {"dmi_avg", double(ap->dmi_avg)},
+        {"instr_switches", double(ap->instr_switches[0] + ap->instr_switches[1]) / 2},
+        {"setup_type", double(ap->setup_type)}, {"auto_center_on", double(ap->auto_center_on)}})
+    EXPECT_EQ(value, -7) << name;
+  for (const char* t : {ap->comment, ap->obj_name, ap->part_name, ap->oper_id}) EXPECT_EQ(t, kText);
+  EXPECT_EQ(ap->ref_mask, &kept);
+  EXPECT_EQ(ap->test_mask, &kept);
+  EXPECT_EQ(ap->acq_mask, &kept) << "no mask editor: the masks as they were";
+  EXPECT_EQ(ap->scan_type, -7);
+  EXPECT_EQ(ap->rem_fringes, 1) << "the last acquisition's, not the cell's";
+  EXPECT_EQ(ap->auto_center, 3);
+  EXPECT_EQ(ap->auto_focus_mode, 2);
+  EXPECT_EQ(ap->auto_focus_mode_on, 1);
+  EXPECT_EQ(ap->focus, 1);
+  EXPECT_EQ(ap->auto_tilt, 0) << "the tilt's cell";
+  EXPECT_EQ(ap->focus_adjustment, HUGE_VAL);
+  EXPECT_EQ(ap->pitch_adjustment, HUGE_VAL);
+  EXPECT_EQ(ap->roll_adjustment, HUGE_VAL);
+  EXPECT_DOUBLE_EQ(ap->lateral_res, 2.2e-3);
+  EXPECT_FLOAT_EQ(ap->wavelength_in[1], float(r.world.wavelength));
+  EXPECT_EQ(ap->wavelength_in[0], 5e-7f) << "slot 0 is the acquisition's";
+  EXPECT_GE(ap->ramp_index, 0) << "the phase ramp";
+  r.on("P_SUB_SYS_ERR", false);
+
+  // The least number of averaged phases: a share of the count, rounded, at least 1, and left as
+  // it was without averaging.
+  const struct {
+    double count, pct;
+    int16_t least;
+  } averages[] = {{1, 25, 9}, {10, 25, 3}, {3, 5, 1}, {8, 50, 4}, {7, 50, 4}};
+  for (const auto& a : averages) {
+    SCOPED_TRACE(testing::Message() << a.count << " at " << a.pct << " %");
+    r.num("P_PHASE_AVG_CNT", a.count);
+    r.num("P_PHASE_AVG_MIN_N_PCT", a.pct);
+    preset();
+    ASSERT_EQ(r.app->setAcqParms(r.si, 0x10), 0) << cap.text();
+    EXPECT_EQ(ap->phase_avg_min_n, a.least);
+    EXPECT_EQ(ap->auto_tilt, 1);
+    EXPECT_EQ(ap->focus, 0) << "kept";
+  }
+  r.num("P_PHASE_AVG_CNT", 1);
+
+  // A scan's record: only its discrimination and hardware switch, without the scan-length cell the
+  // other callers' records need.
+  r.sel("P_ACQUISITION_MODE", 2);
+  r.sel("P_DISCR_MODE", 2);
+  r.on("P_HARDWARE_ACQUIRE");
+  preset();
+  ASSERT_EQ(r.app->valueCellWithIdent("P_SCAN_LENGTH"), nullptr);
+  ASSERT_EQ(r.app->setAcqParms(r.si, 0x10), 0) << cap.text();
+  EXPECT_EQ(ap->discr_mode, 2);
+  EXPECT_EQ(ap->hardware_acquire, 1);
+  EXPECT_EQ(ap->ramp_index, -7);
+  EXPECT_EQ(ap->ramp_slope, -7);
+  r.sel("P_ACQUISITION_MODE", 0);
+
+  // The spherical distortion correction, on by its cell or by option 0x20, stands in for the
+  // lateral resolution, also where there is no lateral calibration.
+  r.cal->resolutionValue = 0;
+  r.num("P_PART_RADIUS", -1);
+  const struct {
+    const char* name;
+    bool cell, validCal;
+    double radius;
+    uint32_t options;
+    int32_t msg;
+  } corrections[] = {{"by the cell", true, true, 5, 0x8, 0},
+                     {"by the option", false, true, 5, 0x8 | 0x20, 0},
+                     {"no calibration", true, false, 5, 0x8, 1036},
+                     {"a negative radius", true, true, -1, 0x8, 1037},
+                     {"neither: tilt without a resolution", false, true, 5, 0x10, 679}};
+  for (const auto& c : corrections) {
+    SCOPED_TRACE(c.name);
+    r.on("P_SPH_DISTORTION_CORRECTION", c.cell);
+    r.cal->sdc = acqSdcCal{};
+    r.cal->sdc.valid = c.validCal ? 1 : 0;
+    r.cal->sdc.sdc_center_x = 12.5;
+    r.num("P_PART_RADIUS", c.radius);
+    preset();
+    ap->lateral_res = 3;
+    EXPECT_EQ(r.app->setAcqParms(r.si, c.options), c.msg);
+    EXPECT_EQ(ap->valid, c.msg == 0);
+    if (c.msg == 0) {
+      EXPECT_EQ(ap->sdc, 1);
+      EXPECT_EQ(ap->sdc_cal.sdc_center_x, 12.5);
+      EXPECT_EQ(ap->sdc_part_radius, 5);
+      EXPECT_EQ(ap->lateral_res, 0);
+    }
+  }
+  r.on("P_SPH_DISTORTION_CORRECTION", false);
+  r.cal->resolutionValue = 2.2;
+}
+
 // The intensity frames averaged are the control's while the mode lets it be set (Intens), none
 // in the Phase and Snap Fringe modes, whose control is disabled.
 TEST(AcquisitionRecords, IntensityAverageFollowsItsControl) {

@@ -92,6 +92,18 @@ TS_CLASS(KVLTestApp, KVLApp, TS_DATASET_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_FACTORY("appFeaturesPtr", testFeatures), TS_OP("autoSetResFactor", countedAutoSetResFactor));
 
 namespace {
+// A lateral calibrator with one objective: a resolution and an obliquity.
+class KvlTestCal : public rt::Object {
+  TS_OBJECT(KvlTestCal)
+ public:
+  double resolution() { return 2.2; }
+  double obliquity() { return 1; }
+};
+}  // namespace
+TS_CLASS(KvlTestCal, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("resolution", resolution),
+         TS_OP("obliquity", obliquity));
+
+namespace {
 
 using F = appFeatures;
 
@@ -1207,6 +1219,79 @@ TEST(KvlAppScan, TheAcquisitionTakesTheMinimumModulationCells) {
             0);
   EXPECT_EQ(ac.min_mod, 819);  // 20 x 0.01 x 4095 = 819
   EXPECT_EQ(ac.min_mod_count, 50);
+}
+
+// The record filled for a manager's acquisition takes the encoded zoom's magnification from its
+// manager, and a zoom that cannot be read refuses the record with the manager's message.
+TEST(KvlAppScan, AManagersRecordReadsTheEncodedZoom) {
+  appFeatures f = base_features();
+  f.encZoomFeature = 1;
+  Built b(f);
+  auto* app = dynamic_cast<KVLApp*>(b.app);
+  ASSERT_NE(app, nullptr);
+  ASSERT_NE(app->getRqiEncZoomMgr(), nullptr);
+  sysInfo si{};
+  si.valid = 1, si.board_type = 8, si.system_type = 25;
+  sysEncZoom zoom{};
+  zoom.config = 1;  // fitted, but no node answers on the bus
+  si.encZoom = &zoom;
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
+  app->instrHardware(hw);
+  auto* cal = rt::make<KvlTestCal>();
+  app->instrumentParts(cal, nullptr, nullptr, nullptr, nullptr);
+  double mag = -1;
+  const int32_t zoomAnswer = int32_t(
+      app->getRqiEncZoomMgr()->perform(rt::sel<"getRqiEncZoomCurMag:">, rt::Value::record(&mag, 0)).integer());
+  EXPECT_NE(zoomAnswer, 0) << "the zoom cannot be read";
+  acqParms ap{};
+  EXPECT_EQ(static_cast<App2*>(app)->setAcqParmsSysInfoPtrOptions(&ap, &si, 1), zoomAnswer);
+  EXPECT_EQ(ap.valid, 0);
+  app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  app->instrHardware(nullptr);
+  si.encZoom = nullptr;
+  hw->free();
+  cal->free();
+}
+
+// The hardware record of a filled acquisition record: every mode but a scan reads the wavelength
+// meter during its grab when the meter is set to acquire by itself (with the air's index), and the
+// tuning mode gets the grab's averaging fields like the others.
+TEST(KvlAppScan, EveryGrabButAScansReadsTheWavelengthMeter) {
+  appFeatures f = base_features();
+  f.absWaveMeterFeature = 1;
+  Built b(f);
+  auto* app = dynamic_cast<KVLApp*>(b.app);
+  ASSERT_NE(app, nullptr);
+  ASSERT_NE(app->absWaveMeterMgr(), nullptr);
+  app->cavMgr()->set2SCavLenInUnits(100, 19);
+  auto* meterMode = dynamic_cast<SelPC*>(app->valueCellWithIdent("P_AWM_ACQUISITION_MODE"));
+  ASSERT_NE(meterMode, nullptr);
+  // The index of air the application's cell shows, the nominal one without the cell.
+  double indexAir = 1.0002713;
+  if (ParamCell* cell = app->valueCellWithIdent("P_INDEX_AIR"); cell && cell->respondsTo(rt::sel<"number">))
+    indexAir = cell->perform(rt::sel<"number">).dbl();
+  const struct {
+    int32_t mode, meterKey;
+    int8_t enabled;
+  } rows[] = {{0, 1, 1}, {1, 1, 1}, {3, 1, 1}, {7, 1, 1}, {8, 1, 1}, {2, 1, 5}, {0, 0, 0}, {7, 0, 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "mode " << row.mode << ", meter key " << row.meterKey);
+    meterMode->selectionKey(row.meterKey);
+    acqParms ap{};
+    ap.valid = 1;
+    ap.acq_mode = row.mode;
+    ap.camera_max_count = 4095;
+    sysInfo si{};
+    acParms ac{};
+    ac.awm_enable = 5;
+    ASSERT_EQ(app->perform(rt::sel<"setAcParms:acqParms:sysInfoPtr:">, rt::Value::record(&ac, 0),
+                           rt::Value::record(&ap, 0), rt::Value::record(&si, 0))
+                  .integer(),
+              0);
+    EXPECT_EQ(ac.awm_enable, row.enabled) << "5: the scan's record leaves it as it was";
+    if (row.enabled == 1) { EXPECT_DOUBLE_EQ(ac.index_air, indexAir); }
+    EXPECT_EQ(ac.do_avg, row.mode == 2 ? 0 : 1) << "a scan takes no averaging fields";
+  }
 }
 
 TEST(KvlAppScan, AValueTheScanNeedsLeftEmptyRefusesTheScan) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_cell_values.h"
 #include "app/app_host.h"
 #include "app/file_manager/file_manager.h"
 #include "cells/maps/frame_map_cells.h"
@@ -257,13 +258,11 @@ App* App::newApp(const rt::Class* cls) {
   b.bandIn[0] = metres("P_BAND_IN", "Bandwidth-In:", kNoValue, 0, 1e-6);
   if (b.f.multiWavelengthFeature)
     for (int n = 1; n <= 4; ++n) {
-      char ident[32], label[32];
-      std::snprintf(ident, sizeof ident, n == 2 ? "P_SEC_WAVE_IN" : "P_WAVE_IN_%d", n);
+      char label[32];
       std::snprintf(label, sizeof label, "Wavelength-In %d:", n);
-      b.waveIn[n] = metres(ident, label, 6.328e-7, 1e-7, 1e-4);
-      std::snprintf(ident, sizeof ident, "P_BAND_IN_%d", n);
+      b.waveIn[n] = metres(app_cells::waveInIdent(n).c_str(), label, 6.328e-7, 1e-7, 1e-4);
       std::snprintf(label, sizeof label, "Bandwidth-In %d:", n);
-      b.bandIn[n] = metres(ident, label, 0, 0, 1e-6);
+      b.bandIn[n] = metres(app_cells::bandInIdent(n).c_str(), label, 0, 0, 1e-6);
     }
   // (11)
   b.intfSF = b.dep(b.num(nullptr, "P_INTF_SF", "Intf Scale Factor:", 0.5, 0.125, 10, 5, 3));

@@ -499,6 +499,12 @@ class App2 : public App {
   // (0x4), focus and tilt (0x8, 0x10) and the spherical-distortion correction (0x20). 0, or the
   // message number of the first refusal (the record then stays unfilled).
   int32_t setAcqParmsSysInfoPtrOptions(void* acqParmsRecord, void* sysInfoRecord, uint32_t options);
+  // "setAcqParms::": the application's own record, for the analysis and the focus and tilt
+  // procedures: options 0 clears it (unfilled); otherwise 0x8 switches focus on and 0x10 tilt
+  // (else the tilt takes its cell), 0x20 the spherical-distortion correction (else its cell), and
+  // the fields a bit does not set keep the last fill's values. 0 or the message number of the
+  // first refusal.
+  int32_t setAcqParms(void* sysInfoRecord, uint32_t options);
   // "setAcParms:acqParms:sysInfoPtr:": the hardware record of a filled acquisition record; 0 or a
   // message number.
   int32_t setAcParmsAcqParmsSysInfoPtr(void* acParmsRecord, void* acqParmsRecord, void* sysInfoRecord);
@@ -617,6 +623,9 @@ class App2 : public App {
   // The nulling manager fills its group of the record for one stage of settings (0x40 the
   // nulling, 0x80 its calibration); 0 without a manager, else its answer.
   int32_t autoNullSettings(acqParms* ap, sysInfo* si, uint32_t stage);
+  // The wavelength meter's part of the hardware record: read during the grab when the meter's
+  // manager asks for it (with the air's index), else not.
+  void wavelengthMeterFields(acParms* ac);
   // The phase-connection record of the settings; all zero for a null record.
   App2* setCnParmsFromAcq(connectParms* cp, const acqParms* ap);
   // Whether the application's setup type suits the instrument; the base accepts every one.
@@ -624,15 +633,19 @@ class App2 : public App {
   // The application's default ramp gain.
   virtual int32_t rampGainDflt() { return int32_t(rampGainDefault()); }
   // The phase-connection values of the settings, from the cells, for the applications whose
-  // features offer the connection algorithm.
-  void fillConnection(acqParms* ap);
+  // features offer the connection algorithm, and with them the removed surface unless told not to.
+  void fillConnection(acqParms* ap, bool removedSurface = true);
   // The same values from the cells whatever the features say (a replay takes them as they stand).
   void connectionFromCells(acqParms* ap);
   // The fit removed from the maps ("Remove:") and its code for the analysis.
   void fillRemovedSurface(acqParms* ap);
   // The focus group when focus is on and the tilt group when tilt is on; the motion controller is
-  // asked for the axes only with askMotion.
-  int32_t fillFocusTiltGroups(acqParms* ap, bool askMotion);
+  // asked for the focus axis (kAskFocusAxis) and the tilt axes (kAskTiltAxes) as the bits say.
+  static constexpr uint32_t kAskFocusAxis = 1, kAskTiltAxes = 2;
+  int32_t fillFocusTiltGroups(acqParms* ap, uint32_t askMotion);
+  // The encoded zoom's present magnification into mag: 0 (also without a manager) or the
+  // manager's message of a failed read.
+  int32_t readEncZoomMag(double* mag);
   // The scan-focus maps a focus scan fills: the intensity map when a centring follows the focus
   // (centring modes 2, 4 and 5) or a window shows it, the height map when a window shows it.
   void scanFocusMatsFor(acqParms* ap);
@@ -689,7 +702,10 @@ class App2 : public App {
   // or -1 with the message in text. frames receive the averaged intensity.
   int32_t acquireIlluminationProfile(sysInfo* si, const AcqPrepared& prepared, acParms* ac, acmat* frames,
                                      std::string* text);
-  int32_t fillAcqParms(acqParms* ap, sysInfo* si, rt::Object* cal, uint32_t options);
+  // The settings record of a caller that acquires by itself (own false) or of the application
+  // itself (own true: the fields the analysis and the focus and tilt procedures use, the camera
+  // first, the system record not needed); 0 or the message number of the first refusal.
+  int32_t fillAcqParms(acqParms* ap, sysInfo* si, rt::Object* cal, uint32_t options, bool own);
   // The instrument fields of ac for an acquisition of that mode: 0 or a message number; level
   // receives the light level the record asks for.
   int32_t fillAcParms(acParms* ac, sysInfo* si, int32_t mode, int32_t phaseResKey, double minModPct, double maxCount,
@@ -809,4 +825,7 @@ double unit_factor(rt::Object* converter, int32_t from, int32_t to);
 rt::CharString* new_text(const char* t);
 // Whether the user asked to abort (the library's abort check).
 bool aborted();
+// The lateral calibrator's spherical-distortion calibration copied into out: 0, or the message
+// number when it has none that can be used.
+int32_t sdc_calibration(rt::Object* cal, acqSdcCal* out);
 }  // namespace app2_parts

@@ -42,10 +42,6 @@ using namespace app_cells;
 
 namespace {
 
-// Profiler system types that offer a wavelength selection.
-bool has_wavelength_select(int type) { return type == 3 || type == 6 || type == 19 || type == 27 || type == 30 || type == 32 || type == 33; }
-bool is_wave_monitor(int type) { return type == 19 || type == 27 || type == 30 || type == 32 || type == 33; }
-
 const char* cell_text(App* app, const char* ident) {
   ParamCell* c = app->valueCellWithIdent(ident);
   return c && c->respondsTo(rt::sel<"string">) ? c->perform(rt::sel<"string">).str() : nullptr;
@@ -75,7 +71,31 @@ int32_t acq_prepare_setup_type(App* app) {
   return keyOf(app, "P_SETUP_TYPE", 0);
 }
 
+// The least number of valid phase averages an averaged acquisition keeps a pixel with: the
+// percentage of "P_PHASE_AVG_MIN_N_PCT" of the count, rounded, at least 1.
+int16_t phase_avg_min_n(App* app, int32_t count) {
+  return int16_t(std::max(1, int(0.01 * numberOf(app, "P_PHASE_AVG_MIN_N_PCT") * count + 0.5)));
+}
+
 }  // namespace
+
+namespace app2_parts {
+int32_t sdc_calibration(rt::Object* cal, acqSdcCal* out) {
+  const auto* c = cal->respondsTo(rt::sel<"sdcCalibration">)
+                      ? static_cast<const acqSdcCal*>(cal->perform(rt::sel<"sdcCalibration">).ptr())
+                      : nullptr;
+  if (!c || !c->valid) return 1036;
+  *out = *c;
+  return 0;
+}
+}  // namespace app2_parts
+
+int32_t App2::readEncZoomMag(double* mag) {
+  rt::Object* encZoom = getRqiEncZoomMgr();
+  if (!encZoom || !encZoom->respondsTo(rt::sel<"getRqiEncZoomCurMag:">)) return 0;
+  // The manager answers the message of a failed read itself.
+  return int32_t(encZoom->perform(rt::sel<"getRqiEncZoomCurMag:">, rt::Value::record(mag, 0)).integer());
+}
 
 // The coherence-mode and surface-filter switches of the zoom interferometer (1 or 2 each) go with
 // the data and decide which system error map suits it; other systems, and a record without its
@@ -253,11 +273,8 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
                                 snapFrames > 0 ? snapFrames : 1, &level))
       return m;
     // A phase measurement reads the wavelength meter during its grab when the meter's manager
-    // asks for it, with the air's index for a meter that reads in vacuum only.
-    if (mode == 0 && absWaveMeterMgr() && absWaveMeterMgr()->respondsTo(rt::sel<"autoAcquisitionEnabled">)) {
-      ac->awm_enable = int8_t(absWaveMeterMgr()->perform(rt::sel<"autoAcquisitionEnabled">).integer() ? 1 : 0);
-      ac->index_air = indexAir();
-    }
+    // asks for it.
+    if (mode == 0) wavelengthMeterFields(ac);
     // Recorded with the data: without them every data file would say 0.
     ap->light_level_value = level;
     ap->camera_max_count = out->maxCount;
@@ -357,8 +374,7 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
     ap->phase_processing = 1;
     ap->rem_tilt_bias = int8_t(stateOf(this, "P_REMOVE_TILT_BIAS"));
     ap->phase_avg_cnt = int32_t(numberOf(this, "P_PHASE_AVG_CNT"));
-    if (ap->phase_avg_cnt > 1)
-      ap->phase_avg_min_n = int16_t(std::max(1, int(0.01 * numberOf(this, "P_PHASE_AVG_MIN_N_PCT") * ap->phase_avg_cnt + 0.5)));
+    if (ap->phase_avg_cnt > 1) ap->phase_avg_min_n = phase_avg_min_n(this, ap->phase_avg_cnt);
     ap->phase_avg_pause = int8_t(stateOf(this, "P_PHASE_AVG_PAUSE"));
     ap->trim_cnt = int16_t(numberOf(this, "P_TRIM_CNT"));
     ap->trim_mode = int8_t(keyOf(this, "P_TRIM_MODE"));
@@ -455,7 +471,7 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
 int32_t App2::fillWavelengthSelection(acqParms* ap, const sysInfo* si, int32_t mode, int32_t fda, bool phaseProc) {
   ParamCell* select = valueCellWithIdent("P_WAVELEN_SELECT");
   const int systemType = si ? si->system_type : -1;
-  if (si && has_wavelength_select(systemType) && select && (mode == 0 || (mode == 2 && is_scan_type_20_22(fda)))) {
+  if (sys_type_has_wavelength_select(si) && select && (mode == 0 || (mode == 2 && is_scan_type_20_22(fda)))) {
     if (mode == 0) ap->multi_wavelength = 1;
     if (!parseWavelengthSelect(cell_text(this, "P_WAVELEN_SELECT"), systemType == kSystemVexorB, ap->wavelen_sel,
                                &ap->n_wavelengths, &ap->auto_wavelength))
@@ -482,11 +498,8 @@ void App2::fillWavelengthValues(acqParms* ap) {
       ap->bandwidth_in[1] = float(numberOf(this, "P_BAND_IN"));
       return;
     }
-    char wave[24], band[24];
-    std::snprintf(wave, sizeof wave, n == 2 ? "P_SEC_WAVE_IN" : "P_WAVE_IN_%d", n);
-    std::snprintf(band, sizeof band, "P_BAND_IN_%d", n);
-    ap->wavelength_in[n] = float(numberOf(this, wave));
-    ap->bandwidth_in[n] = float(numberOf(this, band));
+    ap->wavelength_in[n] = float(numberOf(this, waveInIdent(n).c_str()));
+    ap->bandwidth_in[n] = float(numberOf(this, bandInIdent(n).c_str()));
   };
   for (int i = 0; i < ap->n_wavelengths; ++i) copy_wave(ap->wavelen_sel[i]);
   if (ap->n_wavelengths == 1 && ap->wavelen_sel[0] == 0) ap->wavelen_sel[0] = 1;
@@ -505,7 +518,7 @@ void App2::connectionFromCells(acqParms* ap) {
   ap->connect_order = int8_t(keyOf(this, "P_CONNECT_ORDER"));
 }
 
-void App2::fillConnection(acqParms* ap) {
+void App2::fillConnection(acqParms* ap, bool removedSurface) {
   const appFeatures* f = appFeaturesPtr();
   if (f && f->connectAlgFeature) {
     connectionFromCells(ap);
@@ -523,7 +536,7 @@ void App2::fillConnection(acqParms* ap) {
                          intensity->perform(rt::sel<"fringeContrastNeeded">).integer();
   ap->fringe_contrast_mats[0] = contrasts ? fringeContrastSlot(0) : nullptr;
   ap->fringe_contrast_mats[1] = contrasts ? fringeContrastSlot(1) : nullptr;
-  fillRemovedSurface(ap);
+  if (removedSurface) fillRemovedSurface(ap);
 }
 
 void App2::fillRemovedSurface(acqParms* ap) {
@@ -534,12 +547,12 @@ void App2::fillRemovedSurface(acqParms* ap) {
 int32_t App2::fillFocusAndTilt(acqParms* ap) {
   ap->focus = uint8_t(stateOf(this, "P_FOCUS"));
   ap->auto_tilt = uint8_t(stateOf(this, "P_AUTO_TILT"));
-  if (int32_t m = fillFocusTiltGroups(ap, true)) return m;
+  if (int32_t m = fillFocusTiltGroups(ap, kAskFocusAxis | kAskTiltAxes)) return m;
   if (ap->focus || ap->auto_tilt) scanFocusMatsFor(ap);
   return 0;
 }
 
-int32_t App2::fillFocusTiltGroups(acqParms* ap, bool askMotion) {
+int32_t App2::fillFocusTiltGroups(acqParms* ap, uint32_t askMotion) {
   if (ap->focus || ap->auto_tilt) {
     ap->focus_x_offset = float(numberOf(this, "P_FOCUS_X_OFFSET"));
     ap->focus_y_offset = float(numberOf(this, "P_FOCUS_Y_OFFSET"));
@@ -562,7 +575,7 @@ int32_t App2::fillFocusTiltGroups(acqParms* ap, bool askMotion) {
     ap->focus_surface = keyOf(this, "P_FOCUS_SURFACE");
   };
   if (ap->focus) {
-    if (askMotion && ap->focus_action != 1)
+    if ((askMotion & kAskFocusAxis) && ap->focus_action != 1)
       if (int32_t m = motion("motionCtrlFocus")) return m;
     const int32_t fm = keyOf(this, "P_FOCUS_MODE");
     ap->focus_mode = fm == 2 ? 1 : fm;
@@ -573,7 +586,7 @@ int32_t App2::fillFocusTiltGroups(acqParms* ap, bool askMotion) {
     ap->focus_offset = numberOf(this, "P_FOCUS_OFFSET");
   }
   if (ap->auto_tilt) {
-    if (askMotion && ap->focus_action != 1)
+    if ((askMotion & kAskTiltAxes) && ap->focus_action != 1)
       if (int32_t m = motion("motionCtrlTilt")) return m;
     const int32_t tm = keyOf(this, "P_AUTO_TILT_MODE");
     ap->auto_tilt_mode = tm == 2 ? 1 : tm;
@@ -606,7 +619,7 @@ int32_t App2::fillAcParms(acParms* ac, sysInfo* si, int32_t mode, int32_t phaseR
   else if (mode == 8) ac->n_buckets = snapFrames;
   if (mode == 0) {
     ac->ramp_cal = int8_t(stateOf(this, "P_RAMP_CAL"));
-    if (is_wave_monitor(si->system_type) && valueCellWithIdent("P_RAMP_GAIN") && numberOf(this, "P_RAMP_GAIN") == 0 &&
+    if (sys_type_is_wm_system(si) && valueCellWithIdent("P_RAMP_GAIN") && numberOf(this, "P_RAMP_GAIN") == 0 &&
         respondsTo(rt::sel<"setPztGain">))
       if (int32_t m = int32_t(perform(rt::sel<"setPztGain">).integer())) return m;
     ac->ramp_gain = ac_ramp_gain_of(numberOf(this, "P_RAMP_GAIN"));
@@ -621,7 +634,10 @@ int32_t App2::fillAcParms(acParms* ac, sysInfo* si, int32_t mode, int32_t phaseR
   if (ac_llc_value_to_counts(si, *level, 0, 255, &counts) == 0) ac->light_level = counts;
   if (mode == 2) return 0;
   ac->ramp_mux = int16_t(rampMux());
-  if (!inst_has_auto_llc(si)) ac->sw_llc = int8_t(stateOf(this, "P_AGC"));
+  // The gain control sets the level, so it runs only where the instrument's light level can be
+  // set, and not where the instrument controls its light automatically itself; nor on a
+  // wavelength-tuning scan, which has no phase ramp for it to judge the frames by.
+  if (mode != 7 && inst_has_llc(si) && !inst_has_auto_llc(si)) ac->sw_llc = int8_t(stateOf(this, "P_AGC"));
   if (valueCellWithIdent("P_LLC_DELAY")) ac->llc_settle_time = int16_t(1000 * numberOf(this, "P_LLC_DELAY"));
   ac->target_range = targetRange();
   ac->n_sat_skip = maxSatPnts();
@@ -630,6 +646,17 @@ int32_t App2::fillAcParms(acParms* ac, sysInfo* si, int32_t mode, int32_t phaseR
   ac->avg_keep_sat = 0;
   if (mode == 0 && ac->avg_count > 0 && si->noIntensAvg) return 612;
   return 0;
+}
+
+void App2::wavelengthMeterFields(acParms* ac) {
+  rt::Object* meter = absWaveMeterMgr();
+  if (meter && meter->respondsTo(rt::sel<"autoAcquisitionEnabled">)) {
+    ac->awm_enable = int8_t(meter->perform(rt::sel<"autoAcquisitionEnabled">).integer() ? 1 : 0);
+    // For a meter that reads in vacuum only.
+    ac->index_air = indexAir();
+  } else {
+    ac->awm_enable = 0;
+  }
 }
 
 int32_t App2::autoNullSettings(acqParms* ap, sysInfo* si, uint32_t stage) {
@@ -661,40 +688,78 @@ int32_t App2::setAcqParmsSysInfoPtrOptions(void* record, void* sysInfoRecord, ui
   ap->valid = 0;
   rt::Object* cal = windows().calibrator;
   if (!cal) return 788;
-  const int32_t msg = fillAcqParms(ap, si, cal, options);
+  const int32_t msg = fillAcqParms(ap, si, cal, options, false);
   ap->valid = msg == 0;
   return msg;
 }
 
-int32_t App2::fillAcqParms(acqParms* ap, sysInfo* si, rt::Object* cal, uint32_t options) {
+int32_t App2::setAcqParms(void* sysInfoRecord, uint32_t options) {
+  acqParms* ap = &acqParms_;
+  if (options == 0) {
+    clearAcqParms();
+    return 0;
+  }
+  ap->valid = 0;
+  rt::Object* cal = windows().calibrator;
+  if (!cal) return 788;
+  const int32_t msg = fillAcqParms(ap, static_cast<sysInfo*>(sysInfoRecord), cal, options, true);
+  ap->valid = msg == 0;
+  return msg;
+}
+
+int32_t App2::fillAcqParms(acqParms* ap, sysInfo* si, rt::Object* cal, uint32_t options, bool own) {
   auto cal_number = [&](const char* op) {
     return cal->respondsTo(rt::intern(op)) ? cal->perform(rt::intern(op)).dbl() : 0.0;
   };
   const bool diag = startupSettings.diagnosticsEnabled != 0;
+  auto camera_fields = [&] {
+    ap->camera_width = int16_t(camera().width), ap->camera_height = int16_t(camera().height);
+    ap->pixel_width = camera().pixelWidth, ap->pixel_height = camera().pixelHeight;
+  };
+  if (own) camera_fields();
   // 2. Mode and processing.
   const int32_t mode = ap->acq_mode = keyOf(this, "P_ACQUISITION_MODE");
   const bool phaseProc = (ap->phase_processing = uint8_t(phaseProcessing())) != 0;
   const int32_t fda = ap->fda_res = int8_t(keyOf(this, "P_FDA_RES"));
-  ap->fda_noise_thresh = numberOf(this, "P_FDA_NOISE_THRESH");
+  if (!own) ap->fda_noise_thresh = numberOf(this, "P_FDA_NOISE_THRESH");
   // 3 and 4. Wavelengths.
   ap->multi_wavelength = 0;
   if (int32_t m = fillWavelengthSelection(ap, si, mode, fda, phaseProc)) return m;
   fillWavelengthValues(ap);
-  // 5 to 9. Scale, lateral resolution, objective.
+  // 5 to 9. Scale, lateral resolution, objective. The spherical distortion correction measures
+  // along the sphere: its calibration and the part's radius stand in for the lateral resolution.
   ap->intf_scale_factor = numberOf(this, "P_INTF_SF");
   ap->nominal_mag = cal_number("nominalMag");
-  const double resolution = cal_number("resolution");
-  if (resolution == 0 && respondsTo(rt::sel<"lateralCalRequired">) && perform(rt::sel<"lateralCalRequired">).integer())
-    return 679;
-  ap->lateral_res = resolution / 1000;
+  auto distortion_correction = [&]() -> int32_t {
+    if (int32_t m = app2_parts::sdc_calibration(cal, &ap->sdc_cal)) return m;
+    ap->sdc_part_radius = numberOf(this, "P_PART_RADIUS");
+    if (ap->sdc_part_radius < 0) return 1037;
+    ap->lateral_res = 0;
+    return 0;
+  };
+  if (own) {
+    if (options & 0x20) ap->sdc = 1;
+    else if (valueCellWithIdent("P_SPH_DISTORTION_CORRECTION")) ap->sdc = uint8_t(stateOf(this, "P_SPH_DISTORTION_CORRECTION"));
+    if (ap->sdc)
+      if (int32_t m = distortion_correction()) return m;
+  }
+  if (!own || !ap->sdc) {
+    const double resolution = cal_number("resolution");
+    if (resolution == 0 && respondsTo(rt::sel<"lateralCalRequired">) && perform(rt::sel<"lateralCalRequired">).integer())
+      return 679;
+    ap->lateral_res = resolution / 1000;
+  }
+  if (int32_t m = readEncZoomMag(&ap->enc_zoom_mag)) return m;
   const double obliquity = cal_number("obliquity");
   if (obliquity == 0) return 813;
   ap->obliquity_factor = obliquity;
   const int32_t res = keyOf(this, "P_PHASE_RES");
   ap->phase_res = int8_t(res);
   ap->phase_res_index = int8_t(res == 0 ? 0 : res == 1 ? 1 : 2);
-  const char* objName = cal->respondsTo(rt::sel<"selectionSTR">) ? cal->perform(rt::sel<"selectionSTR">).str() : nullptr;
-  ap->obj_name = objName ? objName : "";
+  if (!own) {
+    const char* objName = cal->respondsTo(rt::sel<"selectionSTR">) ? cal->perform(rt::sel<"selectionSTR">).str() : nullptr;
+    ap->obj_name = objName ? objName : "";
+  }
   // 10. Masks.
   if (rt::Object* editor = windows().maskEditor) {
     auto mask_of = [editor](rt::Sel op) {
@@ -703,14 +768,19 @@ int32_t App2::fillAcqParms(acqParms* ap, sysInfo* si, rt::Object* cal, uint32_t 
     ap->acq_mask = mask_of(rt::sel<"acquisitionMask">);
     ap->ref_mask = mask_of(rt::sel<"referenceMask">);
     ap->test_mask = mask_of(rt::sel<"testMask">);
-  } else {
+  } else if (!own) {
     ap->ref_mask = ap->test_mask = nullptr;
   }
-  // 11. Phase settings.
+  // 11. Phase settings. The application's own record keeps the remove-fringes state its last
+  // acquisition ran with, which the analysis goes on from.
   ap->min_mod_pct = float(numberOf(this, "P_MIN_MOD_PCT"));
   ap->rem_fringes = int8_t(stateOf(this, "P_REMOVE_FRINGES"));
   ap->rem_tilt_bias = int8_t(stateOf(this, "P_REMOVE_TILT_BIAS"));
   ap->phase_avg_cnt = int32_t(numberOf(this, "P_PHASE_AVG_CNT"));
+  if (own) {
+    if (ap->phase_avg_cnt > 1) ap->phase_avg_min_n = phase_avg_min_n(this, ap->phase_avg_cnt);
+    ap->rem_fringes = int8_t(removeFringes());
+  }
   ap->phase_avg_pause = int8_t(stateOf(this, "P_PHASE_AVG_PAUSE"));
   ap->trim_cnt = int16_t(numberOf(this, "P_TRIM_CNT"));
   ap->trim_mode = int8_t(keyOf(this, "P_TRIM_MODE"));
@@ -724,6 +794,9 @@ int32_t App2::fillAcqParms(acqParms* ap, sysInfo* si, rt::Object* cal, uint32_t 
     ap->ramp_index = -1, ap->rem_fringes = 0;
   } else if (mode == 3 || mode == 8) {
     ap->ramp_index = -1, ap->rem_fringes = 0;
+  } else if (mode == 2 && own) {
+    ap->discr_mode = keyOf(this, "P_DISCR_MODE", 1);
+    ap->hardware_acquire = stateOf(this, "P_HARDWARE_ACQUIRE");
   } else if (mode == 2) {
     ap->scan_type = keyOf(this, "P_SCAN_TYPE");
     ap->discr_mode = keyOf(this, "P_DISCR_MODE", 1);
@@ -747,52 +820,61 @@ int32_t App2::fillAcqParms(acqParms* ap, sysInfo* si, rt::Object* cal, uint32_t 
       if (len == 999 && fda != -3 && !diag) return 475;
     }
   } else if (mode == 0) {
-    const int32_t n = selectNumBuckets(si, si->camera_rate, si->grab_skip, res, rampMux());
-    ap->ramp_index = rr_get_ramp_index(si, 1, n, 0, rampMux(), si->camera_rate, si->grab_skip);
+    // Without a system record (the application's own record asks for none) there is no ramp.
+    const int32_t n = si ? selectNumBuckets(si, si->camera_rate, si->grab_skip, res, rampMux()) : 0;
+    ap->ramp_index = si ? rr_get_ramp_index(si, 1, n, 0, rampMux(), si->camera_rate, si->grab_skip) : -1;
     if (ap->ramp_index < 0) {
       tb_printf("No phase ramp data for nBuckets=%d  rampMux=%d  cameraRate=%g  grabSkip=%d\n", n, rampMux(),
-                si->camera_rate, int(si->grab_skip));
+                si ? si->camera_rate : 0.0, si ? int(si->grab_skip) : 0);
       return 819;
     }
-    ap->phase_mod_correction = int8_t(stateOf(this, "P_PHASE_MOD_CORRECTION"));
+    if (!own) ap->phase_mod_correction = int8_t(stateOf(this, "P_PHASE_MOD_CORRECTION"));
   }
   // 13 to 16. Connection, sign, surface, system error, Snap Fringe subtraction.
-  fillConnection(ap);
+  fillConnection(ap, !own);
   ap->data_sign = int8_t(keyOf(this, "P_DATA_SIGN"));
   ap->auto_data_fill = int8_t(valueCellWithIdent("P_AUTO_DATA_FILL") ? stateOf(this, "P_AUTO_DATA_FILL") : 1);
-  ap->sub_sys_err = stateOf(this, "P_SUB_SYS_ERR");
-  if (ap->sub_sys_err) {
-    std::snprintf(ap->sys_err_file_name, sizeof ap->sys_err_file_name, "%s", textOf(this, "P_SYS_ERR_FILE").c_str());
+  if (!own) {
+    ap->sub_sys_err = stateOf(this, "P_SUB_SYS_ERR");
+    if (ap->sub_sys_err) {
+      std::snprintf(ap->sys_err_file_name, sizeof ap->sys_err_file_name, "%s", textOf(this, "P_SYS_ERR_FILE").c_str());
+    }
+    ap->snap_sub = mode == 8 ? int8_t(keyOf(this, "P_SNAP_FRINGE_SUB")) : 0;
+    ap->snap_trans_sphere = ap->snap_sub == 1 ? keyOf(this, "P_SNAP_FRINGE_TRANS_SPHERE") : 0;
+    point_at_sphere(ap, si);
   }
-  ap->snap_sub = mode == 8 ? int8_t(keyOf(this, "P_SNAP_FRINGE_SUB")) : 0;
-  ap->snap_trans_sphere = ap->snap_sub == 1 ? keyOf(this, "P_SNAP_FRINGE_TRANS_SPHERE") : 0;
-  point_at_sphere(ap, si);
-  // 17 to 19. The groups the options ask for.
-  if (options & 0x2) {
+  // 17 to 19. The groups the options ask for; the application's own record reads the
+  // automatic-focus mode and the centring key whatever they are, and keeps the switches the
+  // options do not set.
+  if (own || (options & 0x2)) {
     ap->auto_focus_mode = keyOf(this, "P_AUTO_FOCUS_MODE");
     ap->auto_focus_mode_on = ap->auto_focus_mode != 0;
   }
-  if (options & 0x4) {
+  if (own) {
+    ap->auto_center = keyOf(this, "P_AUTO_CENTER_MODE");
+  } else if (options & 0x4) {
     ap->auto_center = keyOf(this, "P_AUTO_CENTER_MODE");
     ap->auto_center_on = ap->auto_center != 0;
   }
-  if (options & (0x8 | 0x10)) {
+  if (own) {
+    if (options & 0x8) ap->focus = 1;
+    if (options & 0x10) ap->auto_tilt = 1;
+    else if (valueCellWithIdent("P_AUTO_TILT")) ap->auto_tilt = uint8_t(stateOf(this, "P_AUTO_TILT"));
+    if (ap->auto_tilt && ap->lateral_res == 0) return 679;
+    // The focus and tilt procedures this record is for check the stage and its axes themselves.
+    if (int32_t m = fillFocusTiltGroups(ap, 0)) return m;
+    if (ap->focus || ap->auto_tilt) ap->focus_adjustment = ap->pitch_adjustment = ap->roll_adjustment = HUGE_VAL;
+    if (ap->focus || ap->auto_tilt || (options & (0x8 | 0x10))) scanFocusMatsFor(ap);
+    if (ap->auto_tilt) ap->auto_tilt_roll_pos = ap->auto_tilt_pitch_pos = HUGE_VAL;
+  } else if (options & (0x8 | 0x10)) {
     if (int32_t m = fillFocusAndTilt(ap)) return m;
     if (ap->auto_tilt && ap->lateral_res == 0) return 679;
     ap->auto_tilt_roll_pos = ap->auto_tilt_pitch_pos = HUGE_VAL;
   }
-  if (options & 0x20) {
+  if (!own && (options & 0x20)) {
     ap->sdc = uint8_t(stateOf(this, "P_SPH_DISTORTION_CORRECTION"));
-    if (ap->sdc) {
-      const auto* sdc = cal->respondsTo(rt::sel<"sdcCalibration">)
-                            ? static_cast<const acqSdcCal*>(cal->perform(rt::sel<"sdcCalibration">).ptr())
-                            : nullptr;
-      if (!sdc || !sdc->valid) return 1036;
-      ap->sdc_cal = *sdc;
-      ap->sdc_part_radius = numberOf(this, "P_PART_RADIUS");
-      if (ap->sdc_part_radius < 0) return 1037;
-      ap->lateral_res = 0;
-    }
+    if (ap->sdc)
+      if (int32_t m = distortion_correction()) return m;
   }
   // 20. The nulling manager's group, one stage per call.
   if (appFeaturesPtr() && appFeaturesPtr()->autoNullFeature)
@@ -807,9 +889,12 @@ int32_t App2::fillAcqParms(acqParms* ap, sysInfo* si, rt::Object* cal, uint32_t 
                                 .integer()))
       return m;
   // 21 to 23. The instrument and the part.
+  ap->exit_pupil_diam = numberOf(this, "P_EXIT_PUPIL_DIAM");
+  ap->part_thickness = numberOf(this, "P_PART_THICKNESS");
+  ap->refractive_index = numberOf(this, "P_REFRACTIVE_INDEX");
+  if (own) return 0;
   if (valueCellWithIdent("P_DMI_AVG")) ap->dmi_avg = int32_t(numberOf(this, "P_DMI_AVG"));
-  ap->camera_width = int16_t(camera().width), ap->camera_height = int16_t(camera().height);
-  ap->pixel_width = camera().pixelWidth, ap->pixel_height = camera().pixelHeight;
+  camera_fields();
   ap->light_level_value = lightLevel();
   if (startupSettings.diagnosticOptions & kDiagRandomLightLevel)
     ap->light_level_value = u_rand() * 255;
@@ -824,9 +909,6 @@ int32_t App2::fillAcqParms(acqParms* ap, sysInfo* si, rt::Object* cal, uint32_t 
   ap->measurement_id = int32_t(numberOf(this, "P_MEASUREMENT_ID"));
   ap->f_number = numberOf(this, "P_F_NUMBER");
   ap->numeric_aperture = ap->f_number > 0 ? 1 / (2 * ap->f_number) : 0;
-  ap->exit_pupil_diam = numberOf(this, "P_EXIT_PUPIL_DIAM");
-  ap->part_thickness = numberOf(this, "P_PART_THICKNESS");
-  ap->refractive_index = numberOf(this, "P_REFRACTIVE_INDEX");
   if (int e = app2_read_instr_switches(si, ap->instr_switches)) return errorNumToMessage(e);
   ap->setup_type = acq_prepare_setup_type(this);
   return 0;
@@ -851,7 +933,11 @@ int32_t App2::setAcParmsAcqParmsSysInfoPtr(void* acRecord, void* acqRecord, void
   }
   const double maxCount = board ? app_acquire::camera_full_scale(si) : 255.0;
   const int32_t avgCount = intensAvgCountIfEnabled();
-  if (ap->acq_mode == 7) return 0;
   double level = 0;
-  return fillAcParms(ac, si, ap->acq_mode, ap->phase_res, numberOf(this, "P_MIN_MOD_PCT"), maxCount, avgCount, 1, &level);
+  if (int32_t m = fillAcParms(ac, si, ap->acq_mode, ap->phase_res, numberOf(this, "P_MIN_MOD_PCT"), maxCount, avgCount,
+                              1, &level))
+    return m;
+  // Every grab but a scan's reads the wavelength meter when its manager asks for it.
+  if (ap->acq_mode != 2) wavelengthMeterFields(ac);
+  return 0;
 }

@@ -364,19 +364,14 @@ int32_t App2::execFocusTilt(int32_t kind) {
   rt::Object* cal = windows().calibrator;
   auto cal_number = [cal](rt::Sel op) { return cal && cal->respondsTo(op) ? cal->perform(op).dbl() : 0.0; };
 
-  // The settings record: cleared and filled for the adjustment, or, for the tilt alone, the last
-  // record with its tilt switched on and its tilt settings read again.
+  // The settings record: cleared and filled for the adjustment, or, for the tilt alone, the
+  // application's record filled again with its tilt switched on, the fields the tilt does not set
+  // (the focus switch among them) as the last fill left them.
   acqParms& ap = acqParms_;
   int32_t phaseKey = keyOf(this, "P_PHASE_RES");
   double minModPct = numberOf(this, "P_FOCUS_MIN_MOD_PCT");
   if (kind == kTilt) {
-    ap.auto_tilt = 1;
-    ap.lateral_res = cal_number(rt::sel<"resolution">) / 1000;
-    ap.phase_res = int8_t(phaseKey);
-    ap.min_mod_pct = float(numberOf(this, "P_MIN_MOD_PCT"));
-    if (int32_t m = fillFocusTiltGroups(&ap, false)) return m;
-    ap.auto_tilt_roll_pos = ap.auto_tilt_pitch_pos = HUGE_VAL;
-    ap.valid = 1;
+    if (int32_t m = setAcqParms(si, 0x10)) return m;
     if (ap.lateral_res <= 0) return kMsgLateralCalTilt;
     phaseKey = ap.phase_res;
     minModPct = ap.min_mod_pct;
@@ -396,7 +391,7 @@ int32_t App2::execFocusTilt(int32_t kind) {
     ap.auto_focus_mode_on = ap.auto_focus_mode != 0;
     ap.auto_center = keyOf(this, "P_AUTO_CENTER_MODE");
     ap.hardware_acquire = stateOf(this, "P_HARDWARE_ACQUIRE");
-    if (int32_t m = fillFocusTiltGroups(&ap, false)) return m;
+    if (int32_t m = fillFocusTiltGroups(&ap, 0)) return m;
     ap.focus_pos = ap.auto_tilt_roll_pos = ap.auto_tilt_pitch_pos = HUGE_VAL;
     ap.focus_adjustment = ap.pitch_adjustment = ap.roll_adjustment = HUGE_VAL;
     ap.valid = 1;

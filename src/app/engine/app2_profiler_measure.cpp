@@ -49,7 +49,7 @@ constexpr int32_t kMsgNoInstrument = 781, kMsgUnknownInstrument = 1141, kMsgNoCa
                   kMsgLateralCal = 679, kMsgNoObjective = 813, kMsgNoMaskEditor = 806, kProfMsgAcqMaskRequired = 19,
                   kProfMsgMasksRequired = 1098, kMsgMasksDisallowed = 1102, kMsgNoLargeAperture = 803,
                   kMsgPowerOff = 605, kMsgFocusLock = 519, kMsgZoomDoor = 1208, kMsgNoZoom = 229,
-                  kMsgAlignMode = 608, kProfMsgAborted = 916, kMsgSdcInvalid = 1036,
+                  kMsgAlignMode = 608, kProfMsgAborted = 916,
                   kMsgSdcRadius = 1037, kMsgAcqParmsNotSet = 23;
 // How long the diffuser disks may take to reach their speed before a measurement.
 constexpr uint16_t kDiskSpeedWaitMs = 10000;
@@ -62,17 +62,6 @@ double number(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) ? o->pe
 int32_t board_ready(const sysInfo* si) {
   if (!si->instOn) return kMsgPowerOff;
   if (si->board_type == kBoardHlf && !si->focusLocked) return kMsgFocusLock;
-  return 0;
-}
-
-// The lateral calibrator's spherical distortion calibration: 0, or the message when it has none
-// that can be used.
-int32_t sdc_calibration(rt::Object* cal, acqSdcCal* out) {
-  const auto* c = cal->respondsTo(rt::sel<"sdcCalibration">)
-                      ? static_cast<const acqSdcCal*>(cal->perform(rt::sel<"sdcCalibration">).ptr())
-                      : nullptr;
-  if (!c || !c->valid) return kMsgSdcInvalid;
-  *out = *c;
   return 0;
 }
 
@@ -242,21 +231,15 @@ App2* App2::acquireOptions(int32_t options) {
   acqSdcCal sdcCal{};
   const double partRadius = sdc ? numberOf(this, "P_PART_RADIUS") : 0;
   double encZoomMag = 0;
-  rt::Object* encZoom = getRqiEncZoomMgr();
   if (!hw) msg = kMsgNoInstrument;
   else if (!hw->isKindOf(InterfHw::staticClass())) msg = kMsgUnknownInstrument;
   else if (!cal) msg = kMsgNoCalibrator;
-  else if (sdc && !(msg = sdc_calibration(cal, &sdcCal)) && !(partRadius > 0)) msg = kMsgSdcRadius;
+  else if (sdc && !(msg = app2_parts::sdc_calibration(cal, &sdcCal)) && !(partRadius > 0)) msg = kMsgSdcRadius;
   else if (!sdc && number(cal, rt::sel<"resolution">) == 0 && app2_parts::answers_yes(this, rt::sel<"lateralCalRequired">))
     msg = kMsgLateralCal;
-  auto readZoom = [&]() -> int32_t {
-    if (!encZoom || !encZoom->respondsTo(rt::sel<"getRqiEncZoomCurMag:">)) return 0;
-    // The manager answers the message of a failed read itself.
-    return int32_t(encZoom->perform(rt::sel<"getRqiEncZoomCurMag:">, rt::Value::record(&encZoomMag, 0)).integer());
-  };
   if (msg) {
     // refused above
-  } else if (int32_t m = readZoom()) {
+  } else if (int32_t m = readEncZoomMag(&encZoomMag)) {
     msg = m;
   } else if (number(cal, rt::sel<"obliquity">) == 0) {
     msg = kMsgNoObjective;

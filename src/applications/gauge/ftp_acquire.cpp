@@ -254,7 +254,7 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
   ap->part_ser_num = textPtrOf(this, "P_PART_SER_NUM");
   ap->oper_id = textPtrOf(this, "P_OPER_ID");
   ap->codev_type = keyOf(this, "P_CODEV_TYPE");
-  if (int32_t m = fillFocusTiltGroups(ap, true)) return o.message(m);
+  if (int32_t m = fillFocusTiltGroups(ap, kAskFocusAxis | kAskTiltAxes)) return o.message(m);
   // The focus scan keeps its maps only while a window shows them.
   if (ap->focus || ap->auto_tilt) {
     DataCell* focusMap = ftpData()->scanFocusMap;

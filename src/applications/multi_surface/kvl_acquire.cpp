@@ -120,13 +120,7 @@ int32_t KVLApp::setAcParmsKvl(void* acParmsRecord, void* acqParmsRecord, void* s
   ac->min_mod_count = int32_t(app_cells::numberOf(this, "P_MIN_MOD_CNT", 0));
   ac->ramp_gain = ac_ramp_gain_of(app_cells::numberOf(this, "P_RAMP_GAIN", 0));
   ac->ramp_gain_dflt = ac_ramp_gain_of(rampGainDflt());
-  rt::Object* awm = absWaveMeterMgr();
-  if (awm && awm->respondsTo(rt::sel<"autoAcquisitionEnabled">)) {
-    ac->awm_enable = int8_t(awm->perform(rt::sel<"autoAcquisitionEnabled">).integer() ? 1 : 0);
-    ac->index_air = indexAir();
-  } else {
-    ac->awm_enable = 0;
-  }
+  // The wavelength meter's fields came with the family's record.
   return 0;
 }
 
