@@ -201,6 +201,26 @@ void skip_line(Reader& r) {
 
 }  // namespace syscal_read_local
 
+int syscal_reading::syscal_open_file(const char* name, int digit, std::string* full_path, std::string* text) {
+  char head[1008];
+  const char* given = (name && *name) ? name : tb_get_host_suffix_name(digit);
+  std::snprintf(head, sizeof head, "file \"%s\":\n", given);
+  syscal_msg_set_head2(head);
+  const char* found = nullptr;
+  if (int e = tb_find_config_file(given, &found)) {
+    syscal_read_msg("Cannot access file.");
+    return e;
+  }
+  char full[261];
+  std::snprintf(full, sizeof full, "%s", found);
+  std::snprintf(head, sizeof head, "file \"%s\":\n", full);
+  syscal_msg_set_head2(head);
+  tb_printf("Reading system calibration file: \"%s\"\n", full);
+  if (int e = syscal_read_local::load_file(full, *text)) return e;
+  *full_path = full;
+  return 0;
+}
+
 // The entry loop: an unrecognised word stops the reading at once, end of file inside an entry
 // ends it with ERR_EOF, any other failing entry is followed by its line number and the next
 // line is read, until the message limit.
@@ -210,7 +230,7 @@ static int read_stream(Reader& r) {
     r.err = 0;
     ++r.entry;
     bool eof = false;
-    std::string w = r.keyword(&eof);
+    std::string w = syscal_next_keyword(r, &eof);
     if (r.err == ERR_SB_CALFILE_SYNTAX) return ERR_SB_CALFILE_SYNTAX;
     if (!w.empty()) {
       Handler h = syscal_read_local::entry_handler(w);
@@ -254,7 +274,7 @@ int syscal_read_record(sysInfo* si, const char* name) {
     while (r.badCount < kSysBadPixels && si->calBadPixels[r.badCount][0] >= 0) ++r.badCount;
     r.entry = 1;
     bool eof = false;
-    std::string w = r.keyword(&eof);
+    std::string w = syscal_next_keyword(r, &eof);
     if (r.err) return r.err;
     if (w.empty()) return 0;
     Handler h = syscal_read_local::entry_handler(w);
@@ -264,23 +284,9 @@ int syscal_read_record(sysInfo* si, const char* name) {
   }
 
   // The file: found where configuration files are, then read whole.
-  char head[1008];
-  const char* given = (name && *name) ? name : tb_get_host_suffix_name(si->calFileNum);
-  std::snprintf(head, sizeof head, "file \"%s\":\n", given);
-  syscal_msg_set_head2(head);
-  const char* found = nullptr;
-  if (int e = tb_find_config_file(given, &found)) {
-    syscal_read_msg("Cannot access file.");
-    return e;
-  }
-  char full[261];
-  std::snprintf(full, sizeof full, "%s", found);
-  std::snprintf(head, sizeof head, "file \"%s\":\n", full);
-  syscal_msg_set_head2(head);
-  tb_printf("Reading system calibration file: \"%s\"\n", full);
-  std::string text;
-  if (int e = syscal_read_local::load_file(full, text)) return e;
-  char* path = si_strdup(full);
+  std::string full, text;
+  if (int e = syscal_open_file(name, si->calFileNum, &full, &text)) return e;
+  char* path = si_strdup(full.c_str());
   if (!path) return ERR_NO_MEM;
   si_free_text(&si->calFilePath);
   si->calFilePath = path;
