@@ -380,9 +380,18 @@ TEST(SysCalWrite, FreshRecord) {
             "# Quor System Calibration File\n"
             "RQI                     00  00  0  \n"
             "Version                 None  0  None\n"
-            "Camera Type             Unknown\n"
             "Light HeNe              0.632800\n"
             "LLC Target              150\n");
+  // A system without a board or a camera, as read from its file, is written so that it reads back.
+  {
+    TempDir::write(dir / "none.cal", "Rqi 4 1 1234\nVersion none 0 none\n");
+    Record none, back;
+    ASSERT_EQ(none.read(dir / "none.cal"), 0) << cap.text();
+    ASSERT_EQ(syscal_write_record(&none.si, (dir / "none.cal").c_str()), 0) << cap.text();
+    EXPECT_EQ(back.read(dir / "none.cal"), 0) << cap.text() << TempDir::read(dir / "none.cal");
+    EXPECT_EQ(back.si.cameraType, 0);
+    EXPECT_EQ(back.si.sysSerial, 1234);
+  }
   // Each device switched off has its Ignore line, in their order; no intensity averaging its own.
   r.si.useDualBrushMotor = r.si.useLaps = r.si.useWand = r.si.useFocusNdw = r.si.useZoom = r.si.usePzt = 0;
   r.si.noIntensAvg = 1;

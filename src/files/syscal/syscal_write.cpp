@@ -189,14 +189,18 @@ int write_lines(Out& o, const sysInfo* si) {
     result = ERR_SB_CAL_INFO_INCOMPLETE;
   }
   const uint8_t* cc = si->cameraCustom;
-  o.put("%-*s  %s", W, "Camera Type", si_camera_type_name(ct));
-  // The flag of a custom camera follows the name (the reader takes it after "custom").
-  int flag = (bt == 1 || bt == 7) ? cc[kCamInterlaceFlag]
-             : (bt == 3 || bt == 6) ? cc[kCamFieldCtrl]
-             : (ct == 12 && (bt == 8 || bt == 9)) ? cc[kCamInterlaceFlag]
-                                                  : 0;
-  if (flag) o.put("  %d\n", flag);
-  o.put("\n");
+  // No camera is no line: the reader has no word for an unknown camera and would refuse the file
+  // (a system without a board needs none; with a board it is refused above).
+  if (ct != 0) {
+    o.put("%-*s  %s", W, "Camera Type", si_camera_type_name(ct));
+    // The flag of a custom camera follows the name (the reader takes it after "custom").
+    int flag = (bt == 1 || bt == 7) ? cc[kCamInterlaceFlag]
+               : (bt == 3 || bt == 6) ? cc[kCamFieldCtrl]
+               : (ct == 12 && (bt == 8 || bt == 9)) ? cc[kCamInterlaceFlag]
+                                                    : 0;
+    if (flag) o.put("  %d\n", flag);
+    o.put("\n");
+  }
   if (si->cameraFiles[0]) {
     o.put("%-*s  %s", W, "Camera File", tv(si->cameraFiles[0]).c_str());
     if (si->cameraFiles[1]) o.put("  %s", tv(si->cameraFiles[1]).c_str());
