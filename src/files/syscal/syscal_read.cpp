@@ -118,38 +118,6 @@ int completeness(Reader& r) {
   return 0;
 }
 
-void range_defaults(Reader& r) {
-  sysInfo* si = r.si;
-  sysLlcSet* l = si->llc;
-  auto set = [](sysLlcSet& s, int lo, int hi) { s.rangeLow = uint16_t(lo), s.rangeHigh = uint16_t(hi); };
-  int n = r.llcRanges;
-  switch (si->board_type) {
-    case kBoardRqi: case kBoardHlf:
-      if (n == 0) set(l[0], 10, 159);
-      break;
-    case kBoardTarn: case kBoardNotNeeded:
-      if (si->system_type == kSystemRwx)
-        set(l[0], 2, si->cameraType == kCameraDgFly1024 ? 800 : 532);
-      else if (si->board_type == kBoardNotNeeded)
-        set(l[0], 10, 159);
-      else if (n == 0) set(l[0], 0, 4095);
-      break;
-    case kBoardFtp:
-      if (n == 0) set(l[0], 0, 3685);
-      break;
-    case kBoardVktr:
-      if (n == 0) set(l[0], 0, 4095);
-      if (n < 2) set(l[1], 0, 100);
-      break;
-    case kBoardCan:
-      if (n == 0) set(l[0], 0, 65535);
-      if (n < 2) set(l[1], 0, 65535);
-      break;
-    default:
-      break;
-  }
-}
-
 void motor_plausibility(sysInfo* si) {
   if (si->board_type != kBoardCan && si->zoom == 2) {
     syscal_read_msg("This instrument cannot have a motorized zoom.");
@@ -219,6 +187,36 @@ int syscal_reading::syscal_open_file(const char* name, int digit, std::string* f
   if (int e = syscal_read_local::load_file(full, *text)) return e;
   *full_path = full;
   return 0;
+}
+
+// The light-level ranges a board gets where its file gives fewer pairs than it has.
+void syscal_llc_range_defaults(int32_t board, int32_t system, int32_t camera, sysLlcSet* l, int given) {
+  auto set = [](sysLlcSet& s, int lo, int hi) { s.rangeLow = uint16_t(lo), s.rangeHigh = uint16_t(hi); };
+  switch (board) {
+    case kBoardRqi: case kBoardHlf:
+      if (given == 0) set(l[0], 10, 159);
+      break;
+    case kBoardTarn: case kBoardNotNeeded:
+      if (system == kSystemRwx)
+        set(l[0], 2, camera == kCameraDgFly1024 ? 800 : 532);
+      else if (board == kBoardNotNeeded)
+        set(l[0], 10, 159);
+      else if (given == 0) set(l[0], 0, 4095);
+      break;
+    case kBoardFtp:
+      if (given == 0) set(l[0], 0, 3685);
+      break;
+    case kBoardVktr:
+      if (given == 0) set(l[0], 0, 4095);
+      if (given < 2) set(l[1], 0, 100);
+      break;
+    case kBoardCan:
+      if (given == 0) set(l[0], 0, 65535);
+      if (given < 2) set(l[1], 0, 65535);
+      break;
+    default:
+      break;
+  }
 }
 
 // The entry loop: an unrecognised word stops the reading at once, end of file inside an entry
@@ -298,7 +296,7 @@ int syscal_read_record(sysInfo* si, const char* name) {
   if (result) return result;
   if (syscal_msg_count() > 0) return ERR_SB_CALFILE_INVALID;
   if ((result = syscal_read_local::completeness(r))) return result;
-  syscal_read_local::range_defaults(r);
+  syscal_llc_range_defaults(si->board_type, si->system_type, si->cameraType, si->llc, r.llcRanges);
   syscal_read_local::motor_plausibility(si);
   return 0;
 }
