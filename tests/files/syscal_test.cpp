@@ -836,6 +836,9 @@ TEST(SysCalRead, CompletenessByTypeAndTheDefaultLightRanges) {
        "Calibration file missing system gain.\n", -1, 0, 0},
       {"a CAN board's second range", "RqiCan 26 12 100006" + v + "can\nLLC Range 0 600\nLLC Target 150\nMacAddress 00 50 C2 11 22 33\n",
        0, "", 1, 0, 65535},
+      {"a gauge board's range", "Ftp 16 1 1234" + v + "ftp\nInstrComm COM1\nInvertData 0\nPifoc 1234\n", 0, "", 0, 0, 3685},
+      {"a profiler board's second range", "Vexor7 7 1 1234" + v + "vktr\nInstrComm COM1\nPifoc 1234\nLight hene 0.6328\n"
+       "LLC Range 5 4000\n", 0, "", 1, 0, 100},
       {"rwx on a tarn board replaces the range given", "Rwx 4 1 1234" + v + "tarn\nLight HeNe 0.6328\nLLC Range 0 4095\n", 0,
        "", 0, 2, 532},
   };
