@@ -22,8 +22,9 @@ struct ecCorrectionBlock {
 using ecToolFn = int32_t (*)(acmat* frames, datamat* out, dfAttr* attr, ecCorrectionBlock* block,
                              double fraction, int32_t code);
 
-// 0 when the entry point is at hand or was looked for before; ERR_TSX_NO_DLL when the library
-// (tried again next time) or its entry point (not looked for again) is missing.
+// 0 when the entry point is at hand; ERR_TSX_NO_DLL when the library (tried again next time) or
+// its entry point (not looked for again, and answered so on every later call, since no map can be
+// converted without it) is missing.
 [[nodiscard]] int ec_init();
 // 0, ERR_TOO_FEW_FRINGES for a plug-in result of 10, ERR_CANT_CALCULATE for any other result,
 // or ERR_TSX_NO_DLL when there is no plug-in to call.

@@ -36,6 +36,7 @@
 #include "views/plots/relief/d3s_model_cntrl_pnl.h"
 #include "views/plots/relief/d3s_model_plot_vw.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/label_value.h"
 #include "views/plots/relief/ob_cntrl_pnl.h"
 #include "views/plots/relief/ob_plot_vw.h"
 #include "plots/vq/lit_surface.h"
@@ -434,6 +435,23 @@ TEST_F(ReliefPlotsOnX, TheObliquePlotsControllerShowsOnTheScreen) {
     long other = 0;
     for (int x = int(b->left()) + 3; x < int(b->right()) - 3; ++x) other += after.at(x, int(b->top() + b->bottom()) / 2) != face;
     EXPECT_GT(other, 3) << "the text " << b->str() << " is drawn";
+  }
+  // The two z fields stand centred over the two button columns: on the screen, the first and last
+  // pixels that differ from the panel's ground in a row through a field lie as far from the
+  // panel's middle as those in a row through the first buttons.
+  auto span = [&](int y) {
+    const uint32_t ground = after.at(int(panel->left()), y);
+    int first = int(panel->left()), last = int(panel->right());
+    while (first < last && after.at(first, y) == ground) ++first;
+    while (last > first && after.at(last, y) == ground) --last;
+    return std::pair{first, last};
+  };
+  Button* update = panel->button(ObCntrlPnl::kUpdate);
+  const auto [bl, br] = span(int(update->top() + update->bottom()) / 2);
+  ASSERT_LT(bl, br);
+  for (LabelValueLabel* f : {panel->upperZField(), panel->lowerZField()}) {
+    const auto [fl, fr] = span(int(f->top() + f->bottom()) / 2);
+    EXPECT_EQ(fl + fr, bl + br) << "a field at " << fl << ".." << fr << " over buttons at " << bl << ".." << br;
   }
   ob->closeControlPanel();
   ob->deleteControlPanel();

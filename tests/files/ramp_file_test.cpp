@@ -131,6 +131,8 @@ TEST(RampFile, WriterGivesTheSameBytes) {
   // nothing to write: refused, no file left
   EXPECT_EQ(rr_write_ramp_file((dir / "x.ramp").c_str(), &h, nullptr), ERR_INVALID_PARAM);
   EXPECT_FALSE(std::filesystem::exists(dir / "x.ramp"));
+  // a file that cannot be created
+  EXPECT_EQ(rr_write_ramp_file((dir / "no/such.ramp").c_str(), &h, pts), ERR_CANT_CREATE_FILE);
   // header only
   h.nPoints = 0;
   ASSERT_EQ(rr_write_ramp_file(out.c_str(), &h, pts), 0);

@@ -380,9 +380,18 @@ TEST(SysCalWrite, FreshRecord) {
             "# Quor System Calibration File\n"
             "RQI                     00  00  0  \n"
             "Version                 None  0  None\n"
-            "Camera Type             Unknown\n"
             "Light HeNe              0.632800\n"
             "LLC Target              150\n");
+  // A system without a board or a camera, as read from its file, is written so that it reads back.
+  {
+    TempDir::write(dir / "none.cal", "Rqi 4 1 1234\nVersion none 0 none\n");
+    Record none, back;
+    ASSERT_EQ(none.read(dir / "none.cal"), 0) << cap.text();
+    ASSERT_EQ(syscal_write_record(&none.si, (dir / "none.cal").c_str()), 0) << cap.text();
+    EXPECT_EQ(back.read(dir / "none.cal"), 0) << cap.text() << TempDir::read(dir / "none.cal");
+    EXPECT_EQ(back.si.cameraType, 0);
+    EXPECT_EQ(back.si.sysSerial, 1234);
+  }
   // Each device switched off has its Ignore line, in their order; no intensity averaging its own.
   r.si.useDualBrushMotor = r.si.useLaps = r.si.useWand = r.si.useFocusNdw = r.si.useZoom = r.si.usePzt = 0;
   r.si.noIntensAvg = 1;
@@ -827,6 +836,9 @@ TEST(SysCalRead, CompletenessByTypeAndTheDefaultLightRanges) {
        "Calibration file missing system gain.\n", -1, 0, 0},
       {"a CAN board's second range", "RqiCan 26 12 100006" + v + "can\nLLC Range 0 600\nLLC Target 150\nMacAddress 00 50 C2 11 22 33\n",
        0, "", 1, 0, 65535},
+      {"a gauge board's range", "Ftp 16 1 1234" + v + "ftp\nInstrComm COM1\nInvertData 0\nPifoc 1234\n", 0, "", 0, 0, 3685},
+      {"a profiler board's second range", "Vexor7 7 1 1234" + v + "vktr\nInstrComm COM1\nPifoc 1234\nLight hene 0.6328\n"
+       "LLC Range 5 4000\n", 0, "", 1, 0, 100},
       {"rwx on a tarn board replaces the range given", "Rwx 4 1 1234" + v + "tarn\nLight HeNe 0.6328\nLLC Range 0 4095\n", 0,
        "", 0, 2, 532},
   };
@@ -878,6 +890,72 @@ TEST(SysCalRead, ResetDefaultsAndTheFieldsItKeeps) {
       {"wmSysGain (kept)", s.wmSysGain, 1.5},
   };
   for (const auto& f : fields) EXPECT_EQ(f.got, f.want) << f.field;
+}
+
+// The light-level ranges a file leaves to the board's defaults, or gives itself, are written so
+// that the file reads back with the same ranges.
+TEST(SysCalWrite, LightRangesReadBack) {
+  const std::string can = "Lumivex31 31 1 1234\nVersion none 0 can\nMacAddress 00 50 C2 11 22 33\n"
+                          "Pifoc 1234\nCamera Type xc77\n";
+  const std::string vktr = "Vexor7 7 1 1234\nVersion none 0 vktr\nInstrComm COM1\nPifoc 1234\n"
+                           "Camera Type xc77\nLight hene 0.6328\n";
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"a CAN board's defaults", can},
+      {"a CAN board's first range", can + "LLC Range 0 600\n"},
+      {"a CAN board's first range as a profiler's default", can + "LLC Range 0 4095\n"},
+      {"a CAN board's second range as a profiler's default", can + "LLC Range 0 600 0 100\n"},
+      {"a CAN board's two ranges", can + "LLC Range 0 600 10 50\n"},
+      {"a CAN interferometer's two ranges",
+       "RqiCan 23 1 1234\nVersion none 0 can\nMacAddress 00 50 C2 11 22 33\nLLC Target 150\n"
+       "Camera Type xc77\nLLC Range 0 600 10 50\n"},
+      {"a gauge board's range",
+       "Ftp 16 1 1234\nVersion none 0 ftp\nInstrComm COM1\nInvertData 0\nPifoc 1234\nCamera Type xc77\n"
+       "LLC Range 0 3000\n"},
+      {"a system without a board", "Rqi 4 1 1234\nVersion none 0 none\nLLC Range 5 70\n"},
+      {"a profiler board's defaults", vktr},
+      {"a profiler board's two ranges", vktr + "LLC Range 5 4000 1 90\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CapturePrintf cap;
+    TempDir dir;
+    TempDir::write(dir / "in.cal", c.text);
+    Record a, b;
+    ASSERT_EQ(a.read(dir / "in.cal"), 0) << cap.text();
+    ASSERT_EQ(syscal_write_record(&a.si, (dir / "out.cal").c_str()), 0) << cap.text();
+    ASSERT_EQ(b.read(dir / "out.cal"), 0) << cap.text() << TempDir::read(dir / "out.cal");
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(b.si.llc[k].rangeLow, a.si.llc[k].rangeLow) << k;
+      EXPECT_EQ(b.si.llc[k].rangeHigh, a.si.llc[k].rangeHigh) << k;
+    }
+  }
+}
+
+// Each system type on each board family, read from a file that names everything any of them
+// needs, is written into a file that reads back and writes again the same.
+TEST(SysCalWrite, EverySystemOnEveryBoardReadsBackAfterWriting) {
+  for (int st = 4; st <= 35; ++st) {
+    if (st == 9) continue;  // no such system type
+    for (const char* board : {"none", "vktr", "rqi", "tarn", "hlf", "ftp", "can", "notneeded"}) {
+      SCOPED_TRACE(std::string(si_system_type_name(st)) + " on " + board);
+      const std::string text = std::string(si_system_type_name(st)) + " 11 1 1234\nVersion none 0 " + board +
+                               "\nInstrComm COM1\nMacAddress 00 50 C2 11 22 33\nInvertData 0\nLLC Target 150\n"
+                               "Light hene 0.6328\nPifoc 1234\nwmComm COM2\nwmMonOPD 1\nCamera Type xc77\n"
+                               "NomMag 1 2\nSysMag 1 2\n";
+      CapturePrintf cap;
+      TempDir dir;
+      TempDir::write(dir / "in.cal", text);
+      Record a, b;
+      ASSERT_EQ(a.read(dir / "in.cal"), 0) << cap.text();
+      ASSERT_EQ(syscal_write_record(&a.si, (dir / "one.cal").c_str()), 0) << cap.text();
+      ASSERT_EQ(b.read(dir / "one.cal"), 0) << cap.text() << TempDir::read(dir / "one.cal");
+      ASSERT_EQ(syscal_write_record(&b.si, (dir / "two.cal").c_str()), 0) << cap.text();
+      EXPECT_EQ(TempDir::read(dir / "one.cal"), TempDir::read(dir / "two.cal"));
+    }
+  }
 }
 
 TEST(SysCalRead, ResetTwiceIsHarmless) {

@@ -77,7 +77,7 @@ static const char* const kOtherWords[] = {
 namespace {
 
 // The sorted table of every word, made once from the lists above.
-const std::vector<std::string>& keyword_table() {
+const std::vector<std::string>& syscal_keywords() {
   static const std::vector<std::string> table = [] {
     std::vector<std::string> t;
     for (const char* const* w = kOtherWords; *w; ++w) t.push_back(*w);
@@ -102,7 +102,7 @@ MsgState g_msg;
 }  // namespace
 
 bool syscal_is_keyword(const char* lower) {
-  const auto& t = keyword_table();
+  const auto& t = syscal_keywords();
   return std::binary_search(t.begin(), t.end(), std::string(lower));
 }
 

@@ -3,6 +3,9 @@
 #pragma once
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
+
+struct sysLlcSet;
 
 // Every word the file may hold (lower case); a token that is not one of them is refused.
 bool syscal_is_keyword(const char* lower);
@@ -29,3 +32,7 @@ void syscal_msg_begin(const char* head1, const char* head2);
 void syscal_msg_set_head2(const char* head2);
 void syscal_vmsg(const char* fmt, va_list ap);
 int syscal_msg_count();
+
+// The light-level ranges l[0] and l[1] that the reader gives a board of these types where its file
+// names fewer than its pairs (given: 0, 1 or 2); the writer leaves out what the reader gives back.
+void syscal_llc_range_defaults(int32_t board, int32_t system, int32_t camera, sysLlcSet* l, int given);

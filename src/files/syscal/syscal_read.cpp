@@ -118,38 +118,6 @@ int completeness(Reader& r) {
   return 0;
 }
 
-void range_defaults(Reader& r) {
-  sysInfo* si = r.si;
-  sysLlcSet* l = si->llc;
-  auto set = [](sysLlcSet& s, int lo, int hi) { s.rangeLow = uint16_t(lo), s.rangeHigh = uint16_t(hi); };
-  int n = r.llcRanges;
-  switch (si->board_type) {
-    case kBoardRqi: case kBoardHlf:
-      if (n == 0) set(l[0], 10, 159);
-      break;
-    case kBoardTarn: case kBoardNotNeeded:
-      if (si->system_type == kSystemRwx)
-        set(l[0], 2, si->cameraType == kCameraDgFly1024 ? 800 : 532);
-      else if (si->board_type == kBoardNotNeeded)
-        set(l[0], 10, 159);
-      else if (n == 0) set(l[0], 0, 4095);
-      break;
-    case kBoardFtp:
-      if (n == 0) set(l[0], 0, 3685);
-      break;
-    case kBoardVktr:
-      if (n == 0) set(l[0], 0, 4095);
-      if (n < 2) set(l[1], 0, 100);
-      break;
-    case kBoardCan:
-      if (n == 0) set(l[0], 0, 65535);
-      if (n < 2) set(l[1], 0, 65535);
-      break;
-    default:
-      break;
-  }
-}
-
 void motor_plausibility(sysInfo* si) {
   if (si->board_type != kBoardCan && si->zoom == 2) {
     syscal_read_msg("This instrument cannot have a motorized zoom.");
@@ -201,6 +169,56 @@ void skip_line(Reader& r) {
 
 }  // namespace syscal_read_local
 
+int syscal_reading::syscal_open_file(const char* name, int digit, std::string* full_path, std::string* text) {
+  char head[1008];
+  const char* given = (name && *name) ? name : tb_get_host_suffix_name(digit);
+  std::snprintf(head, sizeof head, "file \"%s\":\n", given);
+  syscal_msg_set_head2(head);
+  const char* found = nullptr;
+  if (int e = tb_find_config_file(given, &found)) {
+    syscal_read_msg("Cannot access file.");
+    return e;
+  }
+  char full[261];
+  std::snprintf(full, sizeof full, "%s", found);
+  std::snprintf(head, sizeof head, "file \"%s\":\n", full);
+  syscal_msg_set_head2(head);
+  tb_printf("Reading system calibration file: \"%s\"\n", full);
+  if (int e = syscal_read_local::load_file(full, *text)) return e;
+  *full_path = full;
+  return 0;
+}
+
+// The light-level ranges a board gets where its file gives fewer pairs than it has.
+void syscal_llc_range_defaults(int32_t board, int32_t system, int32_t camera, sysLlcSet* l, int given) {
+  auto set = [](sysLlcSet& s, int lo, int hi) { s.rangeLow = uint16_t(lo), s.rangeHigh = uint16_t(hi); };
+  switch (board) {
+    case kBoardRqi: case kBoardHlf:
+      if (given == 0) set(l[0], 10, 159);
+      break;
+    case kBoardTarn: case kBoardNotNeeded:
+      if (system == kSystemRwx)
+        set(l[0], 2, camera == kCameraDgFly1024 ? 800 : 532);
+      else if (board == kBoardNotNeeded)
+        set(l[0], 10, 159);
+      else if (given == 0) set(l[0], 0, 4095);
+      break;
+    case kBoardFtp:
+      if (given == 0) set(l[0], 0, 3685);
+      break;
+    case kBoardVktr:
+      if (given == 0) set(l[0], 0, 4095);
+      if (given < 2) set(l[1], 0, 100);
+      break;
+    case kBoardCan:
+      if (given == 0) set(l[0], 0, 65535);
+      if (given < 2) set(l[1], 0, 65535);
+      break;
+    default:
+      break;
+  }
+}
+
 // The entry loop: an unrecognised word stops the reading at once, end of file inside an entry
 // ends it with ERR_EOF, any other failing entry is followed by its line number and the next
 // line is read, until the message limit.
@@ -210,7 +228,7 @@ static int read_stream(Reader& r) {
     r.err = 0;
     ++r.entry;
     bool eof = false;
-    std::string w = r.keyword(&eof);
+    std::string w = syscal_next_keyword(r, &eof);
     if (r.err == ERR_SB_CALFILE_SYNTAX) return ERR_SB_CALFILE_SYNTAX;
     if (!w.empty()) {
       Handler h = syscal_read_local::entry_handler(w);
@@ -254,7 +272,7 @@ int syscal_read_record(sysInfo* si, const char* name) {
     while (r.badCount < kSysBadPixels && si->calBadPixels[r.badCount][0] >= 0) ++r.badCount;
     r.entry = 1;
     bool eof = false;
-    std::string w = r.keyword(&eof);
+    std::string w = syscal_next_keyword(r, &eof);
     if (r.err) return r.err;
     if (w.empty()) return 0;
     Handler h = syscal_read_local::entry_handler(w);
@@ -264,23 +282,9 @@ int syscal_read_record(sysInfo* si, const char* name) {
   }
 
   // The file: found where configuration files are, then read whole.
-  char head[1008];
-  const char* given = (name && *name) ? name : tb_get_host_suffix_name(si->calFileNum);
-  std::snprintf(head, sizeof head, "file \"%s\":\n", given);
-  syscal_msg_set_head2(head);
-  const char* found = nullptr;
-  if (int e = tb_find_config_file(given, &found)) {
-    syscal_read_msg("Cannot access file.");
-    return e;
-  }
-  char full[261];
-  std::snprintf(full, sizeof full, "%s", found);
-  std::snprintf(head, sizeof head, "file \"%s\":\n", full);
-  syscal_msg_set_head2(head);
-  tb_printf("Reading system calibration file: \"%s\"\n", full);
-  std::string text;
-  if (int e = syscal_read_local::load_file(full, text)) return e;
-  char* path = si_strdup(full);
+  std::string full, text;
+  if (int e = syscal_open_file(name, si->calFileNum, &full, &text)) return e;
+  char* path = si_strdup(full.c_str());
   if (!path) return ERR_NO_MEM;
   si_free_text(&si->calFilePath);
   si->calFilePath = path;
@@ -292,7 +296,7 @@ int syscal_read_record(sysInfo* si, const char* name) {
   if (result) return result;
   if (syscal_msg_count() > 0) return ERR_SB_CALFILE_INVALID;
   if ((result = syscal_read_local::completeness(r))) return result;
-  syscal_read_local::range_defaults(r);
+  syscal_llc_range_defaults(si->board_type, si->system_type, si->cameraType, si->llc, r.llcRanges);
   syscal_read_local::motor_plausibility(si);
   return 0;
 }

@@ -47,20 +47,21 @@ class Out {
   bool failed_ = false;
 };
 
-// The light-level range line is needed when a range differs from the board's default.
+// The light-level range line is needed when the ranges differ from what the reader gives back
+// without it (level 0), or with the first pair alone (1); else it names both pairs (2).
 int llc_range_level(const sysInfo* si) {
-  int bt = si->board_type, st = si->system_type;
-  const sysLlcSet* l = si->llc;
-  auto is = [](const sysLlcSet& s, int lo, int hi) { return s.rangeLow == lo && s.rangeHigh == hi; };
-  int level = 0;
-  if ((bt == 3 || bt == 6) && !is(l[0], 10, 159)) level = 1;
-  if ((bt == 5 || st == 21) && !is(l[0], 0, 4095)) level = 1;
-  if (bt == 8 && u_one_of(st, {11, 13, 22, 28, 29, 34, 35}) && !is(l[0], 0, 65535)) level = 1;
-  if (bt == 1 || (bt == 8 && st == 31)) {
-    if (!is(l[0], 0, 4095)) level = 1;
-    if (!is(l[1], 0, 100)) level = 2;
+  auto same = [&](const sysLlcSet* d) {
+    for (int k = 0; k < 2; ++k)
+      if (d[k].rangeLow != si->llc[k].rangeLow || d[k].rangeHigh != si->llc[k].rangeHigh) return false;
+    return true;
+  };
+  for (int given = 0; given < 2; ++given) {
+    sysLlcSet d[2] = {};
+    if (given == 1) d[0] = si->llc[0];
+    syscal_llc_range_defaults(si->board_type, si->system_type, si->cameraType, d, given);
+    if (same(d)) return given;
   }
-  return level;
+  return 2;
 }
 
 // How many magnification values the SysMag and NomMag lines carry: every value the record holds
@@ -189,14 +190,18 @@ int write_lines(Out& o, const sysInfo* si) {
     result = ERR_SB_CAL_INFO_INCOMPLETE;
   }
   const uint8_t* cc = si->cameraCustom;
-  o.put("%-*s  %s", W, "Camera Type", si_camera_type_name(ct));
-  // The flag of a custom camera follows the name (the reader takes it after "custom").
-  int flag = (bt == 1 || bt == 7) ? cc[kCamInterlaceFlag]
-             : (bt == 3 || bt == 6) ? cc[kCamFieldCtrl]
-             : (ct == 12 && (bt == 8 || bt == 9)) ? cc[kCamInterlaceFlag]
-                                                  : 0;
-  if (flag) o.put("  %d\n", flag);
-  o.put("\n");
+  // No camera is no line: the reader has no word for an unknown camera and would refuse the file
+  // (a system without a board needs none; with a board it is refused above).
+  if (ct != 0) {
+    o.put("%-*s  %s", W, "Camera Type", si_camera_type_name(ct));
+    // The flag of a custom camera follows the name (the reader takes it after "custom").
+    int flag = (bt == 1 || bt == 7) ? cc[kCamInterlaceFlag]
+               : (bt == 3 || bt == 6) ? cc[kCamFieldCtrl]
+               : (ct == 12 && (bt == 8 || bt == 9)) ? cc[kCamInterlaceFlag]
+                                                    : 0;
+    if (flag) o.put("  %d\n", flag);
+    o.put("\n");
+  }
   if (si->cameraFiles[0]) {
     o.put("%-*s  %s", W, "Camera File", tv(si->cameraFiles[0]).c_str());
     if (si->cameraFiles[1]) o.put("  %s", tv(si->cameraFiles[1]).c_str());
@@ -258,7 +263,8 @@ int write_lines(Out& o, const sysInfo* si) {
   if (l[1].config) o.put("%-*s  %d  %d\n", W, "LLC Config", l[0].config, l[1].config);
   else if (l[0].config != 1) o.put("%-*s  %d\n", W, "LLC Config", l[0].config);
   if (si->lightType == 5) o.put("%-*s  %d\n", W, "LLC Freq", l[0].freq);
-  if (u_one_of(st, {4, 8, 18, 19, 23, 25, 26, 27, 30, 32, 33}))
+  // An RQI board's file must name its target whatever the system, or it could not be read again.
+  if (u_one_of(st, {4, 8, 18, 19, 23, 25, 26, 27, 30, 32, 33}) || bt == 3)
     o.put("%-*s  %d\n", W, "LLC Target", l[0].target);
   if (si->llcOptions) o.put("%-*s  %d\n", W, "LLC Options", si->llcOptions);
   if (l[0].curLimitA) {

@@ -87,8 +87,26 @@ ObCntrlPnl* ObCntrlPnl::initLayers() {
   }
   upperZ_->outsideOrigin(pt_make(int16_t(app->left() + 5), int16_t(app->top() + 3)));
   lowerZ_->outsideOrigin(pt_make(int16_t(app->left() + 5), upperZ_->adjacentBottom()));
+  centreZFields();
   watchFields(true);
   return this;
+}
+
+// A field takes the width of its labels and value whenever they are shown again (a longer or
+// shorter unit): it is centred over the two button columns each time, where they meet.
+void ObCntrlPnl::centreZFields() {
+  if (!upperZ_ || !lowerZ_ || !buttons_[kLimits]) return;
+  const int centre = buttons_[kLimits]->outsideLeft();
+  bool moved = false;
+  for (LabelValueLabel* f : {upperZ_, lowerZ_}) {
+    const int left = centre - f->outsideWidth() / 2;
+    if (left == f->outsideLeft()) continue;
+    f->outsideLeft(int16_t(left));
+    f->format();
+    moved = true;
+  }
+  Layer* app = applicationLayer();
+  if (moved && app && visible()) app->display();
 }
 
 void ObCntrlPnl::watchFields(bool on) { watchControls({upperZ_, lowerZ_}, on); }
@@ -187,6 +205,7 @@ PCntrlPnl::ZFsFields ObCntrlPnl::zFields() const {
 
 ObCntrlPnl* ObCntrlPnl::updateZFsCntrls() {
   showZFs(zFields(), zFs_);
+  centreZFields();
   return this;
 }
 

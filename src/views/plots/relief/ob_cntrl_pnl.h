@@ -82,6 +82,7 @@ class ObCntrlPnl : public PCntrlPnl {
   ZFsFields zFields() const;
   void* zFsValsAddr() { return &zFs_; }
   void watchFields(bool on);
+  void centreZFields();
   bool converterTaken_ = false;
 
   Timer* cycleTimer_ = nullptr;
