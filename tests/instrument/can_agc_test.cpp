@@ -160,6 +160,27 @@ TEST(CanAgc, TenLostFramesInARowEndTheThread) {
   EXPECT_FALSE(can_agc_is_running());
 }
 
+// After the switch-off closed the stop event, a start runs no gain control: the thread ends at
+// once, with its message, and the mode is cleared.
+TEST(CanAgc, NoGainControlWithoutTheStopEvent) {
+  CapturePrintf cap;
+  CanRig rig(true, 40000);
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  sysInfo* si = rig.si;
+  si->liveModeSlot = si->acqModeSlot = 0;
+  ASSERT_EQ(0, fg_set_live(si, 1));
+  ASSERT_EQ(0, can_agc_close());
+  ASSERT_EQ(0, can_agc_start(si, 1));
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  while (can_agc_mode() != 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(0, can_agc_mode());
+  EXPECT_EQ(ERR_INTERNAL_TB, can_agc_exit_code());
+  EXPECT_NE(cap.text().find("can_agc_thread_func: can_agc_stop_event = NULL\n"), std::string::npos) << cap.text();
+  EXPECT_EQ(0, can_agc_stop(si));
+  EXPECT_FALSE(can_agc_is_running());
+  ASSERT_EQ(0, can_agc_init());  // as the next switch-on makes it
+}
+
 // Switching to the align camera sets the light to the align percentage and ends the gain
 // control; back in view the wheel's level and the gain control's mode come back.
 TEST(CanAgc, AlignViewCarriesTheLightAcross) {
