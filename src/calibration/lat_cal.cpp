@@ -28,16 +28,19 @@ namespace {
 
 latCalStats g_stats{};
 
-struct Spread {
-  double sum = 0, max = -DBL_MAX, min = DBL_MAX;
-  int64_t n = 0;
-  void add(double v) {
-    sum += v;
-    max = std::max(max, v);
-    min = std::min(min, v);
-    ++n;
+// One set of neighbour distances, in fixed storage (a grid's capacity holds fewer pairs than
+// dots), with its smallest, largest and mean value.
+struct Distances {
+  double values[kDotGridRows * kDotGridCols];
+  int32_t n = 0;
+  double min = 0, max = 0, mean = 0;
+  void add(double v) { values[n++] = v; }
+  void summarise() {
+    if (!n) return;  // an empty set stays at 0, so it adds nothing to the overall figures
+    const dbl_ary a{n, n, values};
+    double sdev = 0;
+    (void)dbl_ary_stats(&a, &min, &max, &mean, &sdev);
   }
-  double mean() const { return n ? sum / double(n) : 0; }
 };
 
 double distance(const sizeInfo& a, const sizeInfo& b) {
@@ -60,25 +63,29 @@ int cal_grid_spacing(const dotGrid& grid, int32_t* rows, int32_t* columns, doubl
     nr = nc = n;
     *rows = *columns = n;
   }
-  Spread hor, ver;
+  static Distances hor, ver;  // the fixed working storage; calibrations run one at a time
+  hor.n = ver.n = 0;
+  hor.min = hor.max = hor.mean = ver.min = ver.max = ver.mean = 0;
   for (int32_t r = r0; r < r0 + nr; ++r)
     for (int32_t c = c0; c < c0 + nc; ++c) {
       if (c + 1 < c0 + nc) hor.add(distance(grid[r][c], grid[r][c + 1]));
       if (r + 1 < r0 + nr) ver.add(distance(grid[r][c], grid[r + 1][c]));
     }
   if (hor.n + ver.n == 0) return ERR_NOT_ENOUGH_DATA;
+  hor.summarise();
+  ver.summarise();
   latCalStats& s = g_stats;
   s.cal_rows = nr;
   s.cal_columns = nc;
-  s.hor_mean = hor.mean();
-  s.hor_max = hor.n ? hor.max : 0;
-  s.hor_min = hor.n ? hor.min : 0;
-  s.ver_mean = ver.mean();
-  s.ver_max = ver.n ? ver.max : 0;
-  s.ver_min = ver.n ? ver.min : 0;
+  s.hor_mean = hor.mean;
+  s.hor_max = hor.max;
+  s.hor_min = hor.min;
+  s.ver_mean = ver.mean;
+  s.ver_max = ver.max;
+  s.ver_min = ver.min;
   s.ovl_mean = (double(ver.n) * s.ver_mean + double(hor.n) * s.hor_mean) / double(ver.n + hor.n);
-  s.ovl_max = std::max(hor.max, ver.max);
-  s.ovl_min = std::min(hor.min, ver.min);
+  s.ovl_max = !ver.n ? hor.max : !hor.n ? ver.max : std::max(hor.max, ver.max);
+  s.ovl_min = !ver.n ? hor.min : !hor.n ? ver.min : std::min(hor.min, ver.min);
   *mean = s.ovl_mean;
   return 0;
 }

@@ -31,6 +31,9 @@ constexpr int32_t kMsgAborted = 916;          // " Processing aborted. "
 constexpr int32_t kMillimetres = 19;
 constexpr const char* kPosFormat = "%12.5f mm  %12.7f in";
 
+// The read-out of a position not yet read.
+void zero_text(char (&text)[64]) { std::snprintf(text, sizeof text, kPosFormat, 0.0, 0.0); }
+
 // A flag of the record, 1 when there is no record to ask.
 int32_t flag_or_one(const sysInfo* state, uint8_t sysInfo::*flag) { return state ? state->*flag : 1; }
 
@@ -47,7 +50,7 @@ DmiCtrl* DmiCtrl::newForModel(const rt::Class* cls, rt::Object* model) {
 void DmiCtrl::makeReadouts() {
   if (posTextLayer_) return;
   char zero[64];
-  std::snprintf(zero, sizeof zero, kPosFormat, 0.0, 0.0);
+  zero_text(zero);
   posTextLayer_ = readout_layer(zero);
   vidMonText_ = VidMonVw::createReadoutDispText(zero);
   errorDetectLayer_ = readout_layer(" Warning: Cannot detect DMI errors. ");
@@ -188,6 +191,10 @@ int32_t DmiCtrl::trackMotion(Layer* below) {
   place_below(errorDetectLayer_, laserStableLayer_);
   rt::Object* hw = hardware();
   if (hw && hw->isKindOf(InterfHw::staticClass())) static_cast<InterfHw*>(hw)->clearVideoMonitor();
+  // The monitor starts from zeros, not from the reading an earlier tracking left in the text.
+  char zero[64];
+  zero_text(zero);
+  vidMonText_->assignSTR(zero);
   BitMap* bitmap = VidMonVw::createReadoutBitMap(vidMonText_);
   const PT monitor = VidMonVw::getVidMonVwStdCoordExtent(sysInfo_);
   const PT at = pt_make((pt_x(monitor) - (bitmap ? bitmap->width() : 0)) / 2, 10);

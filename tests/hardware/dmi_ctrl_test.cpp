@@ -19,7 +19,10 @@
 #include "runtime/class_def.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/layer_fixture.h"
+#include "instrument/acq_test_support.h"
 #include "instrument/frame_grabber_overlay.h"
+#include "toolkit/display/disp_text.h"
+#include "toolkit/resources/bit_map.h"
 #include "toolkit/graphics/font.h"
 #include "views/monitor/vid_mon_vw.h"
 
@@ -227,6 +230,9 @@ int tracked_ipos(mcInfo*, int, int32_t* counts) {
 }
 
 TEST_F(DmiCtrlTest, TracksThePositionWithTheWarnings) {
+  // The simulated acquisition device keeps the images the monitor was sent.
+  Started device;
+  ASSERT_EQ(device.result, 0);
   sysInfo si{};
   reset_record(&si, 6, nullptr);
   auto mc = std::make_unique<mcInfo>();
@@ -263,13 +269,15 @@ TEST_F(DmiCtrlTest, TracksThePositionWithTheWarnings) {
   // read-out font, centred across the 320 x 240 standard extent 10 units from the top.
   ASSERT_EQ(sent.size(), 2u);
   Font* font = Font::standard(3);
-  const char* texts[] = {"     0.00000 mm     0.0000000 in", expected};
-  for (size_t k = 0; k < sent.size(); ++k) {
-    const int w = font->widthOf(texts[k]);
+  const char* zeros = "     0.00000 mm     0.0000000 in";
+  const auto expect_drawn = [&](const fgGraphicsCommand& command, const char* text) {
+    const int w = font->widthOf(text);
     const int32_t want[][2] = {{0, 7},        {4, w + w % 2},   {8, font->height()}, {12, 320},
                                {16, 240},     {24, (320 - w) / 2}, {28, 10},         {32, 1}, {36, 2}};
-    for (const auto& [at, value] : want) EXPECT_EQ(fg_command_field(sent[k], at), value) << k << " @" << at;
-  }
+    for (const auto& [at, value] : want) EXPECT_EQ(fg_command_field(command, at), value) << text << " @" << at;
+  };
+  const char* texts[] = {zeros, expected};
+  for (size_t k = 0; k < sent.size(); ++k) expect_drawn(sent[k], texts[k]);
   // Placed 25 pixels under the given layer, the laser warning 25 under it; all gone at the end.
   StringLayer* pos = dmi->posTextLayer();
   EXPECT_EQ(pt_x(pos->outsideTopCenter()), pt_x(above->outsideBottomCenter()));
@@ -288,7 +296,27 @@ TEST_F(DmiCtrlTest, TracksThePositionWithTheWarnings) {
   EXPECT_FALSE(g_laser_warning);
   EXPECT_FALSE(g_error_warning);
   EXPECT_TRUE(g_position_shown);
+  // A second tracking starts the monitor from zeros again, not from the reading the first left:
+  // its first image is the one the zero text gives.
+  const std::vector<fgGraphicsCommand> again = fg_take_commands();
+  ASSERT_EQ(again.size(), 2u);
+  expect_drawn(again[0], zeros);
+  expect_drawn(again[1], expected);
+  const auto image_of = [&](int index) {
+    std::vector<uint8_t> bytes(size_t(fg_command_field(again[0], 4)) * size_t(font->height()));
+    EXPECT_EQ(device.sim.graphics_image(index, bytes.data(), int64_t(bytes.size())), int64_t(bytes.size()));
+    return bytes;
+  };
+  const int second = device.sim.graphics_count() - 2;
+  DispText* text = VidMonVw::createReadoutDispText(zeros);
+  BitMap* bitmap = VidMonVw::createReadoutBitMap(text);
+  ASSERT_EQ(VidMonVw::displayReadout(&si, text, bitmap, pt_make(0, 0), pt_make(320, 240)), 0);
+  bitmap->free();
+  text->free();
   (void)fg_take_commands();
+  const std::vector<uint8_t> zero_image = image_of(device.sim.graphics_count() - 1);
+  EXPECT_EQ(image_of(second), zero_image);
+  EXPECT_NE(image_of(second + 1), zero_image);
   userAbortFlag = 0;
   mc_driver_table = saved;
   dmi->free();

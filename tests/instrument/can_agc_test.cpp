@@ -142,22 +142,45 @@ TEST(CanAgc, AppliesToTheCanSystemsWithTheWheel) {
   EXPECT_FALSE(can_agc_applicable(nullptr));
 }
 
-TEST(CanAgc, TenLostFramesInARowEndTheThread) {
-  CapturePrintf cap;
-  CanRig rig(true, 40000);
-  ASSERT_EQ(rig.result, 0) << cap.text();
-  sysInfo* si = rig.si;
-  si->liveModeSlot = si->acqModeSlot = 0;
-  ASSERT_EQ(0, fg_set_live(si, 1));
-  ASSERT_EQ(1, rig.acq.sim.control("lose_live", 1));
-  ASSERT_EQ(0, can_agc_start(si, 1));
-  const auto end = Clock::now() + std::chrono::seconds(20);
-  while (can_agc_mode() != 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(0, can_agc_mode());
-  EXPECT_EQ(ERR_LOST_FRAME, can_agc_exit_code());
-  (void)rig.acq.sim.control("lose_live", 0);
-  EXPECT_EQ(0, can_agc_stop(si));
-  EXPECT_FALSE(can_agc_is_running());
+// The thread ends by itself, clearing the active mode: after ten lost frames in a row, and at once
+// when the switch-off has closed its stop event (with its message).
+TEST(CanAgc, TheThreadEndsByItselfAndClearsItsMode) {
+  struct Case {
+    const char* name;
+    bool lose_frames, close_event;
+    int exit_code;
+    const char* message;
+  } cases[] = {{"ten lost frames in a row", true, false, ERR_LOST_FRAME, nullptr},
+               {"no stop event", false, true, ERR_INTERNAL_TB, "can_agc_thread_func: can_agc_stop_event = NULL\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CapturePrintf cap;
+    CanRig rig(true, 40000);
+    ASSERT_EQ(rig.result, 0) << cap.text();
+    sysInfo* si = rig.si;
+    si->liveModeSlot = si->acqModeSlot = 0;
+    ASSERT_EQ(0, fg_set_live(si, 1));
+    if (c.lose_frames) {
+      ASSERT_EQ(1, rig.acq.sim.control("lose_live", 1));
+    }
+    if (c.close_event) {
+      ASSERT_EQ(0, can_agc_close());
+    }
+    ASSERT_EQ(0, can_agc_start(si, 1));
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (can_agc_mode() != 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(0, can_agc_mode());
+    EXPECT_EQ(c.exit_code, can_agc_exit_code());
+    if (c.message) {
+      EXPECT_NE(cap.text().find(c.message), std::string::npos) << cap.text();
+    }
+    (void)rig.acq.sim.control("lose_live", 0);
+    EXPECT_EQ(0, can_agc_stop(si));
+    EXPECT_FALSE(can_agc_is_running());
+    if (c.close_event) {
+      ASSERT_EQ(0, can_agc_init());  // as the next switch-on makes it
+    }
+  }
 }
 
 // Switching to the align camera sets the light to the align percentage and ends the gain

@@ -208,7 +208,17 @@ void thread_func(Snapshot s) {
   fb.elem_size = s.elem_size;
   fb.elem_res = s.elem_res;
   int result = 0;
-  if (int e = dm_resize_fbmat(&fb, &s.window, 1, 0)) {
+  bool stoppable = false;
+  {
+    std::lock_guard<std::mutex> g(agc().lock);
+    stoppable = agc().event;
+  }
+  // Without the stop event (no switch-on made it, or the switch-off closed it) the gain control
+  // does not run.
+  if (!stoppable) {
+    tb_printf_ts("%s: can_agc_stop_event = NULL\n", kThreadFunc);
+    result = ERR_INTERNAL_TB;
+  } else if (int e = dm_resize_fbmat(&fb, &s.window, 1, 0)) {
     tb_printf_ts("%s: Error allocating frame buffer: %s\n", kThreadFunc, tb_err_name(e));
     result = e;
   } else {
