@@ -61,6 +61,17 @@ constexpr size_t kTitleChars = 80;
 
 rt::CharString* text(const std::string& s) { return rt::make<rt::CharString>(s); }
 
+// A file the user named that cannot be written is told in the file manager's own words, as its
+// dialogs tell every other file error.
+rt::CharString* file_error_text(int err) {
+  if (const rt::Class* files = rt::class_named("FileManager"); files && files->respondsTo(rt::sel<"sysErrorMsg:">))
+    if (rt::Object* said = files->perform(rt::sel<"sysErrorMsg:">, err).obj()) {
+      if (said->isKindOf(rt::CharString::staticClass())) return static_cast<rt::CharString*>(said);
+      said->free();
+    }
+  return text(std::strerror(err));
+}
+
 bool is_letter_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 bool regular_file(const std::string& path) {
@@ -320,7 +331,7 @@ rt::CharString* ReportVw::saveReportTo(rt::CharString* path) {
   ReportVwCfg* cfg = reportConfig();
   if (!path || !cfg) return nullptr;
   ReplacingFile file;
-  if (file.open(path->str()) != 0) return text(std::strerror(file.error() ? file.error() : EIO));
+  if (file.open(path->str()) != 0) return file_error_text(file.error() ? file.error() : EIO);
   rt::CharString* failure = nullptr;
   {
     CrLfStream out(file.file());
@@ -330,7 +341,7 @@ rt::CharString* ReportVw::saveReportTo(rt::CharString* path) {
     if (!out.finish() && !failure) failure = text(std::strerror(EIO));
   }
   // A failed body keeps what was written, as a plain file would.
-  if (file.commit() != 0 && !failure) failure = text(std::strerror(file.error() ? file.error() : EIO));
+  if (file.commit() != 0 && !failure) failure = file_error_text(file.error() ? file.error() : EIO);
   return failure;
 }
 
