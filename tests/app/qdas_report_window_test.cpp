@@ -554,6 +554,18 @@ TEST_F(QDasWindow, RefusedLogsLeaveTheFilesAsTheyWere) {
   EXPECT_EQ(cfg->gageRunning(), 0);
 }
 
+// A report file that cannot be written is told in the file manager's words.
+TEST_F(QDasWindow, AReportFileThatCannotBeWrittenIsToldInTheFileManagersWords) {
+  QDasReportVwCfg* cfg = newWindow();
+  open(cfg);
+  box(result("PV", "D_QDAS_PV", 1.0), 10, 200);
+  ASSERT_EQ(mkdir(path(".dfx").c_str(), 0755), 0);
+  cfg->logReport();
+  EXPECT_EQ(app->errorNum(), -1);
+  EXPECT_EQ(std::string(app->errorMessageSTR()),
+            " Error logging report. \n Cannot open report log file \n \"" + path(".dfx") + "\" \n Name refers to a directory. ");
+}
+
 TEST_F(QDasWindow, TypeThreeSequencesRunInTheirOrderAndComplete) {
   const struct {
     int sequence;

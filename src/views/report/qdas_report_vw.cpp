@@ -508,11 +508,11 @@ rt::CharString* QDasReportVw::checkRequiredInfo() {
 rt::CharString* QDasReportVw::writeFiles(const std::string& header, const std::string& values, int32_t format) {
   ReplacingFile head;
   if (head.open(header.c_str()) != 0)
-    return qv_text(strprintf(report::kNoLog, header.c_str(), std::strerror(head.error() ? head.error() : EIO)));
+    return qv_text(strprintf(report::kNoLog, header.c_str(), report::file_error_text(head.error() ? head.error() : EIO).c_str()));
   const bool split = header != values;
   ReplacingFile tail;
   if (split && tail.open(values.c_str()) != 0)
-    return qv_text(strprintf(report::kNoLog, values.c_str(), std::strerror(tail.error() ? tail.error() : EIO)));
+    return qv_text(strprintf(report::kNoLog, values.c_str(), report::file_error_text(tail.error() ? tail.error() : EIO).c_str()));
   rt::CharString* failure = nullptr;
   {
     CrLfStream h(head.file());
@@ -530,8 +530,8 @@ rt::CharString* QDasReportVw::writeFiles(const std::string& header, const std::s
   }
   // A refused or failed report leaves the files as they were.
   if (failure) return failure;
-  if (head.commit() != 0) return qv_text(strprintf(report::kNoLog, header.c_str(), std::strerror(head.error())));
-  if (split && tail.commit() != 0) return qv_text(strprintf(report::kNoLog, values.c_str(), std::strerror(tail.error())));
+  if (head.commit() != 0) return qv_text(strprintf(report::kNoLog, header.c_str(), report::file_error_text(head.error()).c_str()));
+  if (split && tail.commit() != 0) return qv_text(strprintf(report::kNoLog, values.c_str(), report::file_error_text(tail.error()).c_str()));
   return nullptr;
 }
 
@@ -618,7 +618,7 @@ ReportVw* QDasReportVw::printReport(int32_t useDialog) {
   // split report prints as its two files, one job each.
   auto print = [&](bool header, bool values) {
     ReplacingFile file;
-    if (file.open(name.c_str()) != 0) return qv_text(strprintf(report::kNoTemp, name.c_str(), std::strerror(file.error())));
+    if (file.open(name.c_str()) != 0) return qv_text(strprintf(report::kNoTemp, name.c_str(), report::file_error_text(file.error()).c_str()));
     rt::CharString* said = nullptr;
     {
       CrLfStream out(file.file());
@@ -676,7 +676,7 @@ QDasReportVw* QDasReportVw::editReportFile(bool header) {
   }
   const std::string& path = header ? headerPath : values;
   if (!qv_opens(path) && !qv_truncate(path)) {
-    reportFailure(failed, qv_text(strprintf(report::kNoLog, path.c_str(), std::strerror(errno))));
+    reportFailure(failed, qv_text(strprintf(report::kNoLog, path.c_str(), report::file_error_text(errno).c_str())));
     return this;
   }
   openInTextEditor(path.c_str());
