@@ -14,6 +14,7 @@
 #include "core/sys_info.h"
 #include "core/system/system_command.h"
 #include "core/text/string_util.h"
+#include "files/data_file/data_file_header.h"
 #include "files/qdas/qdas_file.h"
 #include "files/text_io.h"
 #include "model/startup/abort_check.h"
@@ -117,6 +118,17 @@ std::string qv_path_of(rt::Object* client) {
   if (!client || !client->isKindOf(DataCell::staticClass())) return std::string();
   rt::CharString* p = static_cast<DataCell*>(client)->pathName();
   return p ? p->str() : "";
+}
+
+// When a result was measured: the time stamp of its application's data, so that a result
+// logged after its data was loaded carries the time of the measurement; now when the
+// application holds no data yet (a stamp of 0 would date the value 1970).
+time_t qv_measured_at(rt::Object* client) {
+  rt::Object* model = client && client->isKindOf(DataCell::staticClass()) ? static_cast<DataCell*>(client)->masterModel() : nullptr;
+  const auto* attr = model && model->respondsTo(rt::sel<"dfattrPtr">)
+                         ? static_cast<const dfAttr*>(model->perform(rt::sel<"dfattrPtr">).ptr())
+                         : nullptr;
+  return attr && attr->time_stamp > 0 ? time_t(attr->time_stamp) : std::time(nullptr);
 }
 
 // Swaps a record in for the length of a write and back out again.
@@ -441,7 +453,7 @@ rt::CharString* QDasReportVw::appendReportToFile(FILE* f, int32_t format) {
         const long long r = std::llround(std::fabs(v));
         attrs.text[n.attr] = std::to_string(r);
       }
-      if (int err = qd_add_value(format, c, value, std::time(nullptr), part_, trial_, reference_, &attrs))
+      if (int err = qd_add_value(format, c, value, qv_measured_at(client), part_, trial_, reference_, &attrs))
         return qv_error(err);
     }
   }
