@@ -103,12 +103,11 @@ void ReportNotice::close(bool waits) {
 namespace report {
 
 std::string file_error_text(int err) {
-  if (const rt::Class* files = rt::class_named("FileManager"); files && files->respondsTo(rt::sel<"sysErrorMsg:">))
-    if (rt::Object* said = files->perform(rt::sel<"sysErrorMsg:">, err).obj()) {
-      std::string t = said->isKindOf(rt::CharString::staticClass()) ? static_cast<rt::CharString*>(said)->str() : "";
-      said->free();
-      if (!t.empty()) return t;
-    }
+  if (const rt::Class* files = rt::class_named("FileManager"); files && files->respondsTo(rt::sel<"sysErrorMsg:">)) {
+    rt::Owned<rt::Object> said(files->perform(rt::sel<"sysErrorMsg:">, err).obj());
+    if (said && said->isKindOf(rt::CharString::staticClass()))
+      if (const char* t = static_cast<rt::CharString*>(said.get())->str(); t && *t) return t;
+  }
   return std::strerror(err);
 }
 
