@@ -735,6 +735,17 @@ TEST_F(Finder, MessagesAsATable) {
   fapp->res_ = 2.1e-6;
   EXPECT_EQ(run(), 735);
   fapp->res_ = 2e-6;
+  // A model region map away from the camera origin cannot be placed at a slider.
+  {
+    datamat* ids = regionModel->regionMatPtr();
+    ids->window.x = 3;
+    CapturePrintf log;
+    EXPECT_EQ(run(), 614);
+    EXPECT_NE(log.text().find("MHSliderFindDC process: model region mat window origin should be (0,0)\n"),
+              std::string::npos)
+        << log.text();
+    ids->window.x = 0;
+  }
   ASSERT_EQ(run(), 0);
   datamat h;
   dm_init_data(&h);
