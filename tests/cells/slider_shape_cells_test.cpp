@@ -252,6 +252,31 @@ TEST_F(SliderCells, PadMapAgainstNumpyFitsDeskewedAndNot) {
   }
 }
 
+// The pads turned upside down (every height negated) turn the camber angle over; the pads' edges
+// rise as far above the slider's plane as before, so the camber height keeps its size and takes
+// the angle's new sign.
+TEST_F(SliderCells, PadMapCamberHeightTakesTheSignOfTheCamberAngle) {
+  load("pad2", true);
+  const auto& s = ref("pad2", "slider");
+  source->type_ = int32_t(s[0]);
+  source->window_ = {int16_t(s[1]), int16_t(s[2]), int16_t(s[3]), int16_t(s[4])};
+  source->avgLength_ = s[5];
+  source->angle_ = s[6];
+  source->deskew_ = 0;
+  const auto& want = ref("pad2", "deskew 0");
+  const double angle = want[9], height = want[19];
+  ASSERT_GT(std::fabs(angle), 1e-9);
+  ASSERT_GT(std::fabs(height), 1e-9);
+  datamat& m = source->map_;
+  for (int i = 0; i < m.window.width * m.window.height; ++i)
+    if (m.matrix[i] < kNoDataMin) m.matrix[i] = -m.matrix[i];
+  MHPadDC* cell = pad_cell(*this);
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  expect_close(cell->value_[MHPadDC::kCmbAngAvg], -angle, "camber angle");
+  expect_close(cell->value_[MHPadDC::kCamberHt], -height, "camber height");
+}
+
 TEST_F(SliderCells, PadMapResultsNotAskedForAreNotComputed) {
   load("pad2", true);
   source->window_ = {6, 4, 52, 52};
