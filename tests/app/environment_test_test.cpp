@@ -182,7 +182,9 @@ TEST(EnvironmentTest, InstrumentRestoredOnEveryExit) {
     r.si->acqSubsample = 2, r.si->liveSubsample = 2;
     const int level = r.level();
     const int mode = r.si->cameras[r.si->current_camera].llc_mode;
+    Cursor* const cursorBefore = Cursor::current();
     r.cell->measEnviron();
+    EXPECT_EQ(Cursor::current(), cursorBefore) << "the busy cursor is taken down on every exit";
     r.si->modeParams[6 + slot] = bytes;
     EXPECT_EQ(r.app->errorNum(), c.message) << cap.text();
     EXPECT_EQ(userAbortFlag, c.message ? 1 : 0);
@@ -197,6 +199,7 @@ TEST(EnvironmentTest, InstrumentRestoredOnEveryExit) {
     EXPECT_EQ(r.si->acqRunning, 1);
     if (c.grabbed) {
       EXPECT_EQ(r.user.joystickDepthAtGrab, 0);
+      EXPECT_EQ(r.user.cursorAtGrab, Cursor::waitCursor()) << "the grab shows the busy cursor";
       EXPECT_EQ(r.user.liveAtGrab, 0);
       ASSERT_EQ(r.user.shown.size(), 2u);
       EXPECT_EQ(r.user.shown[0], " Set up with 5 to 20 vertical fringes. ");

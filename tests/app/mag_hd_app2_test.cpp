@@ -125,6 +125,36 @@ TEST(MagHdApp2, ModelLoadsAndTheFinderListsTheBarsSliders) {
   EXPECT_NEAR(all->value("D_TWIST_HEIGHT"), 0, 5);
   EXPECT_NEAR(all->value("D_FLATNESS"), 0, 20);
   EXPECT_EQ(all->value("D_LFT_ETCH_HEIGHT"), kNoValue) << "the model has no left etch";
+  {
+    // The right rail of this slider raised by d: the ABS plane through both rails passes d/2
+    // above the left rail and d/2 below the right one at the slider's middle, where the centre
+    // pad lies. Measured against the right rail's plane the centre pad (300 above the rails)
+    // comes out 300 - d; against the left rail's it would stay 300.
+    constexpr int32_t d = 200;
+    datamat slider;
+    dm_init_data(&slider);
+    shortmat* placed = nullptr;
+    ASSERT_EQ(finder->extractSlider(1, &slider, nullptr, &placed, nullptr, nullptr), 0);
+    dm_free_data(&slider);
+    auto* bar = static_cast<datamat*>(finder->dataSource()->perform(rt::sel<"datamatPtr">).ptr());
+    ASSERT_NE(bar, nullptr);
+    const windowInfo& pw = placed->window;
+    std::vector<int32_t> kept(bar->matrix, bar->matrix + bar->window.width * bar->window.height);
+    for (int y = 0; y < pw.height; ++y)
+      for (int x = 0; x < pw.width; ++x) {
+        const int bx = pw.x + x - bar->window.x, by = pw.y + y - bar->window.y;
+        if (bx < 0 || by < 0 || bx >= bar->window.width || by >= bar->window.height) continue;
+        int32_t& v = bar->matrix[by * bar->window.width + bx];
+        if ((placed->matrix[y * pw.width + x] & 144) == 144 && v < kNoDataMin) v += d;
+      }
+    all->process();
+    ASSERT_EQ(all->dataValid(), 1) << app->errorMessageSTR();
+    EXPECT_NEAR(all->value("D_CTR_PAD_HEIGHT"), 300 - d, 15);
+    EXPECT_NEAR(all->value("D_LFT_PAD_HEIGHT"), 300, 15) << "the left pad against the left rail";
+    std::copy(kept.begin(), kept.end(), bar->matrix);
+    all->process();
+    ASSERT_EQ(all->dataValid(), 1);
+  }
   // Parameters make the analysis stale; its attribute does not.
   EXPECT_EQ(all->dataStale(), 0);
   static_cast<NumPC*>(all->attrib("A_SLIDER_INDEX"))->number(3);

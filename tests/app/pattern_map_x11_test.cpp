@@ -25,6 +25,7 @@
 
 #include "platform/present/x11_presenter.h"
 #include "runtime/char_string.h"
+#include "support/capture_printf.h"
 #include "support/script_cache.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
@@ -661,11 +662,12 @@ TEST_F(PatternMapOnX, StatusesDrawnWhereShownClicksAndRefusedFiles) {
   ScPatternDesc d = rect(2, 3);
   SCPatMapStat* w = SCPatMapStat::forPattern(&d);
   windows.push_back(w);
-  testing::internal::CaptureStderr();
-  (void)w->colorIndexForPatPosCharacter('H');
-  (void)w->colorIndexForPatPosCharacter(' ');
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "In SCPatMapStat |colorIndexForPatPosCharacter:| aChar has unexpected value 72\n");
+  {
+    CapturePrintf log;
+    (void)w->colorIndexForPatPosCharacter('H');
+    (void)w->colorIndexForPatPosCharacter(' ');
+    EXPECT_EQ(log.text(), "In SCPatMapStat |colorIndexForPatPosCharacter:| aChar has unexpected value 72\n");
+  }
   // A file of another size: the reader's own message, and the statuses stay.
   const std::vector<std::string> before = w->localMap();
   const std::string wider = tmp / "wider.sta";

@@ -554,6 +554,18 @@ TEST_F(QDasWindow, RefusedLogsLeaveTheFilesAsTheyWere) {
   EXPECT_EQ(cfg->gageRunning(), 0);
 }
 
+// A report file that cannot be written is told in the file manager's words.
+TEST_F(QDasWindow, AReportFileThatCannotBeWrittenIsToldInTheFileManagersWords) {
+  QDasReportVwCfg* cfg = newWindow();
+  open(cfg);
+  box(result("PV", "D_QDAS_PV", 1.0), 10, 200);
+  ASSERT_EQ(mkdir(path(".dfx").c_str(), 0755), 0);
+  cfg->logReport();
+  EXPECT_EQ(app->errorNum(), -1);
+  EXPECT_EQ(std::string(app->errorMessageSTR()),
+            " Error logging report. \n Cannot open report log file \n \"" + path(".dfx") + "\" \n Name refers to a directory. ");
+}
+
 TEST_F(QDasWindow, TypeThreeSequencesRunInTheirOrderAndComplete) {
   const struct {
     int sequence;
@@ -706,6 +718,48 @@ TEST_F(QDasWindow, HeaderAndValueDatesAreLocalTime) {
   bool inside = false;
   for (time_t t = before; t <= after; ++t) inside = inside || k0004 == stamp(t);
   EXPECT_TRUE(inside) << k0004;
+  unsetenv("TZ");
+  tzset();
+}
+
+// A value carries the time its application's data was measured; an application without data
+// gives the time of the log.
+TEST_F(QDasWindow, AValueCarriesTheTimeItsDataWasMeasured) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  QDasReportVwCfg* cfg = newWindow();
+  open(cfg);
+  NumDC* pv = result("PV", "D_QDAS_PV", 1.0);
+  box(pv, 10, 200);
+  ASSERT_NE(app->dfattrPtr(), nullptr);
+  const int32_t measured = 1700000000;  // 2023-11-14 22:13:20 UTC
+  app->dfattrPtr()->time_stamp = measured;
+  cfg->logReport();
+  ASSERT_EQ(app->errorNum(), 0) << app->errorMessageSTR();
+  const std::string ref = run_shell(
+      "/usr/bin/python3 -c \"import datetime;print(datetime.datetime.fromtimestamp(1700000000, datetime.timezone.utc)"
+      ".strftime('%d.%m.%Y/%H:%M:%S'), end='')\"");
+  EXPECT_EQ(field(python_read(path(".dfx")), 4, "1"), ref);
+  EXPECT_EQ(ref, "14.11.2023/22:13:20");
+  app->dfattrPtr()->time_stamp = 0;
+  pv->number(2.0);
+  const time_t before = std::time(nullptr);
+  cfg->logReport();
+  const time_t after = std::time(nullptr);
+  std::vector<std::string> stamps;
+  for (const QField& f : python_read(path(".dfx")))
+    if (f.k == 4 && f.index == "1") stamps.push_back(f.text);
+  ASSERT_EQ(stamps.size(), 2u);
+  EXPECT_EQ(stamps[0], ref) << "the first value keeps its time";
+  bool inside = false;
+  for (time_t t = before; t <= after; ++t) {
+    char b[32];
+    struct tm utc {};
+    gmtime_r(&t, &utc);
+    std::strftime(b, sizeof b, "%d.%m.%Y/%H:%M:%S", &utc);
+    inside = inside || stamps[1] == b;
+  }
+  EXPECT_TRUE(inside) << stamps[1];
   unsetenv("TZ");
   tzset();
 }

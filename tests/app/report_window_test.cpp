@@ -19,9 +19,11 @@
 #include "model/startup/error_text.h"
 #include "model/startup/remote_control.h"
 #include "runtime/archive/ascii_filer.h"
+#include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/id_array.h"
 #include "runtime/ord_cltn.h"
+#include "runtime/owners.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
@@ -385,6 +387,26 @@ TEST_F(ReportWindow, LoggedFilesHaveOneTitleAndReadAsCsv) {
   EXPECT_EQ(window->saveReportTo(path), nullptr);
   path->free();
   EXPECT_EQ(read_file(dir / "saved3.rep"), "\" Quor Tessaray Report \"" + line);
+}
+
+TEST_F(ReportWindow, ASaveThatCannotWriteAnswersTheFileManagersText) {
+  ReportVwCfg* cfg = newWindow();
+  open(cfg);
+  note("Alpha", 0, 0);
+  std::ofstream(dir / "plain") << "x";
+  const struct {
+    const char* path;
+    const char* said;
+  } cases[] = {
+      {"missing/saved.rep", " Some component of pathname does not exist. "},
+      {"plain/saved.rep", " Some component of pathname is not a directory. "},
+  };
+  for (const auto& c : cases) {
+    rt::Owned<rt::CharString> path(rt::make<rt::CharString>((dir / c.path).c_str()));
+    rt::Owned<rt::CharString> said(window->saveReportTo(path.get()));
+    ASSERT_TRUE(said) << c.path;
+    EXPECT_STREQ(said->str(), c.said) << c.path;
+  }
 }
 
 TEST_F(ReportWindow, LogNamesAreSanitised) {

@@ -21,6 +21,7 @@
 #include "analysis/kernels/template_match.h"
 #include "cells/slider/slider_find.h"
 #include "cells/stub_source.h"
+#include "core/errors.h"
 #include "core/map/map_clone.h"
 #include "core/map/matrix_copy.h"
 #include "core/map/matrix_rotate.h"
@@ -29,6 +30,7 @@
 #include "model/startup/abort_check.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
+#include "support/capture_printf.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
@@ -178,6 +180,27 @@ TEST_F(Regions, OperationsAgainstHandMadeReferences) {
   ASSERT_EQ(editor->operateOnSelectedRegionsAsAGroup(7), 0);
   EXPECT_EQ(picture(), (std::vector<std::string>{"............", "............", "..11122222..", "..11122222..",
                                                  "............", "............"}));
+}
+
+// An operation code neither form knows is refused with the log line that names it; the regions
+// keep their ids.
+TEST_F(Regions, AnUnknownOperationIsLoggedAndRefused) {
+  paint({"11111.22222", "11111.22222", "11111.22222"});
+  select({0, 1});
+  const struct {
+    const char* op;
+    int32_t code;
+    bool group;
+  } cases[] = {{"operateOnSelectedRegionsAsAGroup:", 3, true}, {"operateOnSelectedRegionsOneAtATime:", 7, false}};
+  for (const auto& c : cases) {
+    CapturePrintf log;
+    const int32_t said = c.group ? int32_t(editor->perform(rt::sel<"operateOnSelectedRegionsAsAGroup:">, c.code).integer())
+                                 : editor->operateOnSelectedRegionsOneAtATime(c.code);
+    EXPECT_EQ(said, ERR_INVALID_PARAM) << c.op;
+    const std::string line = std::string("RegionMapDC ") + c.op + ": invalid operation " + std::to_string(c.code) + "\n";
+    EXPECT_EQ(log.text().substr(0, line.size()), line);
+    EXPECT_EQ(picture(), (std::vector<std::string>{"11111.22222", "11111.22222", "11111.22222"})) << c.op;
+  }
 }
 
 TEST_F(Regions, UndoAndRedoKeepTenAndRestoreTheIds) {
@@ -712,6 +735,17 @@ TEST_F(Finder, MessagesAsATable) {
   fapp->res_ = 2.1e-6;
   EXPECT_EQ(run(), 735);
   fapp->res_ = 2e-6;
+  // A model region map away from the camera origin cannot be placed at a slider.
+  {
+    datamat* ids = regionModel->regionMatPtr();
+    ids->window.x = 3;
+    CapturePrintf log;
+    EXPECT_EQ(run(), 614);
+    EXPECT_NE(log.text().find("MHSliderFindDC process: model region mat window origin should be (0,0)\n"),
+              std::string::npos)
+        << log.text();
+    ids->window.x = 0;
+  }
   ASSERT_EQ(run(), 0);
   datamat h;
   dm_init_data(&h);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,31 @@ TEST_F(SliderCells, PadMapAgainstNumpyFitsDeskewedAndNot) {
       EXPECT_EQ(app->errorNum(), 0);
     }
   }
+}
+
+// The pads turned upside down (every height negated) turn the camber angle over; the pads' edges
+// rise as far above the slider's plane as before, so the camber height keeps its size and takes
+// the angle's new sign.
+TEST_F(SliderCells, PadMapCamberHeightTakesTheSignOfTheCamberAngle) {
+  load("pad2", true);
+  const auto& s = ref("pad2", "slider");
+  source->type_ = int32_t(s[0]);
+  source->window_ = {int16_t(s[1]), int16_t(s[2]), int16_t(s[3]), int16_t(s[4])};
+  source->avgLength_ = s[5];
+  source->angle_ = s[6];
+  source->deskew_ = 0;
+  const auto& want = ref("pad2", "deskew 0");
+  const double angle = want[9], height = want[19];
+  ASSERT_GT(std::fabs(angle), 1e-9);
+  ASSERT_GT(std::fabs(height), 1e-9);
+  datamat& m = source->map_;
+  for (int i = 0; i < m.window.width * m.window.height; ++i)
+    if (m.matrix[i] < kNoDataMin) m.matrix[i] = -m.matrix[i];
+  MHPadDC* cell = pad_cell(*this);
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  expect_close(cell->value_[MHPadDC::kCmbAngAvg], -angle, "camber angle");
+  expect_close(cell->value_[MHPadDC::kCamberHt], -height, "camber height");
 }
 
 TEST_F(SliderCells, PadMapResultsNotAskedForAreNotComputed) {
@@ -775,6 +801,53 @@ TEST_F(SliderCells, SkiJumpWithoutMemoryForItsProfilesReportsIt) {
   userAbortFlag = 0;
   cell->process();
   EXPECT_EQ(cell->dataValid(), 1) << "a later run with memory succeeds";
+}
+
+// The region cells below the full slider analysis give its region-map error to the application
+// as a library error (and stop the pass); a zero error ends the run without a word.
+TEST_F(SliderCells, AnInvalidRegionMapEndsEachRegionCellWithItsError) {
+  struct Case {
+    const char* what;
+    std::function<DataCell*(SliderCells&)> make;
+    int32_t error;
+  } const cases[] = {
+      {"pad map", [](SliderCells& t) { t.load("pad2", true); t.source->type_ = 0; return static_cast<DataCell*>(pad_cell(t)); },
+       ERR_RW_CANT_FIND_RAILS},
+      {"pad map, no error", [](SliderCells& t) { t.load("pad2", true); t.source->type_ = 0; return static_cast<DataCell*>(pad_cell(t)); },
+       0},
+      {"TPC",
+       [](SliderCells& t) {
+         t.load("tpc", true);
+         t.source->type_ = 2;
+         TpcDC* c = t.keep(TpcDC::masterModelConverters(nullptr, t.app, t.cvt, t.cvt, t.cvt));
+         c->dataSource(t.source);
+         c->dataSelector(rt::sel<"datamatPtr">);
+         return static_cast<DataCell*>(c);
+       },
+       ERR_RW_CANT_FIND_TPC},
+      {"ski jump",
+       [](SliderCells& t) {
+         ski_slider(t.source);
+         t.source->type_ = 0;
+         return static_cast<DataCell*>(ski_cell(t));
+       },
+       ERR_RW_CANT_FIND_RAILS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataCell* cell = c.make(*this);
+    source->regionsValid_ = 0;
+    source->regionsErr_ = c.error;
+    app->lastError_ = 0;
+    app->errorNum(0);
+    userAbortFlag = 0;
+    cell->process();
+    EXPECT_EQ(cell->dataValid(), 0);
+    EXPECT_EQ(app->lastError_, c.error);
+    EXPECT_EQ(userAbortFlag, c.error ? 1 : 0);
+    source->regionsValid_ = 1;
+    source->regionsErr_ = 0;
+  }
 }
 
 // ---- composite recession

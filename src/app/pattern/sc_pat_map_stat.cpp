@@ -2,6 +2,7 @@
 
 #include "app/app_features.h"
 #include "core/errors.h"
+#include "core/hooks.h"
 #include "instrument/motion/pattern_map_file.h"
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
@@ -84,7 +85,7 @@ int32_t SCPatMapStat::colorIndexForPatPosCharacter(char c) const {
   if (c == '?') return stat_color_index(stdYellow);
   if (c == '#') return stat_color_index(stdGreen);
   if (c == 'A') return stat_color_index(stdYellow);
-  if (c != ' ') std::fprintf(stderr, "In %s |%s| aChar has unexpected value %d\n", "SCPatMapStat", "colorIndexForPatPosCharacter:", c);
+  if (c != ' ') tb_printf("In %s |%s| aChar has unexpected value %d\n", "SCPatMapStat", "colorIndexForPatPosCharacter:", c);
   return stat_color_index(stdBlack);
 }
 

@@ -295,22 +295,6 @@ double number_of(const DataCell* c, const char* ident) {
   return n ? n->number() : 0;
 }
 
-// The fit records of the combined fit, each centred where the fit was.
-void fill_fits(const allSurfInfo& a, surfInfo* plane, surfInfo* sphere, surfInfo* cylinder) {
-  *plane = surfInfo{};
-  plane->type = FIT_PLANE;
-  plane->offset = a.pln_offset, plane->x_coef = a.pln_x_coef, plane->y_coef = a.pln_y_coef;
-  *sphere = surfInfo{};
-  sphere->type = FIT_SPHERE;
-  sphere->offset = a.sph_offset, sphere->x_coef = a.sph_x_coef, sphere->y_coef = a.sph_y_coef;
-  sphere->x2y2_coef = a.sph_x2y2_coef;
-  *cylinder = surfInfo{};
-  cylinder->type = FIT_CYLINDER;
-  cylinder->offset = a.cyl_offset, cylinder->x_coef = a.cyl_x_coef, cylinder->y_coef = a.cyl_y_coef;
-  cylinder->xy_coef = a.cyl_xy_coef, cylinder->x2_coef = a.cyl_x2_coef, cylinder->y2_coef = a.cyl_y2_coef;
-  for (surfInfo* s : {plane, sphere, cylinder}) s->center_x = a.center_x, s->center_y = a.center_y;
-}
-
 }  // namespace
 
 DiskFlatMat2DC::DiskFlatMat2DC() { dm_init_flt_pnt2_ary(&afc_.curve); }
@@ -462,7 +446,7 @@ DataCell* DiskFlatMat2DC::process() {
     report(masterModel(), err);
     return this;
   }
-  fill_fits(all, &plane_, &sphere_, &cylinder_);
+  all_surf_info_split(&all, nullptr, &plane_, &sphere_, &cylinder_);
   const int32_t removal = key(this, "P_REM_SURF_TYPE");
   if (removal > 0) {
     surfInfo piston{};

@@ -179,18 +179,7 @@ DataCell* OrvaneAngSurfDC::process() {
   if (int err = mt_max_valid_radius2(m, &window_, &r2)) return fail(err, true);
   radius_ = std::sqrt(double(r2));
   if (int err = fi_fit_all_surfs(m, &window_, &all_)) return fail(err, true);
-  pln_ = surfInfo{};
-  pln_.type = 1;
-  pln_.offset = all_.pln_offset, pln_.x_coef = all_.pln_x_coef, pln_.y_coef = all_.pln_y_coef;
-  sph_ = surfInfo{};
-  sph_.type = 2;
-  sph_.offset = all_.sph_offset, sph_.x_coef = all_.sph_x_coef, sph_.y_coef = all_.sph_y_coef;
-  sph_.x2y2_coef = all_.sph_x2y2_coef;
-  cyl_ = surfInfo{};
-  cyl_.type = 3;
-  cyl_.offset = all_.cyl_offset, cyl_.x_coef = all_.cyl_x_coef, cyl_.y_coef = all_.cyl_y_coef;
-  cyl_.xy_coef = all_.cyl_xy_coef, cyl_.x2_coef = all_.cyl_x2_coef, cyl_.y2_coef = all_.cyl_y2_coef;
-  for (surfInfo* s : {&pln_, &sph_, &cyl_}) s->center_x = all_.center_x, s->center_y = all_.center_y;
+  all_surf_info_split(&all_, nullptr, &pln_, &sph_, &cyl_);
   if (k > 0) {
     surfInfo piston{};
     piston.offset = all_.pst_offset;

@@ -130,17 +130,7 @@ DataCell* PHomMatDC::process() {
   if (int err = mt_max_valid_radius2(m, &window_, &r2)) return fail(err);
   radius_ = std::sqrt(double(r2));
   if (int err = fi_fit_all_surfs(m, &window_, &all_)) return fail(err);
-  sph_.type = 2;
-  sph_.offset = all_.sph_offset, sph_.x_coef = all_.sph_x_coef, sph_.y_coef = all_.sph_y_coef;
-  sph_.x2y2_coef = all_.sph_x2y2_coef, sph_.rms = all_.sph_rms;
-  cyl_.type = 3;
-  cyl_.offset = all_.cyl_offset, cyl_.x_coef = all_.cyl_x_coef, cyl_.y_coef = all_.cyl_y_coef;
-  cyl_.xy_coef = all_.cyl_xy_coef, cyl_.x2_coef = all_.cyl_x2_coef, cyl_.y2_coef = all_.cyl_y2_coef;
-  cyl_.rms = all_.cyl_rms;
-  for (surfInfo* s : {&sph_, &cyl_}) {
-    s->center_x = all_.center_x, s->center_y = all_.center_y;
-    s->npoints = all_.npoints;
-  }
+  all_surf_info_split(&all_, nullptr, nullptr, &sph_, &cyl_);
   all_surf_info_flip_y(&all_, flip);
   surf_info_flip_y(&sph_, flip);
   surf_info_flip_y(&cyl_, flip);

@@ -9,6 +9,7 @@
 #include "cells/maps/region_map_info.h"
 #include "cells/maps/regions_file.h"
 #include "core/errors.h"
+#include "core/hooks.h"
 #include "core/map/map_clone.h"
 #include "core/map/matrix_copy.h"
 #include "core/map/matrix_fill.h"
@@ -505,7 +506,7 @@ int32_t RegionMapDC::operateOnSelectedRegionsAsAGroup(int32_t code) {
   }
   lastOperation_ = code;
   if (code != 7) {
-    std::fprintf(stderr, "%s %s: invalid operation %d\n", isA()->name(), "operateOnSelectedRegionsAsAGroup:", code);
+    tb_printf("%s %s: invalid operation %d\n", isA()->name(), "operateOnSelectedRegionsAsAGroup:", code);
     if (model) model->perform(rt::sel<"tberrNum:">, ERR_INVALID_PARAM);
     return ERR_INVALID_PARAM;
   }
@@ -546,7 +547,7 @@ int32_t RegionMapDC::operateOnSelectedRegionsOneAtATime(int32_t code, int16_t ne
   }
   lastOperation_ = code;
   if (code != 2 && code != 3 && code != 4 && code != 8) {
-    std::fprintf(stderr, "%s %s: invalid operation %d\n", isA()->name(), "operateOnSelectedRegionsOneAtATime:", code);
+    tb_printf("%s %s: invalid operation %d\n", isA()->name(), "operateOnSelectedRegionsOneAtATime:", code);
     if (model) model->perform(rt::sel<"tberrNum:">, ERR_INVALID_PARAM);
     return ERR_INVALID_PARAM;
   }

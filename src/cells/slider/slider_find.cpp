@@ -312,7 +312,7 @@ int32_t MHSliderFindDC::search(rt::Object* model) {
   const int32_t spacing = int32_t(convert_units(lateral_, mm, kMillimetres, kPixelUnits) + 0.5);
   // (13) (14)
   if (modelIds_->window.x != 0 || modelIds_->window.y != 0) {
-    std::fprintf(stderr, "%s %s: model region mat window origin should be (0,0)\n", isA()->name(), "process");
+    tb_printf("%s %s: model region mat window origin should be (0,0)\n", isA()->name(), "process");
     return 614;
   }
   dm_free_data(&turned_);

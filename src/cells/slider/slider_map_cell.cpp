@@ -95,28 +95,6 @@ int region_map(const datamat* src, const shortmat* regions, const windowInfo& w,
   return mt_copy_regions_data(src, regions, ids.begin(), int(ids.size()), kAllBits, dst);
 }
 
-surfInfo plane_of(const allSurfInfo& a) {
-  surfInfo s{};
-  s.type = 1;
-  s.offset = a.pln_offset, s.x_coef = a.pln_x_coef, s.y_coef = a.pln_y_coef, s.rms = a.pln_rms;
-  s.center_x = a.center_x, s.center_y = a.center_y, s.npoints = a.npoints;
-  return s;
-}
-surfInfo sphere_of(const allSurfInfo& a) {
-  surfInfo s{};
-  s.type = 2;
-  s.offset = a.sph_offset, s.x_coef = a.sph_x_coef, s.y_coef = a.sph_y_coef, s.x2y2_coef = a.sph_x2y2_coef;
-  s.rms = a.sph_rms, s.center_x = a.center_x, s.center_y = a.center_y, s.npoints = a.npoints;
-  return s;
-}
-surfInfo cylinder_of(const allSurfInfo& a) {
-  surfInfo s{};
-  s.type = 3;
-  s.offset = a.cyl_offset, s.x_coef = a.cyl_x_coef, s.y_coef = a.cyl_y_coef, s.xy_coef = a.cyl_xy_coef;
-  s.x2_coef = a.cyl_x2_coef, s.y2_coef = a.cyl_y2_coef, s.rms = a.cyl_rms;
-  s.center_x = a.center_x, s.center_y = a.center_y, s.npoints = a.npoints;
-  return s;
-}
 }  // namespace
 
 struct MHSliderDC::Run {
@@ -510,9 +488,7 @@ int MHSliderDC::railMaps(Run& r) {
   // (17)
   if ((r.err = mt_find_data_window(&map_, nullptr, &window_)) != 0) return r.err;
   if ((r.err = fi_fit_all_surfs(&map_, &window_, &all_)) != 0) return r.err;
-  fits_[0] = plane_of(all_);
-  fits_[1] = sphere_of(all_);
-  fits_[2] = cylinder_of(all_);
+  all_surf_info_split(&all_, nullptr, &fits_[0], &fits_[1], &fits_[2]);
   // (18)
   if (r.three && (r.err = region_map(&map_, r.regions, map_.window, {kLeft, kRight}, &outer_)) != 0) return r.err;
   // (19)

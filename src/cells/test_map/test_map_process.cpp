@@ -77,36 +77,6 @@ double test_map_process_number_of(const NumPC* c) { return c ? c->number() : kNo
 int32_t test_map_process_whole(double v) { return is_no_value(v) || !std::isfinite(v) ? 0 : static_cast<int32_t>(v); }
 bool test_map_process_has_value(double v) { return !is_no_value(v) && !std::isnan(v); }
 
-// The plane, sphere and cylinder records of the combined fit.
-void split_fits(const allSurfInfo& a, surfInfo& plane, surfInfo& sphere, surfInfo& cyl) {
-  plane = surfInfo{};
-  plane.type = 1;
-  plane.offset = a.pln_offset;
-  plane.x_coef = a.pln_x_coef;
-  plane.y_coef = a.pln_y_coef;
-  plane.rms = a.pln_rms;
-  sphere = surfInfo{};
-  sphere.type = 2;
-  sphere.offset = a.sph_offset;
-  sphere.x_coef = a.sph_x_coef;
-  sphere.y_coef = a.sph_y_coef;
-  sphere.x2y2_coef = a.sph_x2y2_coef;
-  sphere.rms = a.sph_rms;
-  cyl = surfInfo{};
-  cyl.type = 3;
-  cyl.offset = a.cyl_offset;
-  cyl.x_coef = a.cyl_x_coef;
-  cyl.y_coef = a.cyl_y_coef;
-  cyl.xy_coef = a.cyl_xy_coef;
-  cyl.x2_coef = a.cyl_x2_coef;
-  cyl.y2_coef = a.cyl_y2_coef;
-  cyl.rms = a.cyl_rms;
-  for (surfInfo* s : {&plane, &sphere, &cyl}) {
-    s->center_x = a.center_x;
-    s->center_y = a.center_y;
-    s->npoints = a.npoints;
-  }
-}
 
 // The largest squared distance of a valid point of the window from the window's centre; 0 when
 // none but the centre is valid, or the window leaves the map's.
@@ -360,7 +330,7 @@ int32_t TestMapCell::measureThickness(datamat* a, int* errOut, bool* quiet) {
   window_ = fw;
   radius_ = std::sqrt(max_valid_radius2(a, fw));
   if ((err = fi_fit_all_surfs(a, &fw, &allSurf_))) return 0;
-  split_fits(allSurf_, plane_, sphere_, cylinder_);
+  all_surf_info_split(&allSurf_, nullptr, &plane_, &sphere_, &cylinder_);
   // 11: the fits are those of the unfilled map.
   if (keyOf(dataFillPC_) == 1 && (err = mt_fill_data_holes(a, test_map_process_whole(test_map_process_number_of(dataFillMaxPC_))))) return 0;
   // 12
@@ -680,7 +650,7 @@ int32_t TestMapCell::processZernikeAndRemove(datamat* m, int32_t updateGlobals, 
       k.avgHgt = mean;
     }
     if ((err = fi_fit_all_surfs(a, &fw, &k.all))) return;
-    split_fits(k.all, k.plane, k.sphere, k.cyl);
+    all_surf_info_split(&k.all, nullptr, &k.plane, &k.sphere, &k.cyl);
     // 8-9
     const int32_t how = removeSurfaces(mode, f, k);
     if (how == kRemovalModeReported) {

@@ -14,6 +14,7 @@
 #include "core/sys_info.h"
 #include "core/system/system_command.h"
 #include "core/text/string_util.h"
+#include "files/data_file/data_file_header.h"
 #include "files/qdas/qdas_file.h"
 #include "files/text_io.h"
 #include "model/startup/abort_check.h"
@@ -117,6 +118,17 @@ std::string qv_path_of(rt::Object* client) {
   if (!client || !client->isKindOf(DataCell::staticClass())) return std::string();
   rt::CharString* p = static_cast<DataCell*>(client)->pathName();
   return p ? p->str() : "";
+}
+
+// When a result was measured: the time stamp of its application's data, so that a result
+// logged after its data was loaded carries the time of the measurement; now when the
+// application holds no data yet (a stamp of 0 would date the value 1970).
+time_t qv_measured_at(rt::Object* client) {
+  rt::Object* model = client && client->isKindOf(DataCell::staticClass()) ? static_cast<DataCell*>(client)->masterModel() : nullptr;
+  const auto* attr = model && model->respondsTo(rt::sel<"dfattrPtr">)
+                         ? static_cast<const dfAttr*>(model->perform(rt::sel<"dfattrPtr">).ptr())
+                         : nullptr;
+  return attr && attr->time_stamp > 0 ? time_t(attr->time_stamp) : std::time(nullptr);
 }
 
 // Swaps a record in for the length of a write and back out again.
@@ -441,7 +453,7 @@ rt::CharString* QDasReportVw::appendReportToFile(FILE* f, int32_t format) {
         const long long r = std::llround(std::fabs(v));
         attrs.text[n.attr] = std::to_string(r);
       }
-      if (int err = qd_add_value(format, c, value, std::time(nullptr), part_, trial_, reference_, &attrs))
+      if (int err = qd_add_value(format, c, value, qv_measured_at(client), part_, trial_, reference_, &attrs))
         return qv_error(err);
     }
   }
@@ -508,11 +520,11 @@ rt::CharString* QDasReportVw::checkRequiredInfo() {
 rt::CharString* QDasReportVw::writeFiles(const std::string& header, const std::string& values, int32_t format) {
   ReplacingFile head;
   if (head.open(header.c_str()) != 0)
-    return qv_text(strprintf(report::kNoLog, header.c_str(), std::strerror(head.error() ? head.error() : EIO)));
+    return qv_text(strprintf(report::kNoLog, header.c_str(), report::file_error_text(head.error() ? head.error() : EIO).c_str()));
   const bool split = header != values;
   ReplacingFile tail;
   if (split && tail.open(values.c_str()) != 0)
-    return qv_text(strprintf(report::kNoLog, values.c_str(), std::strerror(tail.error() ? tail.error() : EIO)));
+    return qv_text(strprintf(report::kNoLog, values.c_str(), report::file_error_text(tail.error() ? tail.error() : EIO).c_str()));
   rt::CharString* failure = nullptr;
   {
     CrLfStream h(head.file());
@@ -530,8 +542,8 @@ rt::CharString* QDasReportVw::writeFiles(const std::string& header, const std::s
   }
   // A refused or failed report leaves the files as they were.
   if (failure) return failure;
-  if (head.commit() != 0) return qv_text(strprintf(report::kNoLog, header.c_str(), std::strerror(head.error())));
-  if (split && tail.commit() != 0) return qv_text(strprintf(report::kNoLog, values.c_str(), std::strerror(tail.error())));
+  if (head.commit() != 0) return qv_text(strprintf(report::kNoLog, header.c_str(), report::file_error_text(head.error()).c_str()));
+  if (split && tail.commit() != 0) return qv_text(strprintf(report::kNoLog, values.c_str(), report::file_error_text(tail.error()).c_str()));
   return nullptr;
 }
 
@@ -618,7 +630,7 @@ ReportVw* QDasReportVw::printReport(int32_t useDialog) {
   // split report prints as its two files, one job each.
   auto print = [&](bool header, bool values) {
     ReplacingFile file;
-    if (file.open(name.c_str()) != 0) return qv_text(strprintf(report::kNoTemp, name.c_str(), std::strerror(file.error())));
+    if (file.open(name.c_str()) != 0) return qv_text(strprintf(report::kNoTemp, name.c_str(), report::file_error_text(file.error()).c_str()));
     rt::CharString* said = nullptr;
     {
       CrLfStream out(file.file());
@@ -676,7 +688,7 @@ QDasReportVw* QDasReportVw::editReportFile(bool header) {
   }
   const std::string& path = header ? headerPath : values;
   if (!qv_opens(path) && !qv_truncate(path)) {
-    reportFailure(failed, qv_text(strprintf(report::kNoLog, path.c_str(), std::strerror(errno))));
+    reportFailure(failed, qv_text(strprintf(report::kNoLog, path.c_str(), report::file_error_text(errno).c_str())));
     return this;
   }
   openInTextEditor(path.c_str());
