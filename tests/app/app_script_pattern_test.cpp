@@ -146,18 +146,19 @@ std::vector<double> numbers(const std::string& out) {
 }
 
 // A script that reads the three positions' X, Y and numbers with op (getpatval or getsubpatval)
-// in millimetres, after the lines first.
+// in millimetres, after the lines first, into arrays one of which is longer than the pattern.
 std::string readPositions(const std::string& first, const std::string& op) {
-  return first + "20 dim x(3)\n21 dim y(3)\n22 dim n(3)\n30 " + op + "(\"PosArrayX\", x, \"mm\")\n40 " + op +
+  return first + "20 dim x(4)\n21 dim y(3)\n22 dim n(3)\n23 x(4) = 100\n30 " + op + "(\"PosArrayX\", x, \"mm\")\n40 " + op +
          "(\"PosArrayY\", y, \"mm\")\n50 " + op + "(\"PosArrayId\", n, \"\")\n60 for k = 1 to 3\n70 print x(k)\n"
-         "71 print y(k)\n72 print n(k)\n80 next k\n";
+         "71 print y(k)\n72 print n(k)\n80 next k\n90 print x(4)\n";
 }
 
 // What it printed against the grid of kGrid (columns 12.7 mm apart towards -X from the upper left
 // corner) turned counter-clockwise by degrees and moved by the origin (ox, oy) in mm.
 void expectPositions(const std::string& out, double degrees, double ox, double oy) {
   const std::vector<double> got = numbers(out);
-  ASSERT_EQ(got.size(), 9u) << out;
+  ASSERT_EQ(got.size(), 10u) << out;
+  EXPECT_EQ(got[9], 100) << "an element past the positions keeps the script's value, unconverted";
   const double a = degrees * M_PI / 180;
   for (int k = 0; k < 3; ++k) {
     const double gx = -12.7 * k, gy = 0;

@@ -496,6 +496,25 @@ TEST_F(RasServer, ClientGoneMidTransfer) {
   EXPECT_EQ(files, 2u);
 }
 
+// A file the server may not write is refused at the first synchronisation, which a long file
+// reaches only after its first 15 blocks: those are read and dropped, and the session goes on.
+TEST_F(RasServer, ALongFileRefusedAtItsFirstSynchronisation) {
+  write(root / "transfer" / "ro.txt", "r");
+  chmod((root / "transfer" / "ro.txt").c_str(), 0444);
+  const std::string data = bytesOf(20 * 4096);
+  begin();
+  client.handshake();
+  client.put(C(41));
+  EXPECT_EQ(client.get(6), "11" + S(49));
+  client.put(C(71) + pad(std::to_string(data.size()), 10) + pad("ro.txt", 80) + data.substr(0, 15 * 4096) + C(22));
+  EXPECT_EQ(client.get(4), S(-1));
+  client.put(C(19));
+  EXPECT_EQ(client.get(4), std::string("702\0", 4));
+  EXPECT_EQ(read(root / "transfer" / "ro.txt"), "r");
+  client.put(C(93));
+  EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
+}
+
 // Every command that names a path, with names that lead outside the transfer directory or to
 // something that is not a plain file: refused with the command's own answer, nothing touched.
 TEST_F(RasServer, ConfinementTable) {
