@@ -21,7 +21,7 @@
 #include "instrument/can_sim.h"
 #include "instrument/microlynx_rig.h"
 #include "instrument/board_link.h"
-#include "instrument/can/rqi_enc_zoom.h"
+#include "instrument/enc_zoom_rig.h"
 #include "instrument/wave_monitor/wm_comm.h"
 #include "model/startup/error_text.h"
 #include "script_run.h"
@@ -235,18 +235,7 @@ TEST(ScriptDevices, TheEncodedZoomInCountsOrMagnification) {
   const std::string cal = dir / "ZoomCal.txt";
   std::ofstream(cal) << "t\n1000 1.0\n2000 2.0\n3000 4.0\n";
   sysInfo si{};
-  si.board_type = 8, si.system_type = 23;
-  rqi_enc_zoom_create(&si);
-  sysEncZoom* z = si.encZoom;
-  z->config = 1, z->progLimLow = 1000, z->progLimHigh = 50000, z->wandLimLow = 500, z->wandLimHigh = 55000;
-  z->calFile = si_strdup(cal.c_str());
-  can.set_node(64, 1, 0);
-  can.set<uint32_t>(64, 0x1018, 3, 0x00040003);
-  can.set<uint8_t>(64, 0x2001, 0, 0);
-  can.set<uint8_t>(64, 0x2002, 0, 3);
-  can.set<uint8_t>(64, 0x200F, 0, 3);
-  can.set<int32_t>(64, 0x6064, 0, 2500);
-  can.set<int32_t>(64, 0x60F4, 0, 0);
+  enc_zoom_rig(can, &si, cal, 2500);
   auto at = [&] {  // the node's position, little-endian
     const std::vector<uint8_t> b = can.object(64, 0x6064, 0);
     uint32_t v = 0;
