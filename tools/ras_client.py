@@ -15,7 +15,7 @@ import sys
 import zlib
 
 BLOCK = 4096
-SYNC_BLOCKS = 16
+SYNC_BLOCKS = 15
 STOP_CODE, STOP_AND_EXIT_CODE, KILL_CODE = 417236, 417237, 905113
 
 
@@ -35,6 +35,23 @@ def msg(n):
 def crc_text(data_crc):
     v = data_crc & 0xFFFFFFFF
     return str(v - (1 << 32) if v >= 1 << 31 else v)
+
+
+def blocks(size):
+    """The blocks of a file transfer as (length, synchronise first): the receiver is asked before
+    a block when 15 blocks were counted since it was last asked, or when the remaining count (which
+    drops by a block only while more than one block remains) equals the block's length."""
+    out, left, counter = [], size, 0
+    while left > 0:
+        n = min(BLOCK, left)
+        remaining = left - n if left > BLOCK else left
+        sync = counter == SYNC_BLOCKS or remaining == n
+        if sync:
+            counter = 0
+        out.append((n, sync))
+        counter += 1
+        left -= n
+    return out
 
 
 class RasError(Exception):
@@ -141,15 +158,15 @@ class RasClient:
         if m != 71:
             raise RasError("expected the file's size, got %d" % m)
         size = int(text_of(self.get(10)))
-        crc, left = 0, size
+        crc = 0
         with open(local, "wb") as out:
-            while left > 0:
-                self.expect(33)
-                self.put(msg(49))
-                data = self.get(min(BLOCK * SYNC_BLOCKS, left))
+            for n, sync in blocks(size):
+                if sync:
+                    self.expect(33)
+                    self.put(msg(49))
+                data = self.get(n)
                 crc = zlib.crc32(data, crc)
                 out.write(data)
-                left -= len(data)
         self.expect(-2)
         self.expect(25)
         theirs = text_of(self.get(11))
@@ -168,19 +185,15 @@ class RasClient:
         self.put(msg(71) + field(str(size), 10) + field(name, 80))
         crc = 0
         with open(local, "rb") as f:
-            index = 0
-            while True:
-                if index % SYNC_BLOCKS == 0:
-                    group = f.read(BLOCK * SYNC_BLOCKS)
-                    if not group:
-                        break
+            for n, sync in blocks(size):
+                if sync:
                     self.put(msg(22))
                     m = self.server_message()
                     if m != 49:
                         raise RasError("the server refused the file (%d)" % m)
-                    crc = zlib.crc32(group, crc)
-                    self.put(group)
-                    index += SYNC_BLOCKS
+                data = f.read(n)
+                crc = zlib.crc32(data, crc)
+                self.put(data)
         self.put(msg(-2) + msg(25) + field(crc_text(crc), 11))
         self.expect(25)
         theirs = text_of(self.get(11))

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,14 @@
 #include "instrument/can_sim.h"
 #include "instrument/microlynx_rig.h"
 #include "instrument/board_link.h"
+#include "instrument/enc_zoom_rig.h"
 #include "instrument/wave_monitor/wm_comm.h"
 #include "model/startup/error_text.h"
 #include "script_run.h"
 #include "sim/sim_board.h"
 #include "sim/sim_wave_monitor.h"
 #include "stage_rig.h"
+#include "support/temp_dir.h"
 
 namespace app_script_devices_test {
 
@@ -208,6 +211,68 @@ TEST(ScriptDevices, TheWandSwitchesTheKeypressModesOfTheNodes) {
   app->free();
   hw->free();
   can_free_info(&si);
+}
+
+// The numbers a script prints, one a line.
+std::vector<double> printed(const std::string& out) {
+  std::vector<double> got;
+  for (size_t at = 0; at < out.size();) {
+    const size_t end = out.find('\n', at);
+    got.push_back(std::strtod(out.substr(at, end - at).c_str(), nullptr));
+    at = end == std::string::npos ? out.size() : end + 1;
+  }
+  return got;
+}
+
+// The encoded zoom on node 64 of the simulated bridge, read and moved in counts (form 0) or in
+// magnification (the calibration's points joined by straight lines, the end segments extended),
+// within the programmed limits; a locked zoom refuses a move and stays where it was.
+TEST(ScriptDevices, TheEncodedZoomInCountsOrMagnification) {
+  SimCan can;
+  ASSERT_NE(can.handle, nullptr);
+  ASSERT_TRUE(can.connect());
+  TempDir dir;
+  const std::string cal = dir / "ZoomCal.txt";
+  std::ofstream(cal) << "t\n1000 1.0\n2000 2.0\n3000 4.0\n";
+  sysInfo si{};
+  enc_zoom_rig(can, &si, cal, 2500);
+  auto at = [&] {  // the node's position, little-endian
+    const std::vector<uint8_t> b = can.object(64, 0x6064, 0);
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4 && i < b.size(); ++i) v |= uint32_t(b[i]) << (8 * i);
+    return b.size() >= 4 ? int32_t(v) : -1;
+  };
+  auto mag = [](double p) { return p <= 2000 ? 1 + (p - 1000) / 1000 : 2 + (p - 2000) * 2 / 1000; };
+  App* app = build("OrvaneApp");
+  app->errorReportMode(App::kReportLog);
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
+  app->instrHardware(hw);
+  const std::vector<double> got = printed(run_script_lines(
+      app, "10 print getrqizoom(0)\n20 print getrqizoom(1)\n30 print getrqizoommin(0)\n40 print getrqizoommax(0)\n"
+           "50 print getrqizoommin(1)\n60 print getrqizoommax(1)\n"));
+  const std::vector<double> want = {2500, mag(2500), 1000, 50000, mag(1000), mag(50000)};
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(got[k], want[k], 1e-4) << k;
+  struct Case {
+    const char* lines;
+    bool fails;
+    int32_t at;
+  } moves[] = {
+      {"10 setrqizoom(1.5, 1)\n", false, 1500},
+      {"10 setrqizoom(2345, 0)\n", false, 2345},
+      {"10 lockrqizoom()\n20 setrqizoom(3000, 0)\n", true, 2345},
+      {"10 unlockrqizoom()\n20 setrqizoom(3000, 0)\n", false, 3000},
+  };
+  for (const Case& c : moves) {
+    SCOPED_TRACE(c.lines);
+    const std::string out = run_script_lines(app, c.lines);
+    EXPECT_EQ(out.rfind("200:", 0) == 0, c.fails) << out;
+    EXPECT_EQ(at(), c.at);
+  }
+  app->instrHardware(nullptr);
+  app->free();
+  hw->free();
+  rqi_enc_zoom_free(&si);
 }
 
 TEST(ScriptDevices, WithoutTheDevicesEachSaysSo) {

@@ -134,6 +134,55 @@ TEST(ScriptPattern, ArraysConvertOnlyWhatThePatternFilled) {
   for (int k = 3; k < 6; ++k) EXPECT_EQ(got[size_t(k)], 100) << "the script's own value, unconverted";
 }
 
+// The numbers a script prints, one a line.
+std::vector<double> numbers(const std::string& out) {
+  std::vector<double> got;
+  for (size_t at = 0; at < out.size();) {
+    const size_t end = out.find('\n', at);
+    got.push_back(std::strtod(out.substr(at, end - at).c_str(), nullptr));
+    at = end == std::string::npos ? out.size() : end + 1;
+  }
+  return got;
+}
+
+// A script that reads the three positions' X, Y and numbers with op (getpatval or getsubpatval)
+// in millimetres, after the lines first, into arrays one of which is longer than the pattern.
+std::string readPositions(const std::string& first, const std::string& op) {
+  return first + "20 dim x(4)\n21 dim y(3)\n22 dim n(3)\n23 x(4) = 100\n30 " + op + "(\"PosArrayX\", x, \"mm\")\n40 " + op +
+         "(\"PosArrayY\", y, \"mm\")\n50 " + op + "(\"PosArrayId\", n, \"\")\n60 for k = 1 to 3\n70 print x(k)\n"
+         "71 print y(k)\n72 print n(k)\n80 next k\n90 print x(4)\n";
+}
+
+// What it printed against the grid of kGrid (columns 12.7 mm apart towards -X from the upper left
+// corner) turned counter-clockwise by degrees and moved by the origin (ox, oy) in mm.
+void expectPositions(const std::string& out, double degrees, double ox, double oy) {
+  const std::vector<double> got = numbers(out);
+  ASSERT_EQ(got.size(), 10u) << out;
+  EXPECT_EQ(got[9], 100) << "an element past the positions keeps the script's value, unconverted";
+  const double a = degrees * M_PI / 180;
+  for (int k = 0; k < 3; ++k) {
+    const double gx = -12.7 * k, gy = 0;
+    EXPECT_NEAR(got[size_t(3 * k)], gx * std::cos(a) - gy * std::sin(a) + ox, 1e-3) << k;
+    EXPECT_NEAR(got[size_t(3 * k + 1)], gx * std::sin(a) + gy * std::cos(a) + oy, 1e-3) << k;
+    EXPECT_EQ(got[size_t(3 * k + 2)], k + 1);
+  }
+}
+
+// The positions a script reads are the stage's final coordinates: the grid turned by the rotation
+// and moved by the origin, asked for in millimetres of a pattern kept in millimetres on a stage
+// that works in inches.
+TEST(ScriptPattern, PositionArraysAreStageCoordinatesTurnedAndMovedByTheOrigin) {
+  PatternRig r;
+  ASSERT_EQ(r.run("10 loadpattern(\"" + r.file("g.pat", kGrid) + "\")\n"), "");
+  ASSERT_EQ(r.setup().desc.linUnit, 19);
+  SCMgr* sc = r.ed->getPattern()->stageControlMgr();
+  ASSERT_TRUE(sc);
+  ASSERT_EQ(sc->getLinUnit(), 14);
+  ScFreePos& origin = r.setup().origin;
+  origin.coords[SC_X] = 1.0f, origin.coords[SC_Y] = 0.5f, origin.linUnit = 14;
+  expectPositions(r.run(readPositions("10 setpatval(\"Rotation\", 30, \"deg\")\n", "getpatval")), 30, 25.4, 12.7);
+}
+
 TEST(ScriptPattern, ASubPatternKeptUntilALoadSucceeds) {
   PatternRig r;
   EXPECT_EQ(r.run("10 savesubpat(\"" + std::string(r.dir / "s.pat") + "\")\n20 getsubpatval(\"NumPos\", n, \"\")\n"),
@@ -143,6 +192,9 @@ TEST(ScriptPattern, ASubPatternKeptUntilALoadSucceeds) {
                 .substr(0, 4),
             "200:");
   EXPECT_EQ(r.run("10 getsubpatval(\"NumPos\", n, \"\")\n20 print n\n"), "3\n");
+  // Its positions are its own final coordinates, turned by its own rotation.
+  const std::string turned = r.file("turned.pat", std::string(kGrid) + "Rotation 90\n");
+  expectPositions(r.run(readPositions("10 loadsubpat(\"" + turned + "\")\n", "getsubpatval")), 90, 0, 0);
 }
 
 // Three positions visited in the pattern's order: the X targets of the controller's moves.

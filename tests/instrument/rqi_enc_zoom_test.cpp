@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "can_sim.h"
+#include "enc_zoom_rig.h"
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
 #include "core/record_alloc.h"
@@ -135,19 +136,8 @@ struct Zoom {
   std::unique_ptr<sysInfo> si = std::make_unique<sysInfo>();
   Zoom() {
     EXPECT_TRUE(sim.connect());
-    si->board_type = 8, si->system_type = 23;
-    rqi_enc_zoom_create(si.get());
-    sysEncZoom* z = si->encZoom;
-    z->config = 1, z->progLimLow = 1000, z->progLimHigh = 50000, z->wandLimLow = 500, z->wandLimHigh = 55000;
-    z->backlash = -40;
-    z->calFile = si_strdup(write_file(dir, "t\n1000 1.0\n2000 2.0\n3000 4.0\n").c_str());
-    sim.set_node(64, 1, 0);
-    sim.set<uint32_t>(64, 0x1018, 3, 0x00040003);
-    sim.set<uint8_t>(64, 0x2001, 0, 0);
-    sim.set<uint8_t>(64, 0x2002, 0, 3);
-    sim.set<uint8_t>(64, 0x200F, 0, 3);
-    sim.set<int32_t>(64, 0x6064, 0, 2000);
-    sim.set<int32_t>(64, 0x60F4, 0, 0);
+    enc_zoom_rig(sim, si.get(), write_file(dir, "t\n1000 1.0\n2000 2.0\n3000 4.0\n"), 2000);
+    si->encZoom->backlash = -40;
   }
   ~Zoom() { rqi_enc_zoom_free(si.get()); }
   int32_t at() { return int32_t(le(sim.object(64, 0x6064, 0))); }

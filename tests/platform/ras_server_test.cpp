@@ -473,16 +473,16 @@ TEST_F(RasServer, ClientGoneMidTransfer) {
     if (direction == 41) {
       client.put(C(41));
       EXPECT_EQ(client.get(6), "11" + S(49));
-      client.put(C(71) + pad(std::to_string(data.size()), 10) + pad("keep.dat", 80) + C(22));
-      EXPECT_EQ(client.get(4), S(49));
-      client.put(data.substr(0, 4096 * 16 + 100));
+      // The first 15 blocks go before the first synchronisation.
+      client.put(C(71) + pad(std::to_string(data.size()), 10) + pad("keep.dat", 80));
+      client.put(data.substr(0, 4096 * 15 + 100));
     } else {
       client.put(C(37) + pad("big.dat", 256));
       EXPECT_EQ(client.get(6), "11" + S(51));
       client.put(C(49));
-      EXPECT_EQ(client.get(18), S(71) + pad(std::to_string(data.size()), 10) + S(33));
-      client.put(C(49));
-      EXPECT_TRUE(client.get(4096 * 16) == data.substr(0, 4096 * 16));
+      EXPECT_EQ(client.get(14), S(71) + pad(std::to_string(data.size()), 10));
+      EXPECT_TRUE(client.get(4096 * 15) == data.substr(0, 4096 * 15));
+      EXPECT_EQ(client.get(4), S(33));
     }
     close(client.fd);
     client.fd = -1;
@@ -494,6 +494,25 @@ TEST_F(RasServer, ClientGoneMidTransfer) {
   size_t files = 0;
   for (auto& e : fs::directory_iterator(root / "transfer")) files += e.is_regular_file();
   EXPECT_EQ(files, 2u);
+}
+
+// A file the server may not write is refused at the first synchronisation, which a long file
+// reaches only after its first 15 blocks: those are read and dropped, and the session goes on.
+TEST_F(RasServer, ALongFileRefusedAtItsFirstSynchronisation) {
+  write(root / "transfer" / "ro.txt", "r");
+  chmod((root / "transfer" / "ro.txt").c_str(), 0444);
+  const std::string data = bytesOf(20 * 4096);
+  begin();
+  client.handshake();
+  client.put(C(41));
+  EXPECT_EQ(client.get(6), "11" + S(49));
+  client.put(C(71) + pad(std::to_string(data.size()), 10) + pad("ro.txt", 80) + data.substr(0, 15 * 4096) + C(22));
+  EXPECT_EQ(client.get(4), S(-1));
+  client.put(C(19));
+  EXPECT_EQ(client.get(4), std::string("702\0", 4));
+  EXPECT_EQ(read(root / "transfer" / "ro.txt"), "r");
+  client.put(C(93));
+  EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
 }
 
 // Every command that names a path, with names that lead outside the transfer directory or to
@@ -1298,18 +1317,28 @@ TEST_F(RasServer, CreationAndTerminationAreLogged) {
   EXPECT_LT(text.find("Server created on"), text.find("server terminated on"));
 }
 
-TEST_F(RasServer, ThePythonClient) {
-  config.listen.socketPath = (root / "ras.sock").string();
-  server = std::make_unique<ras_server>(config, hooks);
-  std::string error;
-  ASSERT_EQ(server->start(&error), 0) << error;
-  serving = std::async(std::launch::async, [this] {
-    ras_server::End e;
-    while ((e = server->waitForClient()) == ras_server::kSessionEnded) {
-    }
-    return e;
-  });
-  auto client = [&](const std::string& args, std::string* out = nullptr) {
+// A server on a listening socket, taking one client after another, for the Python client.
+class RasServerForPython : public RasServer {
+ protected:
+  // A test that failed half-way leaves the server waiting for clients: a stopping client ends it.
+  void TearDown() override {
+    if (serving.valid() && serving.wait_for(std::chrono::seconds(0)) != std::future_status::ready) stopByClient();
+    RasServer::TearDown();
+  }
+  void listen() {
+    config.listen.socketPath = (root / "ras.sock").string();
+    server = std::make_unique<ras_server>(config, hooks);
+    std::string error;
+    ASSERT_EQ(server->start(&error), 0) << error;
+    serving = std::async(std::launch::async, [this] {
+      ras_server::End e;
+      while ((e = server->waitForClient()) == ras_server::kSessionEnded) {
+      }
+      return e;
+    });
+  }
+  // tools/ras_client.py with args; answers its exit status, its output in out.
+  int python(const std::string& args, std::string* out = nullptr) {
     const std::string cmd = std::string("/usr/bin/python3 ") + TS_TOOLS_DIR + "/ras_client.py --socket " +
                             config.listen.socketPath + " --machine bench-7 " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
@@ -1319,7 +1348,12 @@ TEST_F(RasServer, ThePythonClient) {
     const int st = p ? pclose(p) : -1;
     if (out) *out = text;
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  };
+  }
+};
+
+TEST_F(RasServerForPython, ThePythonClient) {
+  listen();
+  auto client = [this](const std::string& args, std::string* out = nullptr) { return python(args, out); };
   std::string out;
   EXPECT_EQ(client("command 'x = 6*7'", &out), 0) << out;
   EXPECT_EQ(out, "42\n");
@@ -1339,6 +1373,26 @@ TEST_F(RasServer, ThePythonClient) {
   EXPECT_EQ(client("status", &out), 0) << out;
   EXPECT_EQ(out, "2\n");
   EXPECT_EQ(client("stop", &out), 0) << out;
+  EXPECT_EQ(serving.get(), ras_server::kServerStop);
+}
+
+// Files of a whole number of blocks and of a short last block, around the 15 counted blocks after
+// which a transfer synchronises, both ways through the Python client (whose schedule is written
+// from the protocol: a client out of step reads a 7033 as data, or its 6422 is taken for data).
+TEST_F(RasServerForPython, TransferSynchronisesAtTheCountedAndTheLastBlocks) {
+  listen();
+  const size_t sizes[] = {4096, 13 * 4096 + 1, 15 * 4096, 15 * 4096 + 77, 30 * 4096, 30 * 4096 + 4095};
+  std::string out;
+  for (size_t size : sizes) {
+    SCOPED_TRACE(size);
+    const std::string data = bytesOf(size), name = "f" + std::to_string(size) + ".bin";
+    write(root / name, data);
+    ASSERT_EQ(python("send " + (root / name).string() + " " + name, &out), 0) << out;
+    EXPECT_TRUE(read(root / "transfer" / name) == data);
+    ASSERT_EQ(python("get " + name + " " + (root / "back.bin").string(), &out), 0) << out;
+    EXPECT_TRUE(read(root / "back.bin") == data);
+  }
+  EXPECT_EQ(python("stop", &out), 0) << out;
   EXPECT_EQ(serving.get(), ras_server::kServerStop);
 }
 

@@ -108,6 +108,8 @@ class SCPattern : public rt::Object {
   const char* getDirnameSTR();
   const char* getFilenameSTR();
   int32_t getLinUnit() const { return desc().linUnit; }
+  // The length unit of the stage coordinates the position arrays hand out.
+  int32_t getStageLinUnit() const { return stage().linUnit; }
   int32_t getAngUnit() const { return desc().angUnit; }
   // By name: the map (one text object per map row) and a free pattern's positions (new
   // SCPosition objects), each a collection the pattern keeps until the next such call; a pattern

@@ -11,12 +11,14 @@
 #include <memory>
 #include <string>
 
+#include "app/app.h"
 #include "app/app_access.h"
 #include "app/app_asks.h"
 #include "app/app_pattern_host.h"
 #include "app/file_manager/file_manager.h"
 #include "app/pattern/sc_pat_map.h"
 #include "app/pattern/sc_pat_map_stat.h"
+#include "app/pattern/sc_pattern.h"
 #include "app/pattern/sc_pattern_editor.h"
 #include "app/script/app_script_call.h"
 #include "core/key_codes.h"
@@ -27,6 +29,7 @@
 #include "results/unit_converters/unit_text.h"
 #include "results/unit_converters/units.h"
 #include "runtime/char_string.h"
+#include "runtime/owners.h"
 #include "script/session.h"
 #include "toolkit/dialogs/choose_dialog.h"
 #include "toolkit/dialogs/file_choosers.h"
@@ -48,17 +51,17 @@ struct PatValue {
   std::string s;
 };
 
-// The pattern a value operation works on: the editor (none for the sub-pattern) and the setup.
+// The pattern a value operation works on: the editor (none for the sub-pattern), the pattern and
+// its setup.
 struct Target {
   SCPatternEditor* editor = nullptr;
+  SCPattern* pattern = nullptr;
   ScPatternSetup* setup = nullptr;
   ScPatternDesc& desc() const { return setup->desc; }
 };
 
 using Setter = std::function<void(const Target&, const PatValue&)>;
 using Getter = std::function<PatValue(const Target&)>;
-// Fills at most len values; answers the count filled.
-using ArrayGetter = std::function<int32_t(const Target&, double* out, int32_t len)>;
 
 struct SetOp {
   const char* name;
@@ -70,7 +73,8 @@ struct GetOp {
 };
 struct ArrayOp {
   const char* name;
-  ArrayGetter run;
+  rt::CharString* (SCPattern::*get)(void*, int32_t);
+  bool align;
 };
 
 PatValue intValue(int32_t i) {
@@ -150,26 +154,22 @@ const GetOp kGetOps[] = {
     {"getFilenameSTR", [](const Target& t) { return textValue(t.editor ? t.editor->getFilenameSTR() : ""); }},
 };
 
-// The positions of the pattern (all of them, or the alignment ones) in run order, as offsets from
-// its origin in its own units.
-int32_t positionValues(const Target& t, bool align, int slot, double* out, int32_t len) {
-  ScPatStage own;
-  own.coordSys = t.desc().type == SC_PAT_CIRC || t.desc().type == SC_PAT_FREE_CIRC ? SC_POLAR : SC_CARTESIAN;
-  own.linUnit = t.desc().linUnit, own.angUnit = t.desc().angUnit;
-  ScPatArrays arrays;
-  if (!sc_pat_set_coords(t.desc(), own, arrays).empty()) return 0;
-  const PosAry* a = align ? arrays.align : arrays.full;
-  const int32_t n = a ? int32_t(std::min<uint32_t>(a->nPoints, uint32_t(len))) : 0;
-  for (int32_t k = 0; k < n; ++k) out[k] = slot < 0 ? double(a->recs[k].id) : double(a->recs[k].coords[slot]);
-  return n;
+// The pattern's own read-outs: the final stage coordinates (set up, turned by the rotation,
+// converted to the stage's coordinate system and moved by the origin) of the included or the
+// alignment positions, or the included positions' numbers. Answers the count filled, or -1 after
+// the pattern's failure text (in why).
+int32_t patternArray(const Target& t, const ArrayOp& op, double* out, int32_t len, rt::CharString** why) {
+  *why = (t.pattern->*op.get)(out, len);
+  if (*why) return -1;
+  return std::min(len, op.align ? t.pattern->getNumAlign() : t.pattern->getNumPosIncl());
 }
 
 const ArrayOp kArrayOps[] = {
-    {"getAlignArrayX:len:", [](const Target& t, double* o, int32_t n) { return positionValues(t, true, SC_X, o, n); }},
-    {"getAlignArrayY:len:", [](const Target& t, double* o, int32_t n) { return positionValues(t, true, SC_Y, o, n); }},
-    {"getPosArrayX:len:", [](const Target& t, double* o, int32_t n) { return positionValues(t, false, SC_X, o, n); }},
-    {"getPosArrayY:len:", [](const Target& t, double* o, int32_t n) { return positionValues(t, false, SC_Y, o, n); }},
-    {"getPosArrayId:len:", [](const Target& t, double* o, int32_t n) { return positionValues(t, false, -1, o, n); }},
+    {"getAlignArrayX:len:", &SCPattern::getAlignArrayXLen, true},
+    {"getAlignArrayY:len:", &SCPattern::getAlignArrayYLen, true},
+    {"getPosArrayX:len:", &SCPattern::getPosArrayXLen, false},
+    {"getPosArrayY:len:", &SCPattern::getPosArrayYLen, false},
+    {"getPosArrayId:len:", &SCPattern::getPosArrayIdLen, false},
 };
 
 template <class Op, size_t N>
@@ -180,9 +180,9 @@ const Op* findOp(const Op (&ops)[N], const char* name) {
 }
 
 // The loaded sub-pattern: one for the program, replaced only by a load that succeeded.
-std::unique_ptr<AppPatternState>& subPattern() {
-  static std::unique_ptr<AppPatternState> p;
-  return p;
+rt::Owned<SCPattern>& subPattern() {
+  static auto* p = new rt::Owned<SCPattern>();  // lives to the end of the program
+  return *p;
 }
 
 SCPatternEditor* patternEditor(const Call& call, App* app) {
@@ -253,7 +253,7 @@ int setPatternValue(const Call& call) {
     if (row->val_kind == 4) return call.fail(" Expected value of type String. ");
     return call.failf(" Internal error: invalid info->val_kind %s. ", kindName(row->val_kind));
   }
-  Target target{ed, &ed->curState().setup};
+  Target target{ed, ed->getPattern(), &ed->getPattern()->setup()};
   if (!isText && (row->quantity == 1 || row->quantity == 2)) {
     const char* unitText = call.text(5);
     const int32_t unit = requestedUnit(call, unitText, row->quantity);
@@ -296,12 +296,13 @@ int getPatternValue(const Call& call) {
   Target target;
   if (sub) {
     if (!subPattern()) return call.fail(" No sub-pattern has been loaded. ");
-    target.setup = &subPattern()->setup;
+    target.pattern = subPattern().get();
   } else {
     target.editor = patternEditor(call, app);
     if (!target.editor) return 1;
-    target.setup = &target.editor->curState().setup;
+    target.pattern = target.editor->getPattern();
   }
+  target.setup = &target.pattern->setup();
   const bi_pattern_attr* row = bi_find_pattern_attr(name);
   if (!row) return call.fail(" Unknown pattern value name. ");
   if (!row->get_selector || !*row->get_selector) return call.fail(" Cannot get this pattern value. ");
@@ -345,7 +346,14 @@ int getPatternValue(const Call& call) {
       out[n] = '\0';
       return 0;
     }
-    case 11: filled = arrayOp->run(target, values, length); break;
+    case 11: {
+      rt::CharString* why = nullptr;
+      filled = patternArray(target, *arrayOp, values, length, &why);
+      if (why) return call.outcome(why);
+      // The coordinates come in the stage's units, whatever the pattern keeps its values in.
+      if (row->quantity == 1) own = target.pattern->getStageLinUnit();
+      break;
+    }
     default: return call.failf(" Internal error: invalid info->pat_kind %s. ", kindName(row->pat_kind));
   }
   // Only what the pattern filled is converted: the other elements are the script's own values.
@@ -367,9 +375,14 @@ int loadSubPattern(const Call& call) {
   if (!app || !file) return call.malformed();
   if (refused(call, file, 0)) return 1;
   userAbortFlag = 0;
-  auto loaded = std::make_unique<AppPatternState>();
-  if (std::string why = app_pattern_load(file, *loaded); !why.empty()) return call.fail(why.c_str());
-  if (std::string why = sc_pat_validate_description(loaded->desc); !why.empty()) return call.fail(why.c_str());
+  rt::CharString* err = nullptr;
+  rt::Owned<SCPattern> loaded(SCPattern::loadPatternFromErr(file, &err));
+  if (err) return call.outcome(err);
+  if (!loaded) return call.fail(" Internal error ");
+  if (rt::CharString* why = loaded->validateDescription()) return call.outcome(why);
+  // Bound to the stage like the editor's pattern, so that its coordinates are the stage's.
+  if (rt::Object* sc = app->stage().controlMgr)
+    if (rt::CharString* why = loaded->setStageControlMgr(sc)) return call.outcome(why);
   subPattern() = std::move(loaded);
   return 0;
 }
@@ -379,8 +392,7 @@ int saveSubPattern(const Call& call) {
   if (!sessionApp(call) || !file) return call.malformed();
   if (!subPattern()) return call.fail(" There is no sub-pattern to save. ");
   if (refused(call, file, 1)) return 1;
-  const std::string why = sc_pattern_save(subPattern()->setup, file);
-  return why.empty() ? 0 : call.fail(why.c_str());
+  return call.outcome(subPattern()->savePatternTo(file));
 }
 
 int patternFile(const Call& call, bool load) {

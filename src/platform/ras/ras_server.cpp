@@ -784,15 +784,16 @@ bool ras_server::sendFile(const std::string& name) {
   }
   std::unique_ptr<char[]> block(new char[kRasBlockBytes]);
   uint32_t crc = 0;
-  uint64_t left = size;
-  for (size_t i = 0; left > 0; ++i) {
-    if (i % kRasSyncBlocks == 0) {
+  uint64_t at = 0;
+  for (ras_block_schedule blocks(size); !blocks.done();) {
+    bool sync = false;
+    const size_t n = blocks.next(&sync);
+    if (sync) {
       if (!sendMessage(33)) return false;
       for (int k = 0; (m = readMessage()) != 49; ++k)
         if (m == 27 || m == INT32_MIN || k > kMaxMessageWaits) return false;
     }
-    const size_t n = size_t(std::min<uint64_t>(kRasBlockBytes, left));
-    ssize_t r = pread(file.fd, block.get(), n, off_t(size - left));
+    ssize_t r = pread(file.fd, block.get(), n, off_t(at));
     if (r != ssize_t(n)) {
       error_ = "Error. Unable to read file";
       return false;
@@ -802,7 +803,7 @@ bool ras_server::sendFile(const std::string& name) {
       error_ = "Error. Unable to write data";
       return false;
     }
-    left -= n;
+    at += n;
   }
   if (!sendMessage(-2) || !sendMessage(25) || !send(ras_crc_field(crc))) return false;
   m = readMessage();
@@ -841,12 +842,13 @@ bool ras_server::receiveFile(std::string* out) {
     opened = file.open(path.c_str()) == 0;
   }
   // A refusal is told at the first synchronisation, in place of its acknowledgement, so that the
-  // client stops sending.
+  // client stops sending; the blocks that come before it are read and dropped.
   std::unique_ptr<char[]> block(new char[kRasBlockBytes]);
   uint32_t crc = 0;
-  long long left = size;
-  for (size_t i = 0; left > 0; ++i) {
-    if (i % kRasSyncBlocks == 0) {
+  for (ras_block_schedule blocks{uint64_t(size)}; !blocks.done();) {
+    bool sync = false;
+    const size_t n = blocks.next(&sync);
+    if (sync) {
       for (int k = 0; (m = readMessage()) != 22; ++k)
         if (m == 27 || m == -2 || m == INT32_MIN || k > kMaxMessageWaits) return false;
       if (!opened) {
@@ -856,18 +858,17 @@ bool ras_server::receiveFile(std::string* out) {
       }
       if (!sendMessage(49)) return false;
     }
-    const size_t n = size_t(std::min<long long>(kRasBlockBytes, left));
     if (ras_read(link_, block.get(), n, &error_)) {
       error_ = "Error. Unable to read data.";
       link_.ioError = true;
       return false;
     }
+    if (!opened) continue;
     crc = u_crc32_update(crc, block.get(), n);
     if (std::fwrite(block.get(), 1, n, file.file()) != n) {
       error_ = "Error. Unable to write data to disk";
       return false;
     }
-    left -= static_cast<long long>(n);
   }
   if (!opened) {
     error_ = "Error. Unable to open file";

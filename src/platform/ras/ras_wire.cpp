@@ -29,6 +29,16 @@ int ras_parse_message(const char* four, const char* prefix) {
   return 0;
 }
 
+size_t ras_block_schedule::next(bool* sync) {
+  const size_t n = size_t(left_ < kRasBlockBytes ? left_ : kRasBlockBytes);
+  const uint64_t remaining = left_ > kRasBlockBytes ? left_ - n : left_;
+  *sync = counted_ == kRasSyncBlocks || remaining == n;
+  if (*sync) counted_ = 0;
+  ++counted_;
+  left_ -= n;
+  return n;
+}
+
 std::string ras_field(const std::string& text, size_t length) {
   std::string out = text.substr(0, length);
   out.resize(length, '\0');

@@ -18,9 +18,25 @@ constexpr size_t kRasTextBytes = 512;
 constexpr size_t kRasMachineBytes = 32;
 constexpr size_t kRasTestBytes = 11;
 constexpr size_t kRasBlockBytes = 4096;
-// Blocks between two synchronisations of a file transfer: the receiver is asked whether it is
-// ready before the first block and before every such group.
-constexpr size_t kRasSyncBlocks = 16;
+// Counted blocks after which the sender of a file asks the receiver again whether it is ready.
+constexpr int kRasSyncBlocks = 15;
+
+// Where a file transfer synchronises, the same rule at both ends of every transfer: the sender
+// asks the receiver whether it is ready (33 or 22, answered 49) before a block when 15 blocks were
+// counted since the last time, or when the count of what remains equals the block's length. That
+// count drops by a block only while more than one block remains, so it meets the rule before the
+// last block and, when the last block is a whole one, before the one before it as well.
+class ras_block_schedule {
+ public:
+  explicit ras_block_schedule(uint64_t size) : left_(size) {}
+  bool done() const { return left_ == 0; }
+  // The next block's length; sync tells whether the receiver is asked before it.
+  size_t next(bool* sync);
+
+ private:
+  uint64_t left_;
+  int counted_ = 0;
+};
 
 // What follows message 27 (remote stop) or 56 (kill): 10 bytes of decimal text, NUL padded. The
 // second stop code also ends the program once the server has stopped.
