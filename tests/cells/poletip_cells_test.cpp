@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,6 +131,19 @@ struct PoleTipCells : ::testing::Test {
     return c;
   }
 };
+
+// An etch window e around a pole p: left of the pole -300, right -500, above it -700, below it
+// -900, the pole itself 0; 5 outside the etch window.
+std::function<int32_t(int, int)> etch_heights(windowInfo e, windowInfo p) {
+  return [e, p](int x, int y) {
+    if (x < e.x || x >= e.x + e.width || y < e.y || y >= e.y + e.height) return 5;
+    if (x < p.x) return -300;
+    if (x >= p.x + p.width) return -500;
+    if (y < p.y) return -700;
+    if (y >= p.y + p.height) return -900;
+    return 0;
+  };
+}
 
 const windowInfo kPole[3] = {W(10, 10, 12, 30), W(34, 10, 12, 30), W(58, 10, 12, 30)};
 
@@ -437,14 +451,7 @@ TEST_F(PoleTipCells, EtchRegionsAroundThePole) {
   // Etch window (10, 5, 40, 30); pole (24, 12, 10, 14). Left of the pole -300, right -500, above
   // it -700, below it -900, the pole itself 0; 5 outside the etch window.
   const windowInfo e = W(10, 5, 40, 30), p = W(24, 12, 10, 14);
-  TestMap map(60, 40, [&](int x, int y) {
-    if (x < e.x || x >= e.x + e.width || y < e.y || y >= e.y + e.height) return 5;
-    if (x < p.x) return -300;
-    if (x >= p.x + p.width) return -500;
-    if (y < p.y) return -700;
-    if (y >= p.y + p.height) return -900;
-    return 0;
-  });
+  TestMap map(60, 40, etch_heights(e, p));
   RectMask pole(map.m.window, {p}), wide(map.m.window, {W(12, 8, 30, 20)}), none(map.m.window, {});
   parent->etch_ = &map.m;
   parent->etchWindow_ = e;
@@ -518,14 +525,7 @@ TEST_F(PoleTipCells, AnEtchRegionOfNoSizeLeavesItsPairToTheOther) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     const windowInfo p = k.pole;
-    TestMap map(60, 40, [&](int x, int y) {
-      if (x < e.x || x >= e.x + e.width || y < e.y || y >= e.y + e.height) return 5;
-      if (x < p.x) return -300;
-      if (x >= p.x + p.width) return -500;
-      if (y < p.y) return -700;
-      if (y >= p.y + p.height) return -900;
-      return 0;
-    });
+    TestMap map(60, 40, etch_heights(e, p));
     RectMask pole(map.m.window, {p});
     parent->etch_ = &map.m;
     parent->etchWindow_ = e;
