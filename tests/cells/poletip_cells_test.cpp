@@ -619,14 +619,16 @@ TEST_F(PoleTipCells, WallAngleCellReportsTheSyntheticWalls) {
   EXPECT_GT(absMap->window.x, 30);
   EXPECT_LT(absMap->window.x + absMap->window.width, 110);
 
-  // Depth 0: the sides have no value and the user is told why; the band depth is still given.
+  // Depth 0: the sides have no value, without a message; the band depth and width are still given.
   c->depthParam()->number(0);
+  app->errorNum(0);
   c->process();
   ASSERT_EQ(c->dataValid(), 1);
   EXPECT_EQ(c->leftAngle, kNone);
   EXPECT_EQ(c->rightWidth, kNone);
   EXPECT_NEAR(c->tpcHeight, -8000, 160);
-  EXPECT_STREQ(app->errorMessageSTR(), " Depth is 0: the wall angles are not measured. ");
+  EXPECT_NEAR(c->absWidth, 66, 1.5);
+  EXPECT_EQ(app->errorNum(), 0);
   EXPECT_EQ(userAbortFlag, 0);
 
   // A map too narrow for the slope window: the library error, the data not valid.
