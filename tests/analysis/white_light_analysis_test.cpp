@@ -955,6 +955,10 @@ TEST_F(WhiteLightDriver, FilteredGapWhereItCancelsAndWhereItDoesNotConnect) {
     EXPECT_GE(min_uncert, 32700);
     EXPECT_LE(fixed_off, 2.0) << "mean gap " << g;
     EXPECT_LE(final_off, 2.0);
+    // The region's scale and the unfiltered mean gap are not logged by this type.
+    for (const char* line : {"one_fringe ", "Region r=", "Ave_GAP High2g:"})
+      EXPECT_EQ(log.text().find(line), std::string::npos) << line;
+    EXPECT_NE(log.text().find("0 AveCnt = "), std::string::npos);
     const size_t at = log.text().find("Gap Ave1=");
     ASSERT_NE(at, std::string::npos);
     double g1 = 0, g1_rad = 0, left = 0, left_rad = 0;
