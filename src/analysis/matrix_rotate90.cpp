@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "analysis/kernels/resampling.h"
+
 #include "core/errors.h"
 #include "core/map/data_window.h"
 #include "core/map/matrix_loops.h"
@@ -138,25 +140,6 @@ int mt_rotate90_mask(const mask* src, const windowInfo* w, mask* dst, int angle)
   return 0;
 }
 
-namespace {
-
-// The least-squares plane through the four pixels around (x, y), as the turning functions sample.
-int32_t plane_at(int32_t* const* rows, const windowInfo& w, double x, double y) {
-  if (!(x >= 0 && y >= 0)) return kNoData;
-  const double cx = std::ceil(x), cy = std::ceil(y);
-  if (!(cx < w.width && cy < w.height)) return kNoData;
-  const int x0 = int(x), y0 = int(y), x1 = int(cx), y1 = int(cy);
-  const int32_t f00 = rows[y0][x0], f01 = rows[y0][x1], f10 = rows[y1][x0], f11 = rows[y1][x1];
-  if (!dm_valid(f00) || !dm_valid(f01) || !dm_valid(f10) || !dm_valid(f11)) return kNoData;
-  const double dx = x - x0 - 0.5, dy = y - y0 - 0.5;
-  const double a = f00, b = f01, c = f10, d = f11;
-  double v = ((d + c - b - a) * dy + (d + b - c - a) * dx) * 0.5 + (a + b + c + d) / 4;
-  v = std::trunc(v < 0 ? v - 0.5 : v + 0.5);
-  return v >= double(kNoDataMin) || v < -2147483648.0 ? kNoData : int32_t(v);
-}
-
-}  // namespace
-
 int mt_rotate_in_place(datamat* m, double* cxp, double* cyp, double theta) {
   if (!m || !m->matrix || !cxp || !cyp) return ERR_INVALID_PARAM;
   if (theta == 0) return 0;
@@ -191,7 +174,7 @@ int mt_rotate_in_place(datamat* m, double* cxp, double* cyp, double theta) {
   mt_get_data_rows(m, nullptr, rows.table(0));
   for (int j = 0; j < H; ++j) {
     int32_t* out = tmp.matrix + int64_t(j) * W;
-    for (int i = 0; i < W; ++i) out[i] = plane_at(rows.table(0), w, cx + ci[i] - sj[j], cy + si[i] + cj[j]);
+    for (int i = 0; i < W; ++i) mt_bilinear_at(rows.table(0), cx + ci[i] - sj[j], cy + si[i] + cj[j], &w, &out[i]);
   }
   for (int64_t k = 0; k < int64_t(W) * H; ++k) m->matrix[k] = tmp.matrix[k];
   return 0;

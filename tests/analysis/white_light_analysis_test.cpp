@@ -383,6 +383,18 @@ struct SynthScan {
   fdaParms parms(int32_t type) const { return scan_record(q, pfn, contrast, info, type); }
 };
 
+// A centroid run's frame queue: its window, slots, sample bytes and bits, allocated.
+int centroid_queue(fdaParms* f, const windowInfo& w, int32_t slots, int32_t bytes, int32_t bits) {
+  f->fdaType = AC_FDA_RES_CENTROID;
+  pxfbuf_init(&f->pxfbuf);
+  f->pxfbuf.window = w;
+  f->pxfbuf.qsize = int16_t(slots);
+  f->pxfbuf.n_buckets = int16_t(slots);
+  f->pxfbuf.elem_size = int16_t(bytes);
+  f->pxfbuf.elem_res = int16_t(bits);
+  return pxfbuf_alloc_queue(&f->pxfbuf);
+}
+
 struct Out {
   datamat m;
   explicit Out(const windowInfo& w) {
@@ -943,6 +955,10 @@ TEST_F(WhiteLightDriver, FilteredGapWhereItCancelsAndWhereItDoesNotConnect) {
     EXPECT_GE(min_uncert, 32700);
     EXPECT_LE(fixed_off, 2.0) << "mean gap " << g;
     EXPECT_LE(final_off, 2.0);
+    // The region's scale and the unfiltered mean gap are not logged by this type.
+    for (const char* line : {"one_fringe ", "Region r=", "Ave_GAP High2g:"})
+      EXPECT_EQ(log.text().find(line), std::string::npos) << line;
+    EXPECT_NE(log.text().find("0 AveCnt = "), std::string::npos);
     const size_t at = log.text().find("Gap Ave1=");
     ASSERT_NE(at, std::string::npos);
     double g1 = 0, g1_rad = 0, left = 0, left_rad = 0;
@@ -1907,14 +1923,7 @@ TEST_F(WhiteLightDriver, CentroidRefusalsAndBounds) {
   for (const auto& [bytes, slots, err] : queues) {
     SCOPED_TRACE(std::to_string(bytes) + " bytes, " + std::to_string(slots) + " slots");
     fdaParms f{};
-    f.fdaType = AC_FDA_RES_CENTROID;
-    pxfbuf_init(&f.pxfbuf);
-    f.pxfbuf.window = {0, 0, 8, 1};
-    f.pxfbuf.qsize = int16_t(slots);
-    f.pxfbuf.n_buckets = int16_t(slots);
-    f.pxfbuf.elem_size = int16_t(bytes);
-    f.pxfbuf.elem_res = int16_t(8 * bytes);
-    ASSERT_EQ(pxfbuf_alloc_queue(&f.pxfbuf), 0);
+    ASSERT_EQ(centroid_queue(&f, {0, 0, 8, 1}, slots, bytes, 8 * bytes), 0);
     const int64_t cells = int64_t(f.pxfbuf.stored.width) * f.pxfbuf.stored.height * slots;
     for (int64_t k = 0; k < cells; ++k) {
       const int v = 128 + int(100 * std::cos(M_PI / 2 * double(k / (cells / slots))));
@@ -1948,6 +1957,37 @@ TEST_F(WhiteLightDriver, CentroidRefusalsAndBounds) {
   CapturePrintf log;
   EXPECT_EQ(ac_fda(&r, &narrow.m), ERR_INVALID_PARAM);
   EXPECT_EQ(log.text(), "ac_centroid_norm1: image width = 12 is not a mult of 8\nsampling is not supported\n");
+}
+
+// The queue form's modulation threshold is taken from the frames' own full scale: 7-bit samples
+// in bytes with min_mod_pct 20 give trunc(127 x 20 x 2 / 100) = 50. A quarter-fringe cosine of
+// amplitude A peaking at the centre frame modulates by 4A there: 13 passes, 12 does not.
+TEST_F(WhiteLightDriver, CentroidQueueThresholdFollowsTheFramesResolution) {
+  struct Case {
+    int amplitude;
+    bool height;
+  } const cases[] = {{13, true}, {12, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.amplitude);
+    fdaParms f{};
+    ASSERT_EQ(centroid_queue(&f, {0, 0, 8, 1}, 64, 1, 7), 0);
+    const int64_t plane = int64_t(f.pxfbuf.stored.width) * f.pxfbuf.stored.height;
+    for (int64_t k = 0; k < plane * 64; ++k)
+      static_cast<uint8_t*>(f.pxfbuf.matrix)[k] =
+          uint8_t(60 + std::lround(c.amplitude * std::cos(M_PI / 2 * double(k / plane))));
+    std::vector<int32_t> centre(8, 32);
+    f.pfn = centre.data();
+    f.nframes = 64;
+    f.RamptoPhase = 1024;
+    f.min_mod_pct = 20;
+    Out o({0, 0, 8, 1});
+    {
+      CapturePrintf quiet;
+      EXPECT_EQ(ac_fda(&f, &o.m), c.height ? 0 : ERR_ALL_BAD_DATA);
+    }
+    EXPECT_EQ(dm_valid(o.m.matrix[0]), c.height);
+    pxfbuf_free(&f.pxfbuf);
+  }
 }
 
 TEST_F(WhiteLightDriver, CentroidModulationAndIntensityEdges) {
@@ -2000,14 +2040,7 @@ TEST_F(WhiteLightDriver, CentroidModulationAndIntensityEdges) {
   // The 16-bit queue of 64 slots over a 100-frame scan, each pixel's holding the frames about its
   // peak: peak frames 32..68 are taken, 31 and 69 not, nor one with a sample at full scale (4095).
   fdaParms f{};
-  f.fdaType = AC_FDA_RES_CENTROID;
-  pxfbuf_init(&f.pxfbuf);
-  f.pxfbuf.window = {0, 0, 5, 1};
-  f.pxfbuf.qsize = 64;
-  f.pxfbuf.n_buckets = 64;
-  f.pxfbuf.elem_size = 2;
-  f.pxfbuf.elem_res = 12;
-  ASSERT_EQ(pxfbuf_alloc_queue(&f.pxfbuf), 0);
+  ASSERT_EQ(centroid_queue(&f, {0, 0, 5, 1}, 64, 2, 12), 0);
   const int64_t qplane = int64_t(f.pxfbuf.stored.width) * f.pxfbuf.stored.height;
   int32_t qpeaks[5] = {31, 32, 68, 69, 50};
   for (int32_t i = 0; i < 5; ++i)

@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,6 +131,19 @@ struct PoleTipCells : ::testing::Test {
     return c;
   }
 };
+
+// An etch window e around a pole p: left of the pole -300, right -500, above it -700, below it
+// -900, the pole itself 0; 5 outside the etch window.
+std::function<int32_t(int, int)> etch_heights(windowInfo e, windowInfo p) {
+  return [e, p](int x, int y) {
+    if (x < e.x || x >= e.x + e.width || y < e.y || y >= e.y + e.height) return 5;
+    if (x < p.x) return -300;
+    if (x >= p.x + p.width) return -500;
+    if (y < p.y) return -700;
+    if (y >= p.y + p.height) return -900;
+    return 0;
+  };
+}
 
 const windowInfo kPole[3] = {W(10, 10, 12, 30), W(34, 10, 12, 30), W(58, 10, 12, 30)};
 
@@ -391,18 +405,53 @@ TEST_F(PoleTipCells, ReferenceMapRemovesNumpysLeastSquaresSurfaces) {
   EXPECT_EQ(app->errorNum(), errorNumToMessage(ERR_IMPROPER_WINDOW));
 }
 
+// The fit records leave the cell in world orientation (y up from the camera's last row, 479 here),
+// after the removal has used them in matrix orientation. On h = 1000 + 3x + 5y + (x-29)(y-19) over
+// the window (5, 5, 50, 30), whose integer centre is (29, 19), the cylinder fits exactly; the xy term
+// is (u+1/2)(v+1/2) in coordinates u, v about the window's true centre, so the plane and the sphere
+// take it as 0.5 more slope in x and in y and 0.25 less offset (uv is orthogonal to their terms).
+TEST_F(PoleTipCells, FitRecordsTurnToWorldOrientationAfterTheRemoval) {
+  TestMap map(60, 40, [](int x, int y) { return 1000 + 3 * x + 5 * y + (x - 29) * (y - 19); });
+  parent->map_ = &map.m;
+  parent->area_ = W(5, 5, 50, 30);
+  auto* c = keep(PoleTipRecMat2DC::masterModelConverters(nullptr, app, cvt, cvt));
+  c->dataSelector(rt::sel<"T_datamatPtr">);
+  c->remove->selectionKey(15);
+  c->process();
+  ASSERT_EQ(c->dataValid(), 1);
+  int worst = 0;
+  for (int y = 5; y < 35; ++y)
+    for (int x = 5; x < 55; ++x) worst = std::max(worst, std::abs(c->dataAt(x, y)));
+  EXPECT_LE(worst, 1) << "the cylinder is removed in matrix orientation";
+  struct Want {
+    const char* name;
+    const surfInfo* got;
+    surfInfo want;
+  };
+  const Want rows[] = {
+      {"plane", &c->plane, surfInfo{1, 1181.75, 3.5, -5.5, 0, 0, 0, 0, 0, 29, 460, 0}},
+      {"sphere", &c->sphere, surfInfo{2, 1181.75, 3.5, -5.5, 0, 0, 0, 0, 0, 29, 460, 0}},
+      {"cylinder", &c->cylinder, surfInfo{3, 1182, 3, -5, 0, -1, 0, 0, 0, 29, 460, 0}},
+  };
+  for (const Want& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.got->type, r.want.type);
+    const double got[] = {r.got->offset, r.got->x_coef, r.got->y_coef, r.got->x2y2_coef,
+                          r.got->xy_coef, r.got->x2_coef, r.got->y2_coef, r.got->rms};
+    const double want[] = {r.want.offset, r.want.x_coef, r.want.y_coef, r.want.x2y2_coef,
+                           r.want.xy_coef, r.want.x2_coef, r.want.y2_coef, r.want.rms};
+    for (size_t i = 0; i < std::size(got); ++i) EXPECT_NEAR(got[i], want[i], 1e-6) << i;
+    EXPECT_EQ(r.got->center_x, r.want.center_x);
+    EXPECT_EQ(r.got->center_y, r.want.center_y);
+    EXPECT_EQ(r.got->npoints, 0);
+  }
+}
+
 TEST_F(PoleTipCells, EtchRegionsAroundThePole) {
   // Etch window (10, 5, 40, 30); pole (24, 12, 10, 14). Left of the pole -300, right -500, above
   // it -700, below it -900, the pole itself 0; 5 outside the etch window.
   const windowInfo e = W(10, 5, 40, 30), p = W(24, 12, 10, 14);
-  TestMap map(60, 40, [&](int x, int y) {
-    if (x < e.x || x >= e.x + e.width || y < e.y || y >= e.y + e.height) return 5;
-    if (x < p.x) return -300;
-    if (x >= p.x + p.width) return -500;
-    if (y < p.y) return -700;
-    if (y >= p.y + p.height) return -900;
-    return 0;
-  });
+  TestMap map(60, 40, etch_heights(e, p));
   RectMask pole(map.m.window, {p}), wide(map.m.window, {W(12, 8, 30, 20)}), none(map.m.window, {});
   parent->etch_ = &map.m;
   parent->etchWindow_ = e;
@@ -458,6 +507,40 @@ TEST_F(PoleTipCells, EtchRegionsAroundThePole) {
   mr->process();
   EXPECT_EQ(mr->dataValid(), 0);
   EXPECT_EQ(parent->requests_, before);
+}
+
+// A region of no width or height is no value, and its pair takes the other region's mean alone: a
+// pole against E's left edge has no left region, one from E's first row no top region.
+TEST_F(PoleTipCells, AnEtchRegionOfNoSizeLeavesItsPairToTheOther) {
+  const windowInfo e = W(10, 5, 40, 30);
+  struct Case {
+    const char* name;
+    windowInfo pole;
+    double left, right, lr, top, bottom, tb;
+  };
+  const Case cases[] = {
+      {"pole at E's left edge", W(10, 12, 10, 14), kNone, -500, -500, -700, -900, (-700.0 * 7 + -900.0 * 9) / 16},
+      {"pole from E's first row", W(24, 5, 10, 14), -300, -500, (-300.0 * 14 + -500.0 * 16) / 30, kNone, -900, -900},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const windowInfo p = k.pole;
+    TestMap map(60, 40, etch_heights(e, p));
+    RectMask pole(map.m.window, {p});
+    parent->etch_ = &map.m;
+    parent->etchWindow_ = e;
+    parent->poles_ = 1;
+    parent->masks_[0] = &pole.k;
+    auto* c = keep(PoleTipEtchMatDC::masterModelConverters(nullptr, app, cvt, cvt));
+    c->dataSelector(rt::sel<"etch_datamatPtr">)->dataValidSelector(rt::sel<"etchDataValid">);
+    c->process();
+    ASSERT_EQ(c->dataValid(), 1);
+    const double got[] = {c->trimLeft, c->trimRight, c->trimLR, c->undershootTop, c->undershootBottom, c->undershootTB};
+    const double want[] = {k.left, k.right, k.lr, k.top, k.bottom, k.tb};
+    for (size_t i = 0; i < std::size(got); ++i) EXPECT_NEAR(got[i], want[i], 1e-9) << i;
+    parent->masks_[0] = nullptr;
+    parent->etch_ = nullptr;
+  }
 }
 
 TEST_F(PoleTipCells, ParameterDefaults) {
@@ -536,14 +619,16 @@ TEST_F(PoleTipCells, WallAngleCellReportsTheSyntheticWalls) {
   EXPECT_GT(absMap->window.x, 30);
   EXPECT_LT(absMap->window.x + absMap->window.width, 110);
 
-  // Depth 0: the sides have no value and the user is told why; the band depth is still given.
+  // Depth 0: the sides have no value, without a message; the band depth and width are still given.
   c->depthParam()->number(0);
+  app->errorNum(0);
   c->process();
   ASSERT_EQ(c->dataValid(), 1);
   EXPECT_EQ(c->leftAngle, kNone);
   EXPECT_EQ(c->rightWidth, kNone);
   EXPECT_NEAR(c->tpcHeight, -8000, 160);
-  EXPECT_STREQ(app->errorMessageSTR(), " Depth is 0: the wall angles are not measured. ");
+  EXPECT_NEAR(c->absWidth, 66, 1.5);
+  EXPECT_EQ(app->errorNum(), 0);
   EXPECT_EQ(userAbortFlag, 0);
 
   // A map too narrow for the slope window: the library error, the data not valid.

@@ -376,6 +376,25 @@ TEST_F(TrimCells, AbsBandLengths) {
   userAbortFlag = 0;
 }
 
+// The application's phase-correction settings make the cell stale; its other updates do not.
+TEST_F(TrimCells, ThePhaseCorrectionSettingsMakeTheCellStale) {
+  app->addDependent(cell);
+  struct Aspect {
+    rt::Sel aspect;
+    int32_t stale;
+  };
+  const Aspect aspects[] = {{rt::sel<"testRegionOffset">, 1}, {rt::sel<"refRegionOffset">, 1},
+                            {rt::sel<"poleRegionOffset">, 1}, {rt::sel<"lateralRes">, 0}};
+  for (const Aspect& a : aspects) {
+    SCOPED_TRACE(a.aspect.name());
+    cell->process();
+    ASSERT_EQ(cell->dataStale(), 0);
+    app->changed(a.aspect);
+    EXPECT_EQ(cell->dataStale(), a.stale);
+  }
+  app->removeDependent(cell);
+}
+
 TEST_F(TrimCells, Refusals) {
   struct Refusal {
     const char* what;

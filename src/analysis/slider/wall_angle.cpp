@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "analysis/kernels/least_squares.h"
 #include "analysis/kernels/work_map.h"
 #include "core/errors.h"
 #include "core/fit/curve_peaks.h"
@@ -28,26 +29,6 @@ constexpr float kNoSlope = FLT_MAX;
 
 
 
-// Least-squares line value = a + b * index through the valid entries, written (rounded) to every
-// entry; ERR_NOT_ENOUGH_DATA when fewer than two distinct indices hold a value.
-int line_fill(const std::vector<int32_t>& in, std::vector<int32_t>& out) {
-  double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-  for (size_t i = 0; i < in.size(); ++i)
-    if (dm_valid(in[i])) {
-      n += 1;
-      sx += double(i);
-      sy += in[i];
-      sxx += double(i) * double(i);
-      sxy += double(i) * in[i];
-    }
-  const double det = n * sxx - sx * sx;
-  if (n < 2 || det <= 0) return ERR_NOT_ENOUGH_DATA;
-  const double b = (n * sxy - sx * sy) / det, a = (sy - b * sx) / n;
-  out.resize(in.size());
-  for (size_t i = 0; i < in.size(); ++i) out[i] = u_round_half_away<int32_t>(a + b * double(i));
-  return NO_ERROR;
-}
-
 // The wall's column in each row: the largest slope within 8 s of the profile peak, in rows whose
 // slope at the peak has a value; ERR_RW_NOT_ENOUGH_WALL_DATA when a third of the rows or fewer.
 int rw_wall_edge_rows(const datamat* S, int c0, int s, std::vector<int32_t>& edge) {
@@ -66,6 +47,14 @@ int rw_wall_edge_rows(const datamat* S, int c0, int s, std::vector<int32_t>& edg
     if (best >= 0) edge[size_t(r)] = best;
   }
   return counted > H / 3 ? NO_ERROR : ERR_RW_NOT_ENOUGH_WALL_DATA;
+}
+
+// A wall line: the least-squares line through the rows' edge columns, rounded, in every row;
+// ERR_NOT_ENOUGH_DATA when fewer than two rows have an edge.
+int wall_line(const std::vector<int32_t>& edges, std::vector<int32_t>& line) {
+  line.resize(edges.size());
+  int32_t n = 0;
+  return u_fit_line_values(edges.data(), line.data(), int32_t(edges.size()), &n);
 }
 
 // The column profile as a curve with its derivative, for the peak search of the histogram
@@ -371,24 +360,9 @@ int rw_wall_crossings(const int32_t* prof, int count, int32_t level, float* p, f
   *p = *q = kNoSlope;
   for (int i = 0; i < count; ++i)
     if (!dm_valid(prof[i])) return ERR_RW_NO_WALL_ANGLE;
-  // The parabola a i^2 + b i + c through all the values, as whole numbers.
-  double s[5] = {}, t[3] = {};
-  for (int i = 0; i < count; ++i) {
-    double pw = 1;
-    for (int e = 0; e < 5; ++e, pw *= i) {
-      s[e] += pw;
-      if (e < 3) t[e] += pw * prof[i];
-    }
-  }
-  const double a[9] = {s[4], s[3], s[2], s[3], s[2], s[1], s[2], s[1], s[0]};
-  const double rhs[3] = {t[2], t[1], t[0]};
-  double coef[3];
-  if (count < 3 || fi_solve_normal(3, 3, a, coef, rhs)) return ERR_NOT_ENOUGH_DATA;
   std::vector<int32_t> f(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    const double v = coef[0] * i * i + coef[1] * i + coef[2];
-    f[size_t(i)] = std::fabs(v) > kWallLimit ? kNoData : u_round_half_away<int32_t>(v);
-  }
+  double a = 0, b = 0, c = 0;
+  if (int err = u_fit_parabola_array(prof, f.data(), 0, count - 1, &a, &b, &c)) return err;
   auto crossing = [&](int32_t lv, float* out) -> int {
     for (int k = count - 1; k >= 0; --k) {
       if (f[size_t(k)] < lv) continue;
@@ -404,33 +378,6 @@ int rw_wall_crossings(const int32_t* prof, int count, int32_t level, float* p, f
 }
 
 namespace {
-
-// Fits a line to the valid values of row positions lo..hi and subtracts it from every valid value
-// of the row (rounded half away from zero; beyond the int32 range the point loses its value).
-// The rms of the residuals, or -1 when no line is fixed.
-double row_line_remove(int32_t* row, int W, int lo, int hi) {
-  double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
-  for (int c = lo; c <= hi; ++c)
-    if (dm_valid(row[c])) {
-      n += 1, sx += c, sy += row[c], sxx += double(c) * c, sxy += double(c) * row[c], syy += double(row[c]) * row[c];
-    }
-  const double det = n * sxx - sx * sx;
-  if (n < 1 || det <= 0) return -1;
-  const double b = (n * sxy - sx * sy) / det, a = (sy - b * sx) / n;
-  double ss = 0;
-  for (int c = lo; c <= hi; ++c)
-    if (dm_valid(row[c])) {
-      const double e = row[c] - (a + b * c);
-      ss += e * e;
-    }
-  for (int c = 0; c < W; ++c)
-    if (dm_valid(row[c])) {
-      const double v = row[c] - (a + b * c);
-      row[c] = std::fabs(v) > kWallLimit ? kNoData : u_round_half_away<int32_t>(v);
-    }
-  const double ms = ss / n;
-  return ms > 0 ? std::sqrt(ms) : 0;
-}
 
 // Depth of each side's band and of both together below the ABS plane.
 int rw_tpc_heights(const datamat* abs_map, datamat* tpcs[2], int flags, wallAngInfo* recs[2], double* height) {
@@ -512,7 +459,10 @@ void rw_abs_extract(datamat* L, datamat* abs_map, const std::vector<int32_t>& Lb
     if (hi < lo) continue;
     int32_t* lrow = L->matrix + int64_t(r) * W;
     std::copy(lrow + lo, lrow + hi + 1, abs_map->matrix + int64_t(r) * W + lo);
-    rowRms[size_t(r)] = row_line_remove(lrow, W, lo, hi);
+    // A row whose line is not fixed keeps its values and no rms.
+    int32_t n = 0;
+    double rms = 0;
+    if (u_remove_line_rms(lrow, lrow, lo, hi, W, &n, &rms) == 0) rowRms[size_t(r)] = rms;
   }
 }
 
@@ -588,13 +538,13 @@ int rw_wall_angle(datamat* m, datamat* abs_map, datamat* left_tpc, datamat* righ
   std::vector<int32_t> edges, e1, e2;
   if (int err = rw_wall_edge_rows(&S.m, c0, s, edges)) return err;
   if (*flags == -1) *flags = rw_profile_spread(y, x0) > 0.0009f ? 3 : 0;
-  if (int err = line_fill(edges, e1)) return err;
+  if (int err = wall_line(edges, e1)) return err;
   if (*flags == 0) *flags = rw_tpc_side(&L.m, e1, s);
   if (*flags == 3) {
     rw_profile_clear_peak(y, c0, s);
     const int c1 = int(peak.column(y) + 0.5f);
     if (int err = rw_wall_edge_rows(&S.m, c1, s, edges)) return err;
-    if (int err = line_fill(edges, e2)) return err;
+    if (int err = wall_line(edges, e2)) return err;
   }
 
   const bool leftWall = *flags & 1, rightWall = *flags & 2;

@@ -96,7 +96,7 @@ int norm1_8(fdaParms* p, datamat* out) {
   const int32_t width = out->window.width;
   if (int e = check_sampling("ac_centroid_norm1", p, width, 8)) return e;
   p->peakOffset = half;
-  const int64_t T = mod_threshold(p, 255);
+  const int64_t T = mod_threshold(p, fda_full_scale(q));
   uint8_t queue[256], window[256];
   int64_t got = 0;
   each_valid(p, out, [&](int64_t i) {

@@ -245,7 +245,7 @@ int high2g(fdaParms* p, datamat* out, bool filtered) {
     const float S = float(r.K) * G;
     const double V = 16.0 * double(scanCal) / r.K;
     p->one_fringe[k] = float(C) / S;
-    if (p->saveState) {
+    if (p->saveState && !filtered) {
       tb_printf("one_fringe %d %f k0=%f\n", k, double(p->one_fringe[k]), r.K);
       tb_printf("Region r=%d k0Scale=%lf Invk0Scale=%lf\n", k, double(S), V);
     }
@@ -296,7 +296,7 @@ int high2g(fdaParms* p, datamat* out, bool filtered) {
     const double g = std::atan2(ss, cs) * toCounts;
     if (mathcad_save) save_text(k, "FDA%d_Phase_Matrix.prn", &B, toRad, &E);
     if (p->saveState) {
-      tb_printf("Ave_GAP High2g: %lf\n", g);
+      if (!filtered) tb_printf("Ave_GAP High2g: %lf\n", g);
       tb_printf("%d AveCnt = %d\n", k, int32_t(cnt));
       dump_where(p, fmt_name("fda%d_high_orig.dat", k).c_str(), &B,
                  [&](int64_t i) { return R.matrix[i] == k ? B.matrix[i] : kNoData; });

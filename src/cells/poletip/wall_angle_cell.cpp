@@ -185,15 +185,7 @@ int WallAngMatDC::analyse() {
     *s.a = std::atan2(slope, res);
   }
   depthA_->number(depth_->number());
-  depthZero = depth == 0;
   leftValid = (flags & 1) ? 1 : 0;
   rightValid = (flags & 2) ? 1 : 0;
-  // At a depth of 0 the wall cannot be measured: the heights, widths and angles of the sides stay
-  // without value, and the user is told why rather than left with empty results.
-  if (depthZero && model) {
-    model->perform(rt::sel<"errorNum:">, -1);
-    if (model->respondsTo(rt::sel<"errorMessageSTR:">))
-      model->perform(rt::sel<"errorMessageSTR:">, " Depth is 0: the wall angles are not measured. ");
-  }
   return NO_ERROR;
 }

@@ -39,8 +39,6 @@ class WallAngMatDC : public PhMatDC {
   double absWidth = 0, leftWidth = 0, rightWidth = 0;
   double leftAngle = 0, rightAngle = 0;
   int32_t leftValid = 0, rightValid = 0;
-  // Set when the last analysis ran with a depth of 0, at which no wall slope can be measured.
-  int32_t depthZero = 0;
 
  private:
   int analyse();

@@ -1,10 +1,12 @@
 #include "analysis/texture/profiles/profile_extraction.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
 
+#include "analysis/kernels/resampling.h"
 #include "analysis/texture/statistics/profile_roughness.h"
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -74,13 +76,12 @@ void mt_fb_line_slice(const fbmat* f, int bucket, int x1, int y1, int x2, int y2
 }
 
 int32_t mt_interp_at(double x, double y, const int32_t* const* rows) {
-  const int ix = int(x), iy = int(y), cx = int(std::ceil(x)), cy = int(std::ceil(y));
-  const int64_t e = rows[iy][ix], f = rows[iy][cx], g = rows[cy][ix], h = rows[cy][cx];
-  if (e >= kNoDataMin || f >= kNoDataMin || g >= kNoDataMin || h >= kNoDataMin) return kNoData;
-  const double fx = x - ix, fy = y - iy;
-  const double v = ((fy - 0.5) * double(h + g - f - e) + (fx - 0.5) * double(h + f - g - e)) * 0.5 +
-                   double(e + f + g + h) * 0.25;
-  return u_round_half_away<int32_t>(v);
+  // The callers keep the position inside their window, so the resampling kernel's own bounds
+  // never bind here.
+  static constexpr windowInfo kAnyWindow{0, 0, INT16_MAX, INT16_MAX};
+  int32_t v = kNoData;
+  mt_bilinear_at(rows, x, y, &kAnyWindow, &v);
+  return v;
 }
 
 void mt_circle_slice(const datamat* m, double cx, double cy, double radius, slice* s) {
