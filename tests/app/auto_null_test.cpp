@@ -24,6 +24,7 @@
 #include "files/data_file/data_file_header.h"
 #include "files/data_file/data_file.h"
 #include "core/fs/config_dirs.h"
+#include "core/frame_queue.h"
 #include "core/record_alloc.h"
 #include "stage_rig.h"
 #include "core/hooks.h"
@@ -325,6 +326,41 @@ TEST(AutoNull, TheAcquisitionRefusesWhatItCannotNullAndSignsItsMap) {
     masked.mask = &held;
     acqParms ap = filled;
     EXPECT_EQ(mgr->autoNullAcquire(&map, si, &masked, nullptr, &ap, nullptr, nullptr), m.answer);
+    dm_free_mask(&held);
+  }
+  {
+    // A mask's set pixels make the acquisition window: the frames are grabbed over that block,
+    // not over the camera nor the block widened to the multiples of 4 the wrapped phase is
+    // computed over, and the map is the block.
+    SCOPED_TRACE("a block of the camera");
+    mask held{};
+    dm_init_mask(&held);
+    held.window = {0, 0, int16_t(w), int16_t(h)};
+    ASSERT_EQ(dm_alloc_mask(&held), 0);
+    held.bits = 1;
+    const int stride = (w + 3) & ~3;
+    std::fill(held.matrix, held.matrix + size_t(stride) * h, uint8_t(0));
+    const windowInfo block{61, 37, 101, 51};
+    // A mask's rows are stored from the bottom of the camera up.
+    for (int y = block.y; y < block.y + block.height; ++y) {
+      uint8_t* row = held.matrix + size_t(h - 1 - y) * stride;
+      std::fill(row + block.x, row + block.x + block.width, uint8_t(1));
+    }
+    acParms masked = ac;
+    masked.mask = &held;
+    acqParms ap = filled;
+    fbmat frames;
+    dm_init_fbmat(&frames);
+    EXPECT_EQ(mgr->autoNullAcquire(&map, si, &masked, nullptr, &ap, &frames, nullptr), 0) << cap.text();
+    EXPECT_EQ(frames.window.x, block.x);
+    EXPECT_EQ(frames.window.y, block.y);
+    EXPECT_EQ(frames.window.width, block.width);
+    EXPECT_EQ(frames.window.height, block.height);
+    dm_free_fbmat(&frames);
+    EXPECT_EQ(map.window.x, block.x);
+    EXPECT_EQ(map.window.y, block.y);
+    EXPECT_EQ(map.window.width, block.width);
+    EXPECT_EQ(map.window.height, block.height);
     dm_free_mask(&held);
   }
   // The tilt X the bench shows, measured with each combination of the two signs.
