@@ -24,6 +24,7 @@
 #include "files/data_file/data_file_header.h"
 #include "files/data_file/data_file.h"
 #include "core/fs/config_dirs.h"
+#include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/record_alloc.h"
 #include "stage_rig.h"
@@ -702,6 +703,42 @@ TEST(AutoNull, TheDebugOptionLeavesATrailInTheLogDirectory) {
     EXPECT_EQ(attr.sys_serial2, b.rig.si->sysSerial);
     dm_free_data(&last);
   }
+}
+
+// A run that ends in its set-up (no motion controller, or settings the stage refuses) opens no
+// debug file and leaves an earlier run's maps where they are.
+TEST(AutoNull, ARunStoppedInItsSetUpLeavesNoTrail) {
+  LogDir log;
+  startupSettings.diagnosticOptions |= 0x1000;
+  CapturePrintf cap;
+  Bench b;
+  ASSERT_NO_FATAL_FAILURE(set_up(b, {"tilt", 1, 1.5e-4, -1e-4, 0, 1, 0})) << cap.text();
+  auto* mgr = static_cast<AutoNullMgr*>(b.app->autoNullMgr());
+  sysInfo* si = b.rig.si;
+  acqParms ap{};
+  acParms ac{};
+  ASSERT_EQ(b.app->setAcqParmsSysInfoPtrOptions(&ap, si, 0x40), 0);
+  ASSERT_EQ(b.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, si), 0);
+  { std::ofstream(log.dir / "anRaw1.dat") << "an earlier run's map"; }
+  mcInfo* const mc = si->motionCtrlInfo;
+  acqParms refused = ap;
+  refused.auto_null_block.auto_null_tilt_x_cal = 0;
+  const struct {
+    const char* name;
+    mcInfo* controller;
+    acqParms* record;
+    int32_t answer;
+  } cases[] = {{"no motion controller", nullptr, &ap, errorNumToMessage(ERR_MC_NOT_AVAIL)},
+               {"a settings check refused", mc, &refused, mgr->checkAutoNullParameters(&refused)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.answer, 0);
+    si->motionCtrlInfo = c.controller;
+    EXPECT_EQ(mgr->autoNull(si, &ac, nullptr, c.record, nullptr), c.answer) << cap.text();
+    si->motionCtrlInfo = mc;
+    EXPECT_EQ(log.dir.entries(), (std::vector<std::string>{"anRaw1.dat"}));
+  }
+  userAbortFlag = 0;
 }
 
 // From the user's command the run ends with its last move: one iteration with the tilt outside
