@@ -707,12 +707,23 @@ TEST(AutoNull, TheDebugOptionLeavesATrailInTheLogDirectory) {
 
 // A run that ends in its set-up (no motion controller, or settings the stage refuses) opens no
 // debug file and leaves an earlier run's maps where they are.
-TEST(AutoNull, ARunStoppedInItsSetUpLeavesNoTrail) {
+namespace {
+
+// The tilted bench of a run with the debug option on, its trail in a log directory of its own.
+struct TrailedBench {
   LogDir log;
-  startupSettings.diagnosticOptions |= 0x1000;
   CapturePrintf cap;
   Bench b;
-  ASSERT_NO_FATAL_FAILURE(set_up(b, {"tilt", 1, 1.5e-4, -1e-4, 0, 1, 0})) << cap.text();
+  TrailedBench() { startupSettings.diagnosticOptions |= 0x1000; }
+  static Row row() { return {"tilt", 1, 1.5e-4, -1e-4, 0, 1, 0}; }
+};
+
+}  // namespace
+
+TEST(AutoNull, ARunStoppedInItsSetUpLeavesNoTrail) {
+  TrailedBench t;
+  auto& [log, cap, b] = t;
+  ASSERT_NO_FATAL_FAILURE(set_up(b, TrailedBench::row())) << cap.text();
   auto* mgr = static_cast<AutoNullMgr*>(b.app->autoNullMgr());
   sysInfo* si = b.rig.si;
   acqParms ap{};
@@ -745,11 +756,9 @@ TEST(AutoNull, ARunStoppedInItsSetUpLeavesNoTrail) {
 // its limit acquires once, moves once and ends with 0; no final acquisition follows (the debug
 // trail holds the one map and no "anRawFinal.dat").
 TEST(AutoNull, TheUsersCommandEndsWithItsLastMove) {
-  LogDir log;
-  startupSettings.diagnosticOptions |= 0x1000;
-  CapturePrintf cap;
-  Bench b;
-  ASSERT_NO_FATAL_FAILURE(set_up(b, {"tilt", 1, 1.5e-4, -1e-4, 0, 1, 0})) << cap.text();
+  TrailedBench t;
+  auto& [log, cap, b] = t;
+  ASSERT_NO_FATAL_FAILURE(set_up(b, TrailedBench::row())) << cap.text();
   ASSERT_NO_FATAL_FAILURE(set_cell(b.app, "P_AUTO_NULL_ITERATIONS", 1));
   auto* button = dynamic_cast<ActPC*>(b.app->lookupCell("APP/B_AUTO_NULL/B_AUTO_NULL"));
   ASSERT_NE(button, nullptr);
