@@ -485,7 +485,8 @@ TS_LEAST_APP(KVLCustomCavApp, KVLApp, TS_KVL_PIX_TRACE_CELLS static App* newCust
              // "Estimate Ramp": the custom scan's buckets and tuning range from the gap limits.
              App* userGenPeakAcqSetup(); rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
              rt::Object* getAcqPreExtDataDC() override { return preExtDC_; }
-             rt::Object* getPreExtDataDCByMgr(rt::Object* m) override { return m && m == store_ ? preExtDC_ : nullptr; }
+             // One store only: whichever store is asked about, its data are this cell's.
+             rt::Object* getPreExtDataDCByMgr(rt::Object*) override { return preExtDC_; }
              protected: rt::Object* store_ = nullptr; rt::Object* slope_ = nullptr; rt::Object* preExtDC_ = nullptr;
              DataCell* ccCells_[18] = {};);
 

@@ -587,15 +587,14 @@ TEST(FixedFft, BandEdgesScalesAndTypes) {
   fxfft_apply_window(kept.data(), 5, 8);
   EXPECT_EQ(kept, (std::vector<int32_t>(5, 6))) << "a refused type changes nothing";
 
-  // One fringe is 2^12 counts for type 0 (and any unknown type), 2^17 for type 2; a quarter fringe
-  // lands on sin = 1. The scale 1/2 rounds g / 2 away from zero: 3 -> 2 (index 1), -5 -> -3
-  // (index 2046).
+  // One fringe is 2^12 counts for type 0, 2^17 for type 2; a quarter fringe lands on sin = 1. The
+  // scale 1/2 rounds g / 2 away from zero: 3 -> 2 (index 1), -5 -> -3 (index 2046).
   struct Phase {
     int type;
     int32_t g;
     double scale;
     int index;
-  } const phases[] = {{0, 4096, 1, 0},       {0, 1024, 1, 512},  {7, 1024, 1, 512}, {2, 131072, 1, 0},
+  } const phases[] = {{0, 4096, 1, 0},       {0, 1024, 1, 512},  {2, 131072, 1, 0},
                       {2, 32768, 1, 512},    {2, 1024, 1, 16},   {0, 3, 0.5, 1},    {0, -5, 0.5, 2046},
                       {1, -8192, 1, 1536}};
   for (const Phase& p : phases) {
@@ -605,6 +604,15 @@ TEST(FixedFft, BandEdgesScalesAndTypes) {
     ASSERT_EQ(fxfft_load_rows(pr, ir, p.scale, 1, p.type), 0);
     EXPECT_EQ(g, fxfft_cos_table[p.index]) << p.type << " " << p.g;
     EXPECT_EQ(z, fxfft_sin_table[p.index]) << p.type << " " << p.g;
+  }
+  // A type without counts per fringe is refused and leaves the grid as it was.
+  for (int type : {-1, 3, 7}) {
+    int32_t g = 1024, z = 9;
+    int32_t* pr[1] = {&g};
+    int32_t* ir[1] = {&z};
+    EXPECT_EQ(fxfft_load_rows(pr, ir, 1, 1, type), ERR_BAD_PARAM) << type;
+    EXPECT_EQ(g, 1024) << type;
+    EXPECT_EQ(z, 9) << type;
   }
 
   // The zero frequency moves to the centre: (r, c) takes ((r + 2) mod 4, (c + 2) mod 4).
@@ -716,6 +724,9 @@ TEST(Psf, HighResolutionAndRefusals) {
   DataMap empty(W(0, 0, 40, 40), kNoData), psf(W(0, 0, 64, 64), 0);
   info.strehl = -5;
   EXPECT_EQ(ps_psf(empty.p(), &pupil.window, psf.p(), &info, 0.6e-6, 1.0, 0.1, false, 1), ERR_NOT_ENOUGH_DATA);
+  // A phase resolution code without counts per fringe gives no PSF: the record is left alone.
+  EXPECT_EQ(ps_psf(pupil.map.p(), &pupil.window, psf.p(), &info, 0.6e-6, 1.0, 0.1, false, 3), ERR_BAD_PARAM);
+  EXPECT_EQ(info.strehl, -5);
   EXPECT_EQ(info.strehl, -5);
   ASSERT_EQ(ps_psf(pupil.map.p(), &pupil.window, psf.p(), &info, 0.6e-6, 1.0, 1e-11, false, 1), 0);
   EXPECT_EQ(info.extent, 0);

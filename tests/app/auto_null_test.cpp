@@ -24,6 +24,8 @@
 #include "files/data_file/data_file_header.h"
 #include "files/data_file/data_file.h"
 #include "core/fs/config_dirs.h"
+#include "core/errors.h"
+#include "core/frame_queue.h"
 #include "core/record_alloc.h"
 #include "stage_rig.h"
 #include "core/hooks.h"
@@ -325,6 +327,41 @@ TEST(AutoNull, TheAcquisitionRefusesWhatItCannotNullAndSignsItsMap) {
     masked.mask = &held;
     acqParms ap = filled;
     EXPECT_EQ(mgr->autoNullAcquire(&map, si, &masked, nullptr, &ap, nullptr, nullptr), m.answer);
+    dm_free_mask(&held);
+  }
+  {
+    // A mask's set pixels make the acquisition window: the frames are grabbed over that block,
+    // not over the camera nor the block widened to the multiples of 4 the wrapped phase is
+    // computed over, and the map is the block.
+    SCOPED_TRACE("a block of the camera");
+    mask held{};
+    dm_init_mask(&held);
+    held.window = {0, 0, int16_t(w), int16_t(h)};
+    ASSERT_EQ(dm_alloc_mask(&held), 0);
+    held.bits = 1;
+    const int stride = (w + 3) & ~3;
+    std::fill(held.matrix, held.matrix + size_t(stride) * h, uint8_t(0));
+    const windowInfo block{61, 37, 101, 51};
+    // A mask's rows are stored from the bottom of the camera up.
+    for (int y = block.y; y < block.y + block.height; ++y) {
+      uint8_t* row = held.matrix + size_t(h - 1 - y) * stride;
+      std::fill(row + block.x, row + block.x + block.width, uint8_t(1));
+    }
+    acParms masked = ac;
+    masked.mask = &held;
+    acqParms ap = filled;
+    fbmat frames;
+    dm_init_fbmat(&frames);
+    EXPECT_EQ(mgr->autoNullAcquire(&map, si, &masked, nullptr, &ap, &frames, nullptr), 0) << cap.text();
+    EXPECT_EQ(frames.window.x, block.x);
+    EXPECT_EQ(frames.window.y, block.y);
+    EXPECT_EQ(frames.window.width, block.width);
+    EXPECT_EQ(frames.window.height, block.height);
+    dm_free_fbmat(&frames);
+    EXPECT_EQ(map.window.x, block.x);
+    EXPECT_EQ(map.window.y, block.y);
+    EXPECT_EQ(map.window.width, block.width);
+    EXPECT_EQ(map.window.height, block.height);
     dm_free_mask(&held);
   }
   // The tilt X the bench shows, measured with each combination of the two signs.
@@ -668,15 +705,60 @@ TEST(AutoNull, TheDebugOptionLeavesATrailInTheLogDirectory) {
   }
 }
 
+// A run that ends in its set-up (no motion controller, or settings the stage refuses) opens no
+// debug file and leaves an earlier run's maps where they are.
+namespace {
+
+// The tilted bench of a run with the debug option on, its trail in a log directory of its own.
+struct TrailedBench {
+  LogDir log;
+  CapturePrintf cap;
+  Bench b;
+  TrailedBench() { startupSettings.diagnosticOptions |= 0x1000; }
+  static Row row() { return {"tilt", 1, 1.5e-4, -1e-4, 0, 1, 0}; }
+};
+
+}  // namespace
+
+TEST(AutoNull, ARunStoppedInItsSetUpLeavesNoTrail) {
+  TrailedBench t;
+  auto& [log, cap, b] = t;
+  ASSERT_NO_FATAL_FAILURE(set_up(b, TrailedBench::row())) << cap.text();
+  auto* mgr = static_cast<AutoNullMgr*>(b.app->autoNullMgr());
+  sysInfo* si = b.rig.si;
+  acqParms ap{};
+  acParms ac{};
+  ASSERT_EQ(b.app->setAcqParmsSysInfoPtrOptions(&ap, si, 0x40), 0);
+  ASSERT_EQ(b.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, si), 0);
+  { std::ofstream(log.dir / "anRaw1.dat") << "an earlier run's map"; }
+  mcInfo* const mc = si->motionCtrlInfo;
+  acqParms refused = ap;
+  refused.auto_null_block.auto_null_tilt_x_cal = 0;
+  const struct {
+    const char* name;
+    mcInfo* controller;
+    acqParms* record;
+    int32_t answer;
+  } cases[] = {{"no motion controller", nullptr, &ap, errorNumToMessage(ERR_MC_NOT_AVAIL)},
+               {"a settings check refused", mc, &refused, mgr->checkAutoNullParameters(&refused)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.answer, 0);
+    si->motionCtrlInfo = c.controller;
+    EXPECT_EQ(mgr->autoNull(si, &ac, nullptr, c.record, nullptr), c.answer) << cap.text();
+    si->motionCtrlInfo = mc;
+    EXPECT_EQ(log.dir.entries(), (std::vector<std::string>{"anRaw1.dat"}));
+  }
+  userAbortFlag = 0;
+}
+
 // From the user's command the run ends with its last move: one iteration with the tilt outside
 // its limit acquires once, moves once and ends with 0; no final acquisition follows (the debug
 // trail holds the one map and no "anRawFinal.dat").
 TEST(AutoNull, TheUsersCommandEndsWithItsLastMove) {
-  LogDir log;
-  startupSettings.diagnosticOptions |= 0x1000;
-  CapturePrintf cap;
-  Bench b;
-  ASSERT_NO_FATAL_FAILURE(set_up(b, {"tilt", 1, 1.5e-4, -1e-4, 0, 1, 0})) << cap.text();
+  TrailedBench t;
+  auto& [log, cap, b] = t;
+  ASSERT_NO_FATAL_FAILURE(set_up(b, TrailedBench::row())) << cap.text();
   ASSERT_NO_FATAL_FAILURE(set_cell(b.app, "P_AUTO_NULL_ITERATIONS", 1));
   auto* button = dynamic_cast<ActPC*>(b.app->lookupCell("APP/B_AUTO_NULL/B_AUTO_NULL"));
   ASSERT_NE(button, nullptr);

@@ -618,6 +618,12 @@ TEST(KvlCustomCav, TheSlotAccessorsAnswerSlotZero) {
     EXPECT_EQ(app->cnMatValid(0), flag);
     EXPECT_EQ(app->perform(rt::intern("cnMatValidCC")).integer(), flag);
   }
+  // With one store, any store asked about (none included) is the acquisition-data cell's.
+  rt::Object* data = app->getAcqPreExtDataDC();
+  ASSERT_NE(data, nullptr);
+  for (rt::Object* store : {app->getAcqPreExtDataMgr(), static_cast<rt::Object*>(nullptr), static_cast<rt::Object*>(app)}) {
+    EXPECT_EQ(app->perform(rt::sel<"getPreExtDataDCByMgr:">, store).obj(), data);
+  }
   made->free();
 }
 
@@ -671,6 +677,65 @@ TEST(KvlCustomCav, EstimateRampSetsTheScanFromTheGapLimits) {
     EXPECT_EQ(frames->number(), c.buckets);
     EXPECT_NEAR(range->numberInUnits(kHertz), c.tuneRange, 1e-6 * c.tuneRange);
   }
+  made->free();
+}
+
+// "Estimate Ramp" on an instrument: one without a wave monitor leaves the scan as it is and says
+// nothing; an uncalibrated monitor refuses with 1192; a calibrated one takes the scan into its
+// limits, more buckets for a rate too fast (floor(range x camera rate / fastest rate)), and refuses
+// a rate too slow with that error's message. Gaps 0.02 and 0.1 m: 160 buckets over 2.99792458e10 Hz.
+TEST(KvlCustomCav, EstimateRampFitsTheScanToTheWaveMonitor) {
+  Options options;
+  App* made = build("KVLCustomCavApp");
+  auto* app = dynamic_cast<KVLCustomCavApp*>(made);
+  ASSERT_NE(app, nullptr);
+  auto* lo = dynamic_cast<NumPC*>(app->valueCellWithIdent("P_GENERIC_PEAK_MIN_GAP"));
+  auto* hi = dynamic_cast<NumPC*>(app->valueCellWithIdent("P_GENERIC_PEAK_MAX_GAP"));
+  auto* frames = dynamic_cast<NumPC*>(app->valueCellWithIdent("P_WM_USER_ACQ_NUM_FRAMES"));
+  auto* range = dynamic_cast<NumPC*>(app->valueCellWithIdent("P_WM_USER_ACQ_TUNE_RANGE"));
+  ASSERT_TRUE(lo && hi && frames && range);
+  constexpr int32_t kMetres = 15, kHertz = 1101;
+  constexpr double kRange = 4 * 299792458.0 / (2 * 0.02);
+  constexpr double kKept = -1;  // the cell keeps what it held
+  Monitor m;
+  m.si.instOn = 1;
+  m.si.wmTuneRange[0] = 150e9, m.si.wmTuneRange[1] = 1e9;  // maximum, then minimum
+  m.si.wmMonRangeMax = 200e9, m.si.wmMonRateMax = 1e12;
+  app->instrHardware(m.hw);
+  const struct {
+    const char* name;
+    int32_t type, calibrated;
+    double fastest, slowest;
+    int32_t message;
+    double buckets, tuneRange;
+  } cases[] = {
+      {"no wave monitor", 18, 1, 2e9, 1e8, 0, kKept, kKept},
+      {"monitor not calibrated", 19, 0, 2e9, 1e8, 1192, kKept, kKept},
+      {"within the limits", 19, 1, 2e10, 1e8, 0, 160, kRange},
+      {"too fast: more buckets", 30, 1, 2e9, 1e8, 0, std::floor(kRange * 60 / 2e9), kRange},
+      {"too slow", 19, 1, 5e10, 2e10, errorNumToMessage(ERR_WM_TUNE_RATE_TOO_SLOW), kKept, kKept},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m.si.system_type = c.type;
+    m.si.wmCalibrated = c.calibrated;
+    m.si.wmTuneRate[0] = c.fastest, m.si.wmTuneRate[1] = c.slowest;
+    frames->number(60);
+    range->numberInUnits(1e9, kHertz);
+    lo->numberInUnits(0.02, kMetres);
+    hi->numberInUnits(0.1, kMetres);
+    const double heldBuckets = frames->number(), heldRange = range->numberInUnits(kHertz);
+    const int32_t errors = app->errorCount();
+    app->userGenPeakAcqSetup();
+    EXPECT_EQ(app->errorCount(), errors + (c.message ? 1 : 0));
+    if (c.message) {
+      EXPECT_EQ(app->errorNum(), c.message);
+    }
+    const double wantRange = c.tuneRange == kKept ? heldRange : c.tuneRange;
+    EXPECT_EQ(frames->number(), c.buckets == kKept ? heldBuckets : c.buckets);
+    EXPECT_NEAR(range->numberInUnits(kHertz), wantRange, 1e-6 * wantRange);
+  }
+  app->instrHardware(nullptr);
   made->free();
 }
 

@@ -12,7 +12,9 @@
 #include "app/app.h"
 #include "cells/figure/mtf_map.h"
 #include "cells/result_values.h"
+#include "core/errors.h"
 #include "core/record_alloc.h"
+#include "model/startup/error_text.h"
 #include "model/startup/abort_check.h"
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
@@ -44,8 +46,9 @@ class LensApp : public App {
   double wavelengthIn() const { return 632.8e-9; }
   double intfScaleFactor() const { return 1; }
   double obliquityFactor() const { return 1; }
-  int32_t quorPhaseRes() const { return 1; }
+  int32_t quorPhaseRes() const { return phaseRes; }
   double na = 0.1, pupil = 0;
+  int32_t phaseRes = 1;
 };
 
 }  // namespace
@@ -187,6 +190,27 @@ TEST_F(MtfMap, CutoffFrequencies) {
   EXPECT_NEAR(2 * 0.1 / 632.8e-6, 316.06, 0.005);
 }
 
+// A phase resolution code the transform does not know (3) is reported to the application as
+// the library's bad-parameter error, the analysis stops (abort flag) and the map is not valid;
+// the table asking it stays not valid too.
+TEST_F(MtfMap, ATransformFailureReachesTheUserAndStops) {
+  app->phaseRes = 3;
+  const int32_t errors = app->errorCount();
+  mtf->dataStale(1);
+  mtf->requestData();
+  EXPECT_EQ(mtf->dataValid(), 0);
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(app->errorCount(), errors + 1);
+  EXPECT_EQ(app->errorNum(), errorNumToMessage(ERR_BAD_PARAM));
+  userAbortFlag = 0;
+  auto* table = static_cast<DataCell*>(mtf->lookupCell("D_MTF_MAT/D_MTF_TABLE"));
+  ASSERT_NE(table, nullptr);
+  mtf->dataStale(1);
+  table->dataStale(1);
+  table->requestData();
+  EXPECT_EQ(table->dataValid(), 0);
+}
+
 // The table's listing: its description, 44 values named by frequency and direction, the cutoff;
 // with neither NA nor exit pupil the frequencies are fractions of the cutoff; a table whose map
 // is not valid writes question marks.
@@ -194,20 +218,23 @@ TEST_F(MtfMap, TableListing) {
   static constexpr const char* kDirections[4] = {"0", "45", "90", "-45"};
   struct Row {
     const char* name;
-    double na;
+    double na, pupil;
     int32_t valid;
     const char* cutoff;
-  } const rows[] = {{"NA 0.1", 0.1, 1, "\\ Cutoff Frequency = 316.06 1/mm"},
-                    {"normalised", 0, 1, "\\ Cutoff Frequency = 1.00 Normalized"},
-                    {"map not valid", 0.1, 0, "\\ MTF(?,-45) = ?"}};
+  } const rows[] = {{"NA 0.1", 0.1, 0.01, 1, "\\ Cutoff Frequency = 316.06 1/mm"},
+                    // 0.01 m / 632.8e-9 m = 15803 cycles per radian: 15.80 per milliradian.
+                    {"afocal, exit pupil 10 mm", 0, 0.01, 1, "\\ Cutoff Frequency (afocal) = 15.80 1/mrad"},
+                    {"normalised", 0, 0, 1, "\\ Cutoff Frequency = 1.00 Normalized"},
+                    {"map not valid", 0.1, 0, 0, "\\ MTF(?,-45) = ?"}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     app->na = r.na;
+    app->pupil = r.pupil;
     source->valid = r.valid;
     const std::vector<std::string> lines = listing();
     ASSERT_EQ(lines.size(), 46u);
     EXPECT_EQ(lines.back(), r.cutoff);
-    const double top = r.na ? 2 * r.na / 632.8e-6 : 1;
+    const double top = r.na ? 2 * r.na / 632.8e-6 : r.pupil ? r.pupil / 632.8e-9 / 1000 : 1;
     for (int i = 0; i <= 10; ++i)
       for (int d = 0; d < 4; ++d) {
         const std::string& line = lines[size_t(1 + 4 * i + d)];

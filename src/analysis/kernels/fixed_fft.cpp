@@ -1,5 +1,7 @@
 #include "analysis/kernels/fixed_fft.h"
 
+#include "core/errors.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -1013,6 +1015,8 @@ void fxfft_swap_quadrants(datamat* re, datamat* im) {
 }
 
 int fxfft_load_rows(int32_t* const* phase, int32_t* const* imag, double scale, int n, int phase_res) {
+  // Another code has no counts per fringe: its heights would come out as some other phase.
+  if (phase_res < 0 || phase_res > 2) return ERR_BAD_PARAM;
   if (!fxfft_tables_ready) fxfft_init_tables();
   const int c = phase_res == 2 ? 17 : phase_res == 1 ? 15 : 12;
   int16_t num = 0, den = 1;

@@ -69,9 +69,10 @@ int fxfft_transform_2d_real(datamat* re, datamat* im, int n, int direction, int 
 uint32_t fxfft_power(datamat* re, datamat* im);
 // Moves the zero frequency of both square matrices to the centre (of re alone when im is null).
 void fxfft_swap_quadrants(datamat* re, datamat* im);
-// Turns an n x n grid of phase counts (type 2: 2^17 per fringe, 1: 2^15, others 2^12), scaled by
+// Turns an n x n grid of phase counts (type 2: 2^17 per fringe, 1: 2^15, 0: 2^12), scaled by
 // `scale` (taken as the nearest ratio of 16-bit integers), into the complex field of amplitude
-// 32768; no-data points become 0 in both. Answers 0.
+// 32768; no-data points become 0 in both. Answers 0, or ERR_BAD_PARAM for another type (the
+// grid left as it was).
 int fxfft_load_rows(int32_t* const* phase, int32_t* const* imag, double scale, int n, int phase_res);
 // Q15 windows: 3 Hann, 4 Hamming, 6 three-term and 7 four-term Blackman-Harris. Types 1 and above
 // 7 are refused (1, table unchanged); 0, 2 and 5 answer 0 without building a table.

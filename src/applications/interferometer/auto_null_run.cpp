@@ -80,7 +80,10 @@ void remove_earlier_maps(const std::string& dir) {
 // for it. Write errors are the trail's own: the run goes on.
 class DebugTrail {
  public:
-  DebugTrail(AutoNullMgr* mgr, sysInfo* si, acParms* ac, acqParms* ap) : mgr_(mgr), si_(si), ac_(ac), ap_(ap) {
+  // A run that never got past its set-up leaves no trail, nor removes an earlier one.
+  DebugTrail(AutoNullMgr* mgr, sysInfo* si, acParms* ac, acqParms* ap, bool started)
+      : mgr_(mgr), si_(si), ac_(ac), ap_(ap) {
+    if (!started) return;
     f_ = AutoNullMgr::openAutoNullLogFile("auto_null_dbg.txt", &dir_);
     if (!f_) return;
     remove_earlier_maps(dir_);
@@ -492,7 +495,7 @@ int32_t AutoNullMgr::autoNull(void* sysInfoRecord, void* acParmsRecord, void* ac
   if (!motion && !result && present(mc->z_encoder_axis)) running[mc->z_encoder_axis] = kMcNoValue;
   datamat* errMat = !motion && !result ? sysErrMatFor(si, ap) : nullptr;
   bool moved = false, done = false;
-  const DebugTrail trail(this, si, ac, ap);
+  const DebugTrail trail(this, si, ac, ap, !motion && !result);
   for (int32_t i = 0; !motion && !result && i < n.auto_null_iterations; ++i) {
     double power = 0, focus = 0, tiltMag = 0, tiltAng = 0;
     float dx = 0, dy = 0, dz = 0;

@@ -135,7 +135,7 @@ int ps_psf(const datamat* src, const windowInfo* pupil, datamat* psf, psfInfo* i
   u_resample_grid(pupil->height, pupil->width, g, src_rows.p, prow);
   const int32_t points = u_count_valid_rows(prow, g, g);
   if (points == 0) return ERR_NOT_ENOUGH_DATA;
-  fxfft_load_rows(prow, irow, phase_scale, g, phase_res);
+  if (int err = fxfft_load_rows(prow, irow, phase_scale, g, phase_res)) return err;
   if (tb_check_abort(nullptr)) return ERR_TIDEBASE_ABORTED;
   fxfft_transform_2d(psf, &imag.m, n, 0, 0, last_row, m, high_res);
   const uint32_t peak = fxfft_power(psf, &imag.m);
