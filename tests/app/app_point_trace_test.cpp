@@ -498,6 +498,19 @@ TEST(PointTrace, AFixedCellHoldsOneTraceFromItsSource) {
   userAbortFlag = 0;
 }
 
+struct Xy {
+  float x, y;
+};
+
+// Hands the cell two points to trace without taking the traces.
+void place_points(PtTraceDC* trace, Xy a, Xy b) {
+  auto* points = rt::make<rt::OrdCltn>();
+  points->add(PointF::newXY(a.x, a.y));
+  points->add(PointF::newXY(b.x, b.y));
+  trace->traceCoordCltnUpdate(points, 0);
+  points->freeContents()->free();
+}
+
 // The intensity correction of each trace: performed only with the parameter on and only on a trace
 // with a valid value; its attribute records 1 only when every trace was corrected. Without a
 // correction operation the attribute is left as it was.
@@ -533,11 +546,7 @@ TEST(PointTrace, TheIntensityCorrectionIsRecordedOnlyWhenEveryTraceIsCorrected) 
     ASSERT_STREQ(attrib->identSTR(), "A_CORRECT_INTENS_VARIATION");
     param->state(c.param);
     attrib->state(c.before);
-    auto* points = rt::make<rt::OrdCltn>();
-    points->add(PointF::newXY(0, 3));
-    points->add(PointF::newXY(1, 3));
-    trace->traceCoordCltnUpdate(points, 0);
-    points->freeContents()->free();
+    place_points(trace, {0, 3}, {1, 3});
     trace->process();
     EXPECT_EQ(trace->dataValid(), 1);
     EXPECT_EQ(src->corrected, c.corrected);
@@ -573,11 +582,7 @@ TEST(PointTrace, SetCalMarkerHandsTheFirstTracesPixelToTheApplication) {
       trace->dataSelector(rt::sel<"fill:forClient:">);
       trace->dataValidSelector(rt::sel<"traceable:">);
       trace->windowInfoSelector(rt::sel<"frames:">);
-      auto* points = rt::make<rt::OrdCltn>();
-      points->add(PointF::newXY(12.6f, 7.2f));
-      points->add(PointF::newXY(30, 40));
-      trace->traceCoordCltnUpdate(points, 0);
-      points->freeContents()->free();
+      place_points(trace, {12.6f, 7.2f}, {30, 40});
       trace->gcSetCalMarkers();
       EXPECT_EQ(src->marker, nullptr) << "no data yet";
       trace->process();
