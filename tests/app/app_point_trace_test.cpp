@@ -600,4 +600,35 @@ TEST(PointTrace, SetCalMarkerHandsTheFirstTracesPixelToTheApplication) {
   }
 }
 
+// Without a window parameter the spectra use the Hamming window (type 4): the same curve as a
+// cell whose parameter selects it, and not the one its default (Blackman) gives.
+TEST(PointTrace, WithoutAWindowParameterTheSpectraUseHamming) {
+  resetStartupOptions();
+  auto spectrum = [](uint32_t options, int32_t window) {
+    auto* src = rt::make<StepSource>();
+    PtTraceDC* trace = PtTraceDC::masterModelOptionsResultsPlots(nullptr, src, int32_t(options), -1, 0x2);
+    std::vector<float> y;
+    if (!trace) return y;
+    trace->dataSource(src);
+    trace->dataSelector(rt::sel<"fill:forClient:">);
+    trace->dataValidSelector(rt::sel<"traceable:">);
+    if (window) static_cast<SelPC*>(trace->parameters()->at(0))->selectionKey(window);
+    place_points(trace, {0, 3}, {1, 3});
+    trace->requestFftSpectrumInfo();
+    if (trace->fftSpectInfoValid()) {
+      const auto& c = (*static_cast<CurveCltn*>(trace->fftSpectInfoCltn()))[0];
+      y.resize(size_t(c.count));
+      std::transform(c.items, c.items + c.count, y.begin(), [](flt_pnt2 p) { return p.y; });
+    }
+    trace->freeChildren();
+    trace->free();
+    src->free();
+    return y;
+  };
+  const std::vector<float> fallback = spectrum(0x0001, 0);
+  ASSERT_EQ(fallback.size(), 8u);
+  EXPECT_EQ(fallback, spectrum(0x0201, 4));
+  EXPECT_NE(fallback, spectrum(0x0201, 5));
+}
+
 }  // namespace
