@@ -25,7 +25,6 @@
 #include "model/startup/startup_services.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
-#include "toolkit/display/cursor.h"
 #include "support/temp_dir.h"
 #include "support/temp_working_dir.h"
 #include "param_cells.h"
@@ -46,7 +45,6 @@ struct Operator : EnvironTestUser {
   sysInfo* si = nullptr;
   mcInfo* mc = nullptr;
   int levelAtGrab = -1, joystickDepthAtGrab = -2, liveAtGrab = -1;
-  bool busyAtGrab = false;
   bool confirmSetup(const char* text) override {
     shown.push_back(text);
     return !escape;
@@ -55,7 +53,6 @@ struct Operator : EnvironTestUser {
     shown.push_back(text);
     levelAtGrab = si->cameras[si->current_camera].light_level;
     liveAtGrab = si->acqRunning;
-    busyAtGrab = Cursor::current() == Cursor::waitCursor();
     if (mc) joystickDepthAtGrab = mc->joystick_top;
     return this;
   }

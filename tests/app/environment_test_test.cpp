@@ -155,8 +155,7 @@ TEST(EnvironmentTest, StripGeometry) {
 // Every way out puts back the light level, the record's ramp and subsampling, the joystick and
 // live video: a test that runs, the set-up message left with Escape, a camera mode of 4 bytes a
 // pixel, a pattern of too few fringes, and no instrument at all. The grab sees the joystick
-// pushed off, live video stopped and the busy cursor; a failure leaves both curves invalid and
-// says why, and every way out gives the cursor back.
+// pushed off and live video stopped; a failure leaves both curves invalid and says why.
 TEST(EnvironmentTest, InstrumentRestoredOnEveryExit) {
   struct Case {
     const char* name;
@@ -183,9 +182,7 @@ TEST(EnvironmentTest, InstrumentRestoredOnEveryExit) {
     r.si->acqSubsample = 2, r.si->liveSubsample = 2;
     const int level = r.level();
     const int mode = r.si->cameras[r.si->current_camera].llc_mode;
-    const uint32_t cursors = Cursor::depth();
     r.cell->measEnviron();
-    EXPECT_EQ(Cursor::depth(), cursors);
     r.si->modeParams[6 + slot] = bytes;
     EXPECT_EQ(r.app->errorNum(), c.message) << cap.text();
     EXPECT_EQ(userAbortFlag, c.message ? 1 : 0);
@@ -201,7 +198,6 @@ TEST(EnvironmentTest, InstrumentRestoredOnEveryExit) {
     if (c.grabbed) {
       EXPECT_EQ(r.user.joystickDepthAtGrab, 0);
       EXPECT_EQ(r.user.liveAtGrab, 0);
-      EXPECT_TRUE(r.user.busyAtGrab);
       ASSERT_EQ(r.user.shown.size(), 2u);
       EXPECT_EQ(r.user.shown[0], " Set up with 5 to 20 vertical fringes. ");
       EXPECT_EQ(r.user.shown[1], " GRABBING 512 CAMERA FRAMES (17.1 sec) - DO NOT TOUCH INSTRUMENT ");

@@ -32,7 +32,6 @@
 #include "runtime/ord_cltn.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/dialogs/msg_box.h"
-#include "toolkit/display/cursor.h"
 #include "toolkit/layers/modal_wait.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
@@ -283,7 +282,6 @@ int32_t EnvironTestDC::grabFrames(sysInfo* si, const windowInfo* strip, int32_t 
 
 EnvironTestDC* EnvironTestDC::measEnviron() {
   ampValid_ = noiseValid_ = 0;
-  const BusyCursor busy;
   if (int32_t message = measure()) {
     fail(message);
     return this;
