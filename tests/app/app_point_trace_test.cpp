@@ -604,6 +604,8 @@ TEST(PointTrace, SetCalMarkerHandsTheFirstTracesPixelToTheApplication) {
 // cell whose parameter selects it, and not the one its default (Blackman) gives.
 TEST(PointTrace, WithoutAWindowParameterTheSpectraUseHamming) {
   resetStartupOptions();
+  // A request does nothing while an earlier failure's abort stands.
+  userAbortFlag = 0;
   auto spectrum = [](uint32_t options, int32_t window) {
     auto* src = rt::make<StepSource>();
     PtTraceDC* trace = PtTraceDC::masterModelOptionsResultsPlots(nullptr, src, int32_t(options), -1, 0x2);
