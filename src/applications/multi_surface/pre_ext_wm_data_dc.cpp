@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "analysis/wavelength_tuning/ftpsi.h"
 #include "cells/diagnostics/pt_trace_dc.h"
@@ -21,7 +20,6 @@
 #include "core/fs/replacing_file.h"
 #include "core/record_alloc.h"
 #include "core/system/timer.h"
-#include "instrument/wave_monitor/wm_calibration.h"
 #include "model/file_name_text.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -495,18 +493,12 @@ PreExtWmDataDC* PreExtWmDataDC::prepareMonSensorsInfo() {
   last = std::min(last, n - 1);
   if (first >= last - 99) first = last - 99;
   if (first < 0) first = 0;
-  // The stored samples hold the same four 16-bit channels as the monitor's raw readings, which the
-  // channel scan reads.
-  static_assert(sizeof(item8) == sizeof(wmSensorSample));
-  std::vector<item8> raw(static_cast<size_t>(n));
-  std::memcpy(raw.data(), s->items, raw.size() * sizeof(item8));
-  const ary8 readings{n, n, raw.data()};
-  int8_t present[4] = {};
-  int16_t channels = 0;
-  if (wm_sensor_channels_used(&readings, &present[0], &present[1], &present[2], &present[3], &channels) != 0 ||
-      channels == 0 || last < first)
-    return this;
-  if (vectorCltnSize(size_t(channels), &sensors_)) return this;
+  bool present[4] = {};
+  for (int32_t i = 0; i < n; ++i)
+    for (int k = 0; k < 4; ++k) present[k] = present[k] || s->items[i].ch[k] != 0;
+  const size_t channels = size_t(std::count(present, present + 4, true));
+  if (channels == 0 || last < first) return this;
+  if (vectorCltnSize(channels, &sensors_)) return this;
   size_t next = 0;
   for (int k = 0; k < 4; ++k) {
     if (!present[k]) continue;
