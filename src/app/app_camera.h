@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/camera_params.h"
 #include "core/records.h"
 #include "runtime/owners.h"
 
@@ -19,13 +20,6 @@ class App;
 struct AppMeasurement;
 struct sysInfo;
 
-// The camera the application works with: the pixel size in metres (height first; equal for
-// square pixels) and the frame in pixels. The acquisition copies it into its settings and the data-file
-// attributes record it.
-struct cameraParams {
-  float pixelHeight, pixelWidth;
-  int32_t width, height;
-};
 
 struct AppCamera {
   AppCamera() = default;

@@ -132,6 +132,23 @@ TEST(Lopoff, TrailingEdgeDistanceMatchesNumpy) {
   EXPECT_NEAR(sides.left_distance, lr[2], 1e-9);
   EXPECT_NEAR(sides.right_distance, lr[3], 1e-9);
 
+  // A slider whose left rail was not found: both results are the right side's.
+  shortmat right{};
+  dm_init_short(&right);
+  right.window = s.data.m.window;
+  ASSERT_EQ(dm_alloc_short(&right), 0);
+  for (int i = 0; i < 40 * 60; ++i) {
+    const int16_t code = s.regions.matrix[i];
+    right.matrix[i] = code == 130 || code == 66 ? int16_t(0) : code;
+  }
+  teDistanceResults one_side = no_distance();
+  EXPECT_EQ(rw_te_distance(&s.data.m, &right, kTeLeftRight, 1, 3, 10, kPixel, &one_side), 0);
+  EXPECT_EQ(one_side.left_distance, DBL_MAX);
+  EXPECT_NEAR(one_side.distance, lr[3], 1e-9);
+  EXPECT_NE(one_side.right_angle, DBL_MAX);
+  EXPECT_EQ(one_side.angle, one_side.right_angle);
+  dm_free_short(&right);
+
   // A band reaching the centre region's last row leaves no reference: no result and no error.
   teDistanceResults past = no_distance();
   EXPECT_EQ(rw_te_distance(&s.data.m, &s.regions, kTeCenter1, 1, 3, 57, kPixel, &past), 0);

@@ -17,6 +17,7 @@
 #include <vector>
 #include <cstdio>
 #include <string>
+#include "core/hooks.h"
 #include "core/record_alloc.h"
 #include "masks/point_f.h"
 #include "model/startup/abort_check.h"
@@ -53,6 +54,60 @@ class AlwaysValidSource : public rt::Object {
   int32_t traceable() { return 1; }
 };
 TS_CLASS(AlwaysValidSource, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("traceable", traceable));
+
+// A source for a cell's own steps: every trace frame k holds 100 + 10 * trace + k; the intensity
+// correction adds 1000 to each valid value and answers `answers[trace]`; the camera is 64 x 48 and
+// the frames fill it. As master model it keeps the calibration marker it is given.
+class StepSource : public rt::Object {
+  TS_OBJECT(StepSource)
+ public:
+  ~StepSource() override { dropMarker(); }
+  int32_t traceable(rt::Object*) { return 1; }
+  StepSource* fillForClient(int32_t index, rt::Object* client) {
+    auto* list = static_cast<flt_pnt2_ary*>(static_cast<PtTraceDC*>(client)->getTraceInfoAt(index));
+    if (!list || dm_resize_flt_pnt2_ary(list, kFrames, 0) != 0) return this;
+    for (int k = 0; k < kFrames; ++k)
+      list->items[k] = {float(k), index == blank ? 65535.f : float(100 + 10 * index + k)};
+    return this;
+  }
+  int32_t correct(void* trace, rt::Object* origin, rt::Object*) {
+    auto* t = static_cast<flt_pnt2_ary*>(trace);
+    const int i = int(static_cast<PointF*>(origin)->x());
+    corrected.push_back(i);
+    for (int k = 0; k < t->count; ++k)
+      if (t->items[k].y != kNoFloat) t->items[k].y += 1000;
+    return answers[i];
+  }
+  void* frames(rt::Object*) { return &window; }
+  void* cameraParamsPtr() { return &camera; }
+  StepSource* setCalMarkersAtRefCoord(void* test, void* reference) {
+    dropMarker();
+    marker = static_cast<flt_pnt2_ary*>(test);
+    markerReference = reference;
+    return this;
+  }
+  void dropMarker() {
+    if (!marker) return;
+    dm_free_flt_pnt2_ary(marker);
+    dm_free(marker);
+    marker = nullptr;
+  }
+  static constexpr int kFrames = 10;
+  int blank = -1;
+  int32_t answers[2] = {0, 0};
+  std::vector<int> corrected;
+  windowInfo window{0, 0, 64, 48};
+  struct {
+    float pixelHeight = 1, pixelWidth = 1;
+    int32_t width = 64, height = 48;
+  } camera;
+  flt_pnt2_ary* marker = nullptr;
+  void* markerReference = &window;
+};
+TS_CLASS(StepSource, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("traceable:", traceable),
+         TS_OP("fill:forClient:", fillForClient), TS_OP("correct:origin:dataMgr:", correct),
+         TS_OP("frames:", frames), TS_OP("cameraParamsPtr", cameraParamsPtr),
+         TS_OP("setCalMarkersAt:refCoord:", setCalMarkersAtRefCoord));
 
 namespace {
 
@@ -441,6 +496,141 @@ TEST(PointTrace, AFixedCellHoldsOneTraceFromItsSource) {
   source->free();
   app->free();
   userAbortFlag = 0;
+}
+
+struct Xy {
+  float x, y;
+};
+
+// Hands the cell two points to trace without taking the traces.
+void place_points(PtTraceDC* trace, Xy a, Xy b) {
+  auto* points = rt::make<rt::OrdCltn>();
+  points->add(PointF::newXY(a.x, a.y));
+  points->add(PointF::newXY(b.x, b.y));
+  trace->traceCoordCltnUpdate(points, 0);
+  points->freeContents()->free();
+}
+
+// The intensity correction of each trace: performed only with the parameter on and only on a trace
+// with a valid value; its attribute records 1 only when every trace was corrected. Without a
+// correction operation the attribute is left as it was.
+TEST(PointTrace, TheIntensityCorrectionIsRecordedOnlyWhenEveryTraceIsCorrected) {
+  resetStartupOptions();
+  const struct {
+    const char* name;
+    bool withOperation;
+    int32_t param, answer1, blank, before;
+    std::vector<int> corrected;
+    int32_t recorded;
+  } cases[] = {
+      {"both corrected", true, 1, 0, -1, 0, {0, 1}, 1},
+      {"the second fails", true, 1, 7, -1, 1, {0, 1}, 0},
+      {"parameter off", true, 0, 0, -1, 1, {}, 0},
+      {"a trace without a value is not corrected", true, 1, 0, 1, 0, {0}, 1},
+      {"no operation", false, 1, 0, -1, 1, {}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* src = rt::make<StepSource>();
+    PtTraceDC* trace = PtTraceDC::masterModelOptionsResultsPlots(nullptr, src, 0x1001, -1, 0);
+    ASSERT_NE(trace, nullptr);
+    trace->dataSource(src);
+    trace->dataSelector(rt::sel<"fill:forClient:">);
+    trace->dataValidSelector(rt::sel<"traceable:">);
+    if (c.withOperation) trace->setIntensCorrSEL(rt::sel<"correct:origin:dataMgr:">);
+    src->answers[1] = c.answer1;
+    src->blank = c.blank;
+    auto* param = static_cast<BoolPC*>(trace->parameters()->at(0));
+    auto* attrib = static_cast<BoolPC*>(trace->attributes()->at(0));
+    ASSERT_STREQ(param->identSTR(), "P_CORRECT_INTENS_VARIATION");
+    ASSERT_STREQ(attrib->identSTR(), "A_CORRECT_INTENS_VARIATION");
+    param->state(c.param);
+    attrib->state(c.before);
+    place_points(trace, {0, 3}, {1, 3});
+    trace->process();
+    EXPECT_EQ(trace->dataValid(), 1);
+    EXPECT_EQ(src->corrected, c.corrected);
+    EXPECT_EQ(attrib->state(), c.recorded);
+    const auto& first = (*static_cast<CurveCltn*>(trace->traceInfoCltn()))[0];
+    EXPECT_EQ(first.items[2].y, c.corrected.empty() ? 102.f : 1102.f);
+    trace->freeChildren();
+    trace->free();
+    src->free();
+  }
+}
+
+// "Set Cal Marker" exists only on an interactive cell that offers it; it hands the master model the
+// camera pixel of the first trace as a one-point list with no reference, and does nothing before
+// the cell has data.
+TEST(PointTrace, SetCalMarkerHandsTheFirstTracesPixelToTheApplication) {
+  resetStartupOptions();
+  const struct {
+    uint32_t options;
+    bool button;
+  } kinds[] = {{0x10001, true}, {0x10000, false}, {0x0001, false}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.options);
+    auto* src = rt::make<StepSource>();
+    PtTraceDC* trace = PtTraceDC::masterModelOptionsResultsPlots(nullptr, src, int32_t(k.options), -1, 0);
+    ASSERT_NE(trace, nullptr);
+    bool found = false;
+    for (uint32_t i = 0; trace->actuators() && i < trace->actuators()->size(); ++i)
+      found |= std::string(static_cast<ParamCell*>(trace->actuators()->at(int(i)))->identSTR()) == "B_GC_CAV_CLM";
+    EXPECT_EQ(found, k.button);
+    if (k.options == 0x10001) {
+      trace->dataSource(src);
+      trace->dataSelector(rt::sel<"fill:forClient:">);
+      trace->dataValidSelector(rt::sel<"traceable:">);
+      trace->windowInfoSelector(rt::sel<"frames:">);
+      place_points(trace, {12.6f, 7.2f}, {30, 40});
+      trace->gcSetCalMarkers();
+      EXPECT_EQ(src->marker, nullptr) << "no data yet";
+      trace->process();
+      ASSERT_EQ(trace->dataValid(), 1);
+      trace->perform(rt::sel<"gcSetCalMarkers">);
+      ASSERT_NE(src->marker, nullptr);
+      ASSERT_EQ(src->marker->count, 1);
+      EXPECT_EQ(src->marker->items[0].x, 12.f);
+      EXPECT_EQ(src->marker->items[0].y, 7.f);
+      EXPECT_EQ(src->markerReference, nullptr);
+    }
+    trace->freeChildren();
+    trace->free();
+    src->free();
+  }
+}
+
+// Without a window parameter the spectra use the Hamming window (type 4): the same curve as a
+// cell whose parameter selects it, and not the one its default (Blackman) gives.
+TEST(PointTrace, WithoutAWindowParameterTheSpectraUseHamming) {
+  resetStartupOptions();
+  // A request does nothing while an earlier failure's abort stands.
+  userAbortFlag = 0;
+  auto spectrum = [](uint32_t options, int32_t window) {
+    auto* src = rt::make<StepSource>();
+    PtTraceDC* trace = PtTraceDC::masterModelOptionsResultsPlots(nullptr, src, int32_t(options), -1, 0x2);
+    std::vector<float> y;
+    if (!trace) return y;
+    trace->dataSource(src);
+    trace->dataSelector(rt::sel<"fill:forClient:">);
+    trace->dataValidSelector(rt::sel<"traceable:">);
+    if (window) static_cast<SelPC*>(trace->parameters()->at(0))->selectionKey(window);
+    place_points(trace, {0, 3}, {1, 3});
+    trace->requestFftSpectrumInfo();
+    if (trace->fftSpectInfoValid()) {
+      const auto& c = (*static_cast<CurveCltn*>(trace->fftSpectInfoCltn()))[0];
+      y.resize(size_t(c.count));
+      std::transform(c.items, c.items + c.count, y.begin(), [](flt_pnt2 p) { return p.y; });
+    }
+    trace->freeChildren();
+    trace->free();
+    src->free();
+    return y;
+  };
+  const std::vector<float> fallback = spectrum(0x0001, 0);
+  ASSERT_EQ(fallback.size(), 8u);
+  EXPECT_EQ(fallback, spectrum(0x0201, 4));
+  EXPECT_NE(fallback, spectrum(0x0201, 5));
 }
 
 }  // namespace

@@ -56,8 +56,12 @@ class WmdProbeApp : public rt::Object {
   int32_t lastError = 0;
   std::string lastMessage;
   BoolPC* correction = rt::make<BoolPC>();
+  int32_t allowCorrection = 1, filterVariation = 0;
+  rt::Object* askedAbout = nullptr;
 
   int32_t getPhaseWindowSel() { return windowSel; }
+  int32_t allowIyVarCorrWmd(rt::Object* m) { return askedAbout = m, allowCorrection; }
+  int32_t filterIyVarDataWmd(rt::Object* m) { return askedAbout = m, filterVariation; }
   rt::Object* intensCorrectionPC() { return correction; }
   int32_t setTstCalGroupWindow(void* w) {
     if (!groupAnswer) *static_cast<windowInfo*>(w) = group;
@@ -88,7 +92,8 @@ TS_CLASS(WmdProbeApp, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_OP("getPhaseWindowSel", getPhaseWindowSel), TS_OP("intensCorrectionPC", intensCorrectionPC),
          TS_OP("setTstCalGroupWindow:", setTstCalGroupWindow), TS_OP("userProcessWMD:", userProcessWMD),
          TS_OP("execWmdToIntens:options:", execWmdToIntens), TS_OP("setWmdCameraParams:", setWmdCameraParams),
-         TS_OP("errorNum:", errorNum), TS_OP("errorMessage:", errorMessage));
+         TS_OP("errorNum:", errorNum), TS_OP("errorMessage:", errorMessage),
+         TS_OP("allowIyVarCorrWmd:", allowIyVarCorrWmd), TS_OP("filterIyVarDataWmd:", filterIyVarDataWmd));
 
 namespace {
 
@@ -523,6 +528,31 @@ TEST(PreExtWmDataPeaks, TheRecordTakesTheGroupCentreForANegativePixelAndSizesIts
     EXPECT_EQ(p.app_pair[1], 64);
     EXPECT_EQ(p.mon_phase, r.store->getPhasePF());
     EXPECT_EQ(p.intens_pf, nullptr);
+  }
+}
+
+// The record's correction fields come from the application's answers about the data manager: a
+// correction it does not allow is marked refused, and its filter answer is taken as it is.
+TEST(PreExtWmDataPeaks, TheRecordTakesTheApplicationsCorrectionAnswers) {
+  TempDir dir;
+  const std::string gen = generate(dir, 40, 50);
+  const struct {
+    int32_t allow, filter;
+    uint8_t refused, filtered;
+  } cases[] = {{1, 0, 0, 0}, {0, 0, 1, 0}, {1, 1, 0, 1}, {0, 1, 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.allow * 10 + c.filter);
+    Rig r;
+    r.load(gen);
+    r.app->allowCorrection = c.allow;
+    r.app->filterVariation = c.filter;
+    ftpsi_param p{};
+    int16_t at[2] = {110, 45};
+    ASSERT_EQ(r.cell->setFtpsiAnalForPeakAnalysis(&p, at), 0);
+    EXPECT_EQ(p.spare_flag, c.refused);
+    EXPECT_EQ(p.filter_intens, c.filtered);
+    EXPECT_EQ(p.correct_intens, 0);
+    EXPECT_EQ(r.app->askedAbout, r.store);
   }
 }
 

@@ -265,7 +265,10 @@ int te_distance(const datamat* data, const shortmat* regions, int32_t location, 
     if (out->left_distance == DBL_MAX && out->right_distance == DBL_MAX) return NO_ERROR;
     out->distance = out->right_distance == DBL_MAX ? out->left_distance
                                                     : std::min(out->left_distance, out->right_distance);
-    out->angle = out->right_angle == DBL_MAX ? out->left_angle : std::max(out->left_angle, out->right_angle);
+    // A side that was skipped has no angle: the other side's stands alone, whichever is missing.
+    out->angle = out->right_angle == DBL_MAX  ? out->left_angle
+                 : out->left_angle == DBL_MAX ? out->right_angle
+                                              : std::max(out->left_angle, out->right_angle);
     return NO_ERROR;
   }
   windowInfo bandWin{};

@@ -6,14 +6,17 @@
 
 #include "analysis/kernels/work_map.h"
 #include "analysis/texture/statistics/areal_statistics.h"
+#include "analysis/texture/statistics/profile_roughness.h"
 #include "core/errors.h"
 #include "core/fit/surface_fit.h"
 #include "core/fit/surface_remove.h"
 #include "core/map/matrix_arith.h"
 #include "core/map/matrix_fill.h"
 #include "core/numeric/flood_fill.h"
+#include "core/profile/window_means.h"
 #include "core/map/matrix_copy.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/region/mask_apply.h"
 #include "core/region/mask_ops.h"
 #include "core/row_access.h"
@@ -23,62 +26,36 @@ namespace {
 
 constexpr int32_t kLimitValue = 2147483640;
 
-// Truncated mean of the valid values of each row (rows) or column of a window; no data for none.
-std::vector<int32_t> line_means(const datamat* m, const windowInfo& w, bool rows) {
-  std::vector<int32_t*> r(size_t(w.height));
-  mt_get_data_rows(m, &w, r.data());
-  const int n = rows ? w.height : w.width;
-  std::vector<int64_t> sum(size_t(n), 0);
-  std::vector<int32_t> cnt(size_t(n), 0);
-  for (int y = 0; y < w.height; ++y)
-    for (int x = 0; x < w.width; ++x) {
-      const int32_t v = r[size_t(y)][x];
-      if (!dm_valid(v)) continue;
-      const size_t i = size_t(rows ? y : x);
-      sum[i] += v;
-      ++cnt[i];
-    }
-  std::vector<int32_t> out(size_t(n), kNoData);
-  for (size_t i = 0; i < out.size(); ++i)
-    if (cnt[i]) out[i] = int32_t(sum[i] / cnt[i]);
-  return out;
-}
-
-// Index of the first highest valid value; -1 when there is none.
-int peak_of(const std::vector<int32_t>& p) {
-  int best = -1;
-  for (int i = 0; i < int(p.size()); ++i)
-    if (dm_valid(p[size_t(i)]) && (best < 0 || p[size_t(i)] > p[size_t(best)])) best = i;
-  return best;
-}
-
 }  // namespace
 
 int rw_find_mr_pole_tips(const datamat* m, int w, int a, int16_t pos[2], int32_t* level) {
   *level = kNoData;
   const windowInfo mw = m->window;
-  const std::vector<int32_t> rowv = line_means(m, mw, true);
+  // The row means of the whole window and the brightest row (the first of equals).
+  SliceOwner rows;
+  peakvalInfo rowPeak{};
+  if (sm_row_means(m, &mw, 1, &rows.a) || sm_rt(&rows.a, &rowPeak)) return ERR_NOT_ENOUGH_DATA;
+  auto rowv = [&rows](int r) { return rows.a.items[r].z; };
   const int last = mw.height - 1;
-  const int e = peak_of(rowv);
-  if (e < 0) return ERR_NOT_ENOUGH_DATA;
-  const int32_t P = rowv[size_t(e)];
+  const int e = rowPeak.peak_y - mw.y;
+  const int32_t P = rowPeak.peak;
   double S = 0;
   int n = 0;
   for (int r = 0; r <= last; ++r)
-    if ((r < std::max(0, e - a) || r >= e + a) && dm_valid(rowv[size_t(r)])) {
-      S += rowv[size_t(r)];
+    if ((r < std::max(0, e - a) || r >= e + a) && dm_valid(rowv(r))) {
+      S += rowv(r);
       ++n;
     }
   if (n == 0) return ERR_NOT_ENOUGH_DATA;
   const int32_t u = int32_t(P + S / n) / 2;
   int bottom = -1, top = -1;
   for (int r = std::min(e + a, last); r >= e; --r)
-    if (dm_valid(rowv[size_t(r)]) && rowv[size_t(r)] > u) {
+    if (dm_valid(rowv(r)) && rowv(r) > u) {
       bottom = r;
       break;
     }
   for (int r = std::max(0, e - a); r <= e; ++r)
-    if (dm_valid(rowv[size_t(r)]) && rowv[size_t(r)] > u) {
+    if (dm_valid(rowv(r)) && rowv(r) > u) {
       top = r;
       break;
     }
@@ -86,33 +63,36 @@ int rw_find_mr_pole_tips(const datamat* m, int w, int a, int16_t pos[2], int32_t
   int64_t ls = 0;
   int lc = 0;
   for (int r = 0; r < top; ++r)
-    if (dm_valid(rowv[size_t(r)])) {
-      ls += rowv[size_t(r)];
+    if (dm_valid(rowv(r))) {
+      ls += rowv(r);
       ++lc;
     }
   bool band = false;
-  for (int r = top; r <= bottom; ++r) band |= dm_valid(rowv[size_t(r)]);
+  for (int r = top; r <= bottom; ++r) band |= dm_valid(rowv(r));
   if (!band) return ERR_NOT_ENOUGH_DATA;
   // The tip box: the a/2 rows just above the band, kept inside the map.
   const int y0 = std::max(0, top - a / 2);
   const int h = std::min({int(mw.height), a / 2, int(mw.height) - y0});
   if (h <= 0) return ERR_NOT_ENOUGH_DATA;
   const windowInfo box{mw.x, int16_t(mw.y + y0), mw.width, int16_t(h)};
-  const std::vector<int32_t> colv = line_means(m, box, false);
+  // The column means of the tip box and its brightest column.
+  SliceOwner cols;
+  peakvalInfo colPeak{};
+  if (sm_column_means(m, &box, 1, &cols.a) || sm_rt(&cols.a, &colPeak)) return ERR_NOT_ENOUGH_DATA;
+  auto colv = [&cols](int c) { return cols.a.items[c].z; };
   const int lastc = mw.width - 1;
-  const int p = peak_of(colv);
-  if (p < 0) return ERR_NOT_ENOUGH_DATA;
-  const int32_t C = colv[size_t(p)];
+  const int p = colPeak.peak_x - box.x;
+  const int32_t C = colPeak.peak;
   int64_t cs = 0;
   int cn = 0;
   for (int c = 0; c <= lastc; ++c)
-    if ((c < std::min(lastc, p - 2 * w) || c >= std::min(lastc, p + 2 * w)) && dm_valid(colv[size_t(c)])) {
-      cs += colv[size_t(c)];
+    if ((c < std::min(lastc, p - 2 * w) || c >= std::min(lastc, p + 2 * w)) && dm_valid(colv(c))) {
+      cs += colv(c);
       ++cn;
     }
   if (cn == 0) return ERR_NOT_ENOUGH_DATA;
   const int32_t v = int32_t(C + cs / cn) / 2;
-  auto edge = [&](int c) { return !dm_valid(colv[size_t(c)]) || colv[size_t(c)] > v; };
+  auto edge = [&](int c) { return !dm_valid(colv(c)) || colv(c) > v; };
   int d = -1, k = -1;
   for (int c = std::min(lastc, p + 2 * w); c >= p; --c)
     if (edge(c)) {
@@ -126,7 +106,7 @@ int rw_find_mr_pole_tips(const datamat* m, int w, int a, int16_t pos[2], int32_t
     }
   if (d < 0 || k < 0 || k > d) return ERR_PTR_NO_POLE_DATA;
   bool tips = false;
-  for (int c = k; c <= d; ++c) tips |= dm_valid(colv[size_t(c)]);
+  for (int c = k; c <= d; ++c) tips |= dm_valid(colv(c));
   if (!tips) return ERR_PTR_NO_POLE_DATA;
   pos[0] = int16_t(mw.x + (k + d) / 2);
   pos[1] = int16_t(mw.y + (top + bottom) / 2 - a / 4);

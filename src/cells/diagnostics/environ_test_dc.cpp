@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "analysis/texture/statistics/areal_statistics.h"
+#include "analysis/wavelength_tuning/fb_copies.h"
 #include "analysis/white_light/swl_file.h"
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/record_alloc.h"
 #include "core/result_records.h"
-#include "core/row_access.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "instrument/acquisition/ac_parms.h"
@@ -439,12 +439,7 @@ rt::CharString* EnvironTestDC::analyzeSwli(const char* path) {
     strip.elem_size = frames.elem_size;
     strip.elem_res = frames.elem_res;
     message = as_message(dm_resize_fbmat(&strip, &w, frames.n_buckets, 0));
-    std::vector<void*> from(kStripRows), to(kStripRows);
-    for (int32_t i = 0; !message && i < frames.n_buckets; ++i) {
-      mt_get_fb_rows(&frames, &w, i, from.data());
-      mt_get_fb_rows(&strip, &w, i, to.data());
-      for (int r = 0; r < kStripRows; ++r) std::memcpy(to[size_t(r)], from[size_t(r)], size_t(w.width) * frames.elem_size);
-    }
+    if (!message) message = as_message(mt_copy_fb_subwindow(&frames, &strip));
   }
   envTestParms parms{};
   if (!message) message = setEnvTestParmsFromSwli(&info, &pfn, &parms);

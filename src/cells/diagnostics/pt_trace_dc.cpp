@@ -10,6 +10,7 @@
 
 #include "analysis/texture/statistics/profile_roughness.h"
 #include "cells/diagnostics/pt_trace_spectra.h"
+#include "core/camera_params.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
@@ -76,12 +77,6 @@ constexpr int32_t kMinSpectrumFrames = 7;
 // The wave-monitor attribute record as the acquisition data file stores it: its size and the
 // offsets of the cavity's and the monitor's OPD (doubles, metres).
 constexpr size_t kWmAttrBytes = 1736, kWmAttrCavityOpd = 800, kWmAttrMonitorOpd = 808;
-
-// The camera parameters record the application answers to "cameraParamsPtr".
-struct TraceCameraParams {
-  float pixelHeight, pixelWidth;
-  int32_t width, height;
-};
 
 // Service settings: offered in menus only when the program runs with diagnostics.
 void hide_unless_diagnostics(ParamCell* p) {
@@ -721,7 +716,7 @@ DataCell* PtTraceLocDC::process() {
   if (!valid || !src->respondsTo(valid) || src->perform(valid).integer() == 0) return this;
   rt::Object* model = masterModel();
   const auto* cam = model && model->respondsTo(rt::sel<"cameraParamsPtr">)
-                        ? static_cast<const TraceCameraParams*>(model->perform(rt::sel<"cameraParamsPtr">).ptr())
+                        ? static_cast<const cameraParams*>(model->perform(rt::sel<"cameraParamsPtr">).ptr())
                         : nullptr;
   if (!cam) return this;
   const windowInfo camera{0, 0, int16_t(cam->width), int16_t(cam->height)};

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "core/camera_params.h"
 #include "masks/figure.h"
 #include "masks/point_f.h"
 #include "masks/quad_f.h"
@@ -89,12 +90,6 @@ rt::Object* wrapped(const char* head, rt::Object* m) {
 }
 
 PointF* point_of(rt::Value v) { return v.as<PointF>(); }
-
-// The head of the application's camera record: the pixel size in metres, then the frame in pixels.
-struct CameraRecord {
-  float pixelHeight, pixelWidth;
-  int32_t width, height;
-};
 
 }  // namespace
 
@@ -300,7 +295,7 @@ double MaskAdjustMgr::bitmapBottomPercent() const { return value(mask_adjust::kB
 bool MaskAdjustMgr::takeCameraSize() {
   rt::Value v = model_ && model_->respondsTo(rt::sel<"cameraParamsPtr">) ? model_->perform(rt::sel<"cameraParamsPtr">)
                                                                         : rt::Value();
-  const auto* cam = static_cast<const CameraRecord*>(v.ptr());
+  const auto* cam = static_cast<const cameraParams*>(v.ptr());
   if (!cam) return false;
   cameraWidth_ = cam->width;
   cameraHeight_ = cam->height;
