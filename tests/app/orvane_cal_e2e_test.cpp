@@ -188,7 +188,8 @@ TEST_F(OrvaneCalOnTheCanInterferometer, ALineBetweenTheTargetsDotsGivesTheWorlds
 }
 
 // The user's press on the calibrator's panel switches the aperture: the application's "Aperture:"
-// shows it, and the ramp gain is that of the PZT the aperture drives. The rig's ramps (made by
+// shows it, and the ramp gain is that of the PZT the aperture drives; the cell set to the other
+// aperture's name selects it. The rig's ramps (made by
 // the ramp generator, default gain 2048 each) are all for the small aperture's drive, so the
 // large one has none.
 TEST_F(OrvaneCalOnTheCanInterferometer, TheOtherApertureShowsAndItsPztGivesTheRampGain) {
@@ -208,6 +209,10 @@ TEST_F(OrvaneCalOnTheCanInterferometer, TheOtherApertureShowsAndItsPztGivesTheRa
     EXPECT_EQ(app->rampMux(), p.mux) << p.shown;
     EXPECT_DOUBLE_EQ(gain->number(), p.gain) << p.shown;
   }
+  // A settings file that names the other aperture selects it on the calibrator.
+  aperture->perform(rt::sel<"string:">, "Lg Aperture");
+  EXPECT_EQ(cal->aperture(), 1);
+  EXPECT_EQ(app->rampMux(), 1);
 }
 
 // The encoded zoom on node 64, its positions 1000, 2000 and 3000 the magnifications 1, 2 and 4,
