@@ -18,6 +18,7 @@
 #include "app/application_file.h"
 #include "app/masks/mask_editor.h"
 #include "app_build.h"
+#include "app/calibration/gauge_cal.h"
 #include "app/calibration/orvane_cal.h"
 #include "app/calibration/tarn_cal.h"
 #include "core/errors.h"
@@ -155,6 +156,10 @@ class InstrApp : public App {
     g_log.push_back("setScanTypeSelections");
     return this;
   }
+  InstrApp* noteScanLengths() {
+    g_log.push_back("setScanLengthSelections");
+    return this;
+  }
   void terminate() override {
     for (InstrProbe* p : {cal, editor, zoom, dynamic, pattern}) p->free();
     App::terminate();
@@ -168,7 +173,8 @@ class InstrApp : public App {
 
 TS_CLASS(InstrApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
          TS_OP("setMaterialSelections", setMaterialSelections),
-         TS_OP("setLiveDisplayParams:", noteLiveDisplay), TS_OP("setScanTypeSelections", noteScanTypes));
+         TS_OP("setLiveDisplayParams:", noteLiveDisplay), TS_OP("setScanTypeSelections", noteScanTypes),
+         TS_OP("setScanLengthSelections", noteScanLengths));
 
 namespace {
 
@@ -774,6 +780,65 @@ TEST(InstrumentBinding, InstrumentNameAndObjectiveCells) {
   g_log.clear();
   f.app->updateBecause(aperture, rt::sel<"changed">);
   EXPECT_TRUE(g_log.empty()) << g_log.front();
+}
+
+// What the user picks on the calibrator's panel shows in the application's "Objective:" or
+// "Aperture:" cell: a step of the gauge's magnification changer (each step's field of view) and
+// either aperture of the interferometer, whose PZT drives the ramps from then on, but only while an
+// interferometer is bound; the other cell keeps its text.
+TEST(InstrumentChanges, ThePanelsSelectionShowsInTheObjectiveOrApertureCell) {
+  struct Row {
+    const char* name;
+    bool gauge, hardware;
+    const char* objective;  // after the context, after the press
+    const char* objectivePressed;
+    const char* aperturePressed;
+    int32_t muxPressed;
+  } rows[] = {
+      {"gauge's changer", true, true, " 65 mm FOV ", " 35 mm FOV ", "before", 0},
+      {"interferometer's aperture", false, true, "before", "before", "Lg Aperture", 1},
+      {"aperture, instrument gone", false, false, "before", "before", "Lg Aperture", 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Fixture f;
+    f.app->family = 1;
+    f.si.system_type = 1, f.si.board_type = 1, f.si.rampMux = 0, f.si.sysSerial = 7;
+    f.si.nomMags[0] = 1, f.si.nomMags[1] = 1.7;
+    StrPC* cells[2] = {};
+    const char* idents[2] = {"P_OBJECTIVE", "P_APERTURE"};
+    for (int i = 0; i < 2; ++i) {
+      cells[i] = StrPC::newCapacity(StrPC::staticClass(), 20);
+      cells[i]->identSTR(idents[i]);
+      cells[i]->string("before");
+      f.app->addParam(cells[i]);
+    }
+    auto* gain = rt::make<NumPC>();
+    gain->identSTR("P_RAMP_GAIN");
+    gain->number(77);
+    f.app->addParam(gain);
+    InterfCal* cal = r.gauge ? static_cast<InterfCal*>(FTPCal::newFrom(FTPCal::staticClass(), f.app))
+                             : static_cast<InterfCal*>(OrvaneCal::newFrom(OrvaneCal::staticClass(), f.app));
+    cal->addDependent(f.app);
+    f.app->instrumentParts(cal, f.app->editor, nullptr, nullptr, nullptr);
+    f.app->instrHardware(f.hw);
+    f.app->setInstrContext();
+    EXPECT_STREQ(cells[0]->string(), r.objective);
+    EXPECT_STREQ(cells[1]->string(), "before");
+    if (!r.hardware) f.app->instrHardware(nullptr);
+    g_log.clear();
+    cal->perform(rt::sel<"nextSelection">);  // the panel button's press
+    EXPECT_STREQ(cells[0]->string(), r.objectivePressed);
+    EXPECT_STREQ(cells[1]->string(), r.aperturePressed);
+    EXPECT_TRUE(logged("editor:newContext"));
+    EXPECT_EQ(logged("setScanLengthSelections"), r.gauge) << "the scan lengths follow the objective";
+    EXPECT_EQ(f.app->rampMux(), r.muxPressed);
+    EXPECT_EQ(gain->number(), r.hardware && !r.gauge ? 0 : 77) << "the ramp gain of the new drive (none here)";
+    f.app->instrHardware(nullptr);
+    f.app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+    cal->removeDependent(f.app);
+    cal->free();
+  }
 }
 
 // The mask editor made on first use loads the masks and fiducials its cells name, and the maps

@@ -126,6 +126,8 @@ TEST(AppOptical, RegionOffsetsFromTheCorrectionCells) {
       {"REF", 1, 1, 0, -2e-8, std::trunc(-2e-8 / metresPerCount), -2e-8},
       {"TEST", 1, 1, 0, 0, 0, 0},
       {"TEST", 2, 0.2, 8, 0, std::trunc(32768 * fresnelDegrees / 360), 32768 * fresnelDegrees / 360 * metresPerCount},
+      // The material's values of the row before do not stay once the correction is off.
+      {"TEST", 0, 0.2, 8, 0, 0, NAN},
       {"REF", 2, 0.2, 8, 0, std::trunc(32768 * fresnelDegrees / 360), 32768 * fresnelDegrees / 360 * metresPerCount},
       {"POLE", 0, 1, 0, 5e-8, 0, NAN},
       {"POLE", 1, 1, 0, 0, 0, 0},

@@ -187,6 +187,34 @@ TEST_F(OrvaneCalOnTheCanInterferometer, ALineBetweenTheTargetsDotsGivesTheWorlds
   EXPECT_NEAR(cal->magnification(), 2.5, 2.5 / length);
 }
 
+// The user's press on the calibrator's panel switches the aperture: the application's "Aperture:"
+// shows it, and the ramp gain is that of the PZT the aperture drives; the cell set to the other
+// aperture's name selects it. The rig's ramps (made by
+// the ramp generator, default gain 2048 each) are all for the small aperture's drive, so the
+// large one has none.
+TEST_F(OrvaneCalOnTheCanInterferometer, TheOtherApertureShowsAndItsPztGivesTheRampGain) {
+  ParamCell* aperture = app->valueCellWithIdent("P_APERTURE");
+  auto* gain = dynamic_cast<NumPC*>(app->valueCellWithIdent("P_RAMP_GAIN"));
+  auto* scale = dynamic_cast<NumPC*>(app->valueCellWithIdent("P_RAMP_SCALE"));
+  ASSERT_TRUE(aperture && gain && scale);
+  ASSERT_EQ(cal->aperture(), 0);
+  const struct {
+    const char* shown;
+    int32_t mux;
+    double gain;
+  } presses[] = {{"Lg Aperture", 1, 0}, {"Sm Aperture", 0, 2048 * scale->number()}};
+  for (const auto& p : presses) {
+    cal->nextSelection();
+    EXPECT_STREQ(aperture->perform(rt::sel<"string">).str(), p.shown);
+    EXPECT_EQ(app->rampMux(), p.mux) << p.shown;
+    EXPECT_DOUBLE_EQ(gain->number(), p.gain) << p.shown;
+  }
+  // A settings file that names the other aperture selects it on the calibrator.
+  aperture->perform(rt::sel<"string:">, "Lg Aperture");
+  EXPECT_EQ(cal->aperture(), 1);
+  EXPECT_EQ(app->rampMux(), 1);
+}
+
 // The encoded zoom on node 64, its positions 1000, 2000 and 3000 the magnifications 1, 2 and 4,
 // in front of an objective of 1.25: calibrated at zoom 2 and read at zoom 4, the resolution is
 // half and is the world's pitch there; the zoom manager's report of the move refreshes the panel.
