@@ -851,6 +851,38 @@ TEST_F(Films, BottomPlaneWithSaveStateDumpsEveryStep) {
   const std::string& text = CapturePrintf::text();
   for (const char* line : {"iF1=", "F1=", "Theta = ", "GT=", "SHist maxSlope = ", "x_coef = "})
     EXPECT_NE(text.find(line), std::string::npos) << line;
+  // The film's edge recomputed by numpy from the dumped histogram, path and maps: the slope map,
+  // the slope level, and the ends of the line fitted through the path.
+  char args[64];
+  std::snprintf(args, sizeof args, " %.9g %d", double(p.wavelengthMean), int(p.QuorRes));
+  std::istringstream ref(run_shell(tool("film_edge_reference.py") + " " + (dir_ / "diag") + args));
+  std::string word;
+  ASSERT_TRUE(ref >> word);
+  ASSERT_EQ(word, "slope");
+  std::istringstream slope(run_shell(tool("read_data_file.py") + " " + (dir_ / "diag/slope.dat")));
+  ASSERT_TRUE(slope >> w >> h >> cw >> ch >> res);
+  ASSERT_GT(int64_t(w) * h, 9);
+  for (int64_t i = 0; i < int64_t(w) * h; ++i) {
+    std::string want, got;
+    ASSERT_TRUE(ref >> want);
+    ASSERT_TRUE(slope >> got);
+    ASSERT_EQ(got, want) << "slope bin " << i;
+  }
+  int32_t maxSlope = 0, gt = 0, marks = 0, ends[4] = {};
+  ASSERT_TRUE(ref >> word >> maxSlope >> gt);
+  ASSERT_EQ(word, "gt");
+  ASSERT_TRUE(ref >> word >> marks);
+  // With three points or more the path's columns fall one by one from its first point.
+  ASSERT_GE(marks, 3);
+  ASSERT_TRUE(ref >> word >> ends[0] >> ends[1] >> ends[2] >> ends[3]);
+  ASSERT_EQ(word, "ends");
+  char line[160];
+  std::snprintf(line, sizeof line, "SHist maxSlope = %d  ", maxSlope);
+  EXPECT_NE(text.find(line), std::string::npos) << line;
+  std::snprintf(line, sizeof line, "GT=%d\n", gt);
+  EXPECT_NE(text.find(line), std::string::npos) << line;
+  std::snprintf(line, sizeof line, "iF1=%d iT1=%d iF2=%d iT2=%d\n", ends[0], ends[1], ends[2], ends[3]);
+  EXPECT_NE(text.find(line), std::string::npos) << line << text.substr(text.find("iF1="), 60);
 }
 
 TEST_F(Films, FineFilmWithSaveStateDumpsAndLogsItsSteps) {
