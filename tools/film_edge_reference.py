@@ -9,15 +9,23 @@ From "histogram-finial.dat" (R): the slope map S[r][c] = (R[r][c] - R[r+1][c]) +
 dense-bin count of R (the bins at or above the count whose bins, added from the largest count down,
 first pass a fifth of all points), and the slope level GT: slopes below 0 count as 0, and GT is the
 level, from the largest slope down, at which as many bins lie at or above it as R has dense bins.
-From "path.dat" (the path's points marked 1000) and R: the line row = t col + c fitted by least
-squares weighted by R at the points, and with the smallest top and thickness of "tmpTop0.dat" and
+The path traced through S from the highest row whose largest slope reaches GT, shifted by up to
+two bins each way to where R sums highest, and the line row = t col + c fitted through it by least
+squares weighted by R at its points; and with the smallest top and thickness of "tmpTop0.dat" and
 "tmpThick0.dat" (over the pixels valid in both) and the bin width trunc(0.2 um / u), u the
 micrometres per count (wavelength / 2 / counts per fringe), the edge's ends
 F2 = Hmin + c1 w, F1 = Hmin + c2 w, T2 = Tmin + round(c1 t + c) w, T1 = Tmin + round(c2 t + c) w
-(c1 the first point's column, the path running to lower columns; round half away from zero).
+(c1 the first point's column, c2 the last's; round half away from zero).
 
 Prints "slope" and the slope map row by row ("nan" without value), then
-"gt MAXSLOPE GT", "points N", "ends iF1 iT1 iF2 iT2".
+"gt MAXSLOPE GT", "points N" and the points' row-major bins in increasing order, "ends iF1 iT1
+iF2 iT2".
+
+    film_edge_reference.py --trace S.i32 WIDTH GT START
+
+The start found below row START of a slope map (little-endian int32, row-major, 0x7FFFFFF8 and
+above without value) and the path traced from it: "start ROW COL points N" and each point's row and
+column, or "none".
 """
 import sys
 
@@ -33,7 +41,75 @@ def round_away(v):
     return float(np.sign(v) * np.floor(abs(v) + 0.5))
 
 
+# The path along the edge of a slope map S (valid where `valid`): from the highest row below the
+# start whose largest slope reaches GT (else the lowest with a positive largest slope), one column
+# left a step, over the rows r + 1 .. r - 2, a weak step skipped and a second weak step in a row
+# ending it.
+def find_start(S, valid, start, gt):
+    fallback = None
+    for r in range(start - 1, -1, -1):
+        best, at = 0, -1
+        for c in range(S.shape[1]):
+            if valid[r, c] and (at < 0 or S[r, c] > best):
+                best, at = S[r, c], c
+        if at < 0:
+            continue
+        if best >= gt:
+            return r, at
+        if best > 0:
+            fallback = (r, at)
+    return fallback
+
+
+def trace(S, valid, r, c, gt):
+    pts, weak = [(r, c)], 0
+    while c > 0 and r > 2 and len(pts) < 1000:
+        c -= 1
+        best, br = 0, -1
+        for rr in (r + 1, r, r - 1, r - 2):
+            if 0 <= rr < S.shape[0] and valid[rr, c] and (br < 0 or S[rr, c] > best):
+                best, br = S[rr, c], rr
+        if br < 0 or best < 0.2 * gt:
+            weak += 1
+            if weak >= 2:
+                break
+            continue
+        weak = 0
+        r = br
+        pts.append((r, c))
+    return pts
+
+
+def edge_path(S, valid, gt):
+    start, pts = S.shape[0] - 1, []
+    while True:
+        s0 = find_start(S, valid, start, gt)
+        if s0 is None:
+            break
+        pts = trace(S, valid, s0[0], s0[1], gt)
+        if len(pts) >= 2 or s0[0] - 1 <= 4:
+            break
+        start = s0[0]
+    return pts
+
+
+def trace_case(path, width, gt, start):
+    """--trace S.i32 WIDTH GT START: the start and the traced points of one slope map."""
+    S = np.fromfile(path, "<i4").astype(np.int64)
+    S = S.reshape(-1, width)
+    valid = S < NO_DATA
+    s0 = find_start(S, valid, start, gt)
+    if s0 is None:
+        print("none")
+        return
+    pts = trace(S, valid, s0[0], s0[1], gt)
+    print("start", s0[0], s0[1], "points", len(pts), " ".join(f"{r} {c}" for r, c in pts))
+
+
 def main():
+    if sys.argv[1] == "--trace":
+        trace_case(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]))
+        return
     diag, wavelength, res = sys.argv[1], float(sys.argv[2]), int(sys.argv[3])
     F = {1: 32768.0, 2: 131072.0}.get(res, 4096.0)
     u = wavelength * 0.5 / F * 1e6
@@ -69,16 +145,31 @@ def main():
             break
         gt -= 1
     print("gt", m, gt)
-    path = read(diag + "/path.dat")[0]
-    rows, cols = np.nonzero(path == 1000)
-    print("points", rows.size)
+    pts = edge_path(clipped, ~border, gt)
+    if len(pts) == 1:
+        pts.append((pts[0][0] + 1, pts[0][1] + 1))
+    best, shift = 0, (0, 0)
+    for dr in range(-2, 3):
+        for dc in range(-2, 3):
+            total = 0
+            for r, c in pts:
+                if not (0 <= r + dr < h and 0 <= c + dc < wd):
+                    total = -1000000
+                    break
+                total += R[r + dr, c + dc]
+            if total > best:
+                best, shift = total, (dr, dc)
+    pts = [(r + shift[0], c + shift[1]) for r, c in pts]
+    print("points", len(pts), " ".join(str(r * wd + c) for r, c in sorted(pts)))
+    rows = np.array([r for r, _ in pts])
+    cols = np.array([c for _, c in pts])
     wt = R[rows, cols].astype(float)
     sw, sx, sxx = wt.sum(), (wt * cols).sum(), (wt * cols * cols).sum()
     sy, sxy = (wt * rows).sum(), (wt * cols * rows).sum()
     d = sxx * sw - sx * sx
     t = (sxy * sw - sy * sx) / d
     c = (sy * sxx - sxy * sx) / d
-    c1, c2 = int(cols.max()), int(cols.min())
+    c1, c2 = int(cols[0]), int(cols[-1])
     top0 = read(diag + "/tmpTop0.dat")[0].astype(np.int64)
     thick0 = read(diag + "/tmpThick0.dat")[0].astype(np.int64)
     valid = (top0 < NO_DATA) & (thick0 < NO_DATA)
