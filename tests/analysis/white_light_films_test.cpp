@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -746,6 +747,52 @@ TEST(FilmsBottomPlane, LevellingReachesTheOptimumScipyFinds) {
   EXPECT_NEAR(tilt[1], -200, pixelBin);
 }
 
+TEST(FilmsBottomPlane, EdgePathEqualsNumpysTrace) {
+  // Random slope maps with bins without value, equal slopes, weak steps and steps two rows up:
+  // the start and the path the bottom plane takes, against numpy's transcription
+  // (tools/film_edge_reference.py --trace).
+  std::mt19937 rng(11);
+  TempDir dir;
+  // Four kinds of map: slopes spread evenly; a few strong slopes among weak ones, some exactly a
+  // fifth of the level; the same with no slope reaching the level (the start falls back to a
+  // positive one); slopes mostly at or below 0.
+  auto slope = [&rng](int kind) {
+    if (kind == 0) return int32_t(rng() % 50) - 8;
+    if (kind < 3) return rng() % 4 == 0 ? int32_t(rng() % 50) : int32_t(rng() % 6) - 3;
+    return rng() % 8 == 0 ? int32_t(rng() % 3) : -int32_t(rng() % 5);
+  };
+  for (int k = 0; k < 32; ++k) {
+    SCOPED_TRACE(testing::Message() << "case " << k);
+    const int kind = k % 4;
+    const auto w = int16_t(kind == 3 ? 3 + rng() % 4 : 6 + rng() % 20), h = int16_t(8 + rng() % 20);
+    const auto gt = int32_t(kind >= 2 ? 100 : kind == 1 ? 5 * (1 + rng() % 2) : 5 + rng() % 30);
+    const auto start = int32_t(h - 1 - k % 3);
+    DataOwner S;
+    ASSERT_EQ(S.alloc(windowInfo{0, 0, w, h}, 0), 0);
+    const int64_t n = int64_t(w) * h;
+    for (int64_t i = 0; i < n; ++i) S.m.matrix[i] = rng() % 13 == 0 ? kNoData : slope(kind);
+    TempDir::write(dir / "s.i32", std::string(reinterpret_cast<const char*>(S.m.matrix), size_t(4 * n)));
+    std::istringstream ref(run_shell(tool("film_edge_reference.py") + " --trace " + (dir / "s.i32") + " " +
+                                     std::to_string(w) + " " + std::to_string(gt) + " " + std::to_string(start)));
+    std::string word;
+    ASSERT_TRUE(ref >> word);
+    int32_t r = -1, c = -1;
+    const bool found = films_find_start(&S.m, start, gt, &r, &c);
+    ASSERT_EQ(found, word == "start");
+    if (!found) continue;
+    int32_t wr = 0, wc = 0, count = 0;
+    ASSERT_TRUE(ref >> wr >> wc >> word >> count);
+    EXPECT_EQ(r, wr);
+    EXPECT_EQ(c, wc);
+    std::vector<FilmPathPoint> path;
+    EXPECT_EQ(films_trace_path(path, &S.m, r, c, gt), count);
+    std::vector<int32_t> want(2 * size_t(count)), got;
+    for (int32_t& v : want) ASSERT_TRUE(ref >> v);
+    for (const FilmPathPoint& q : path) got.insert(got.end(), {q.row, q.col});
+    EXPECT_EQ(got, want);
+  }
+}
+
 TEST_F(Films, BottomPlaneOfATiltedFilm) {
   // TOP_FILM_MODE1: the plane of the film's bottom from every pixel's peaks, the thickness the
   // top's height above it, 0 on the bare substrate (which lies on the plane).
@@ -851,6 +898,46 @@ TEST_F(Films, BottomPlaneWithSaveStateDumpsEveryStep) {
   const std::string& text = CapturePrintf::text();
   for (const char* line : {"iF1=", "F1=", "Theta = ", "GT=", "SHist maxSlope = ", "x_coef = "})
     EXPECT_NE(text.find(line), std::string::npos) << line;
+  // The film's edge recomputed by numpy from the dumped histogram and maps: the slope map, the
+  // slope level, the path traced along the edge, and the ends of the line fitted through it.
+  char args[64];
+  std::snprintf(args, sizeof args, " %.9g %d", double(p.wavelengthMean), int(p.QuorRes));
+  std::istringstream ref(run_shell(tool("film_edge_reference.py") + " " + (dir_ / "diag") + args));
+  std::string word;
+  ASSERT_TRUE(ref >> word);
+  ASSERT_EQ(word, "slope");
+  std::istringstream slope(run_shell(tool("read_data_file.py") + " " + (dir_ / "diag/slope.dat")));
+  ASSERT_TRUE(slope >> w >> h >> cw >> ch >> res);
+  ASSERT_GT(int64_t(w) * h, 9);
+  for (int64_t i = 0; i < int64_t(w) * h; ++i) {
+    std::string want, got;
+    ASSERT_TRUE(ref >> want);
+    ASSERT_TRUE(slope >> got);
+    ASSERT_EQ(got, want) << "slope bin " << i;
+  }
+  int32_t maxSlope = 0, gt = 0, marks = 0, ends[4] = {};
+  ASSERT_TRUE(ref >> word >> maxSlope >> gt);
+  ASSERT_EQ(word, "gt");
+  ASSERT_TRUE(ref >> word >> marks);
+  ASSERT_EQ(word, "points");
+  ASSERT_GE(marks, 2);
+  std::vector<int64_t> want(static_cast<size_t>(marks)), got;
+  for (int64_t& b : want) ASSERT_TRUE(ref >> b);
+  std::istringstream pathMap(run_shell(tool("read_data_file.py") + " " + (dir_ / "diag/path.dat")));
+  ASSERT_TRUE(pathMap >> w >> h >> cw >> ch >> res);
+  int64_t bin = 0;
+  for (std::string v; pathMap >> v; ++bin)
+    if (v == "1000") got.push_back(bin);
+  EXPECT_EQ(got, want);
+  ASSERT_TRUE(ref >> word >> ends[0] >> ends[1] >> ends[2] >> ends[3]);
+  ASSERT_EQ(word, "ends");
+  char line[160];
+  std::snprintf(line, sizeof line, "SHist maxSlope = %d  ", maxSlope);
+  EXPECT_NE(text.find(line), std::string::npos) << line;
+  std::snprintf(line, sizeof line, "GT=%d\n", gt);
+  EXPECT_NE(text.find(line), std::string::npos) << line;
+  std::snprintf(line, sizeof line, "iF1=%d iT1=%d iF2=%d iT2=%d\n", ends[0], ends[1], ends[2], ends[3]);
+  EXPECT_NE(text.find(line), std::string::npos) << line << text.substr(text.find("iF1="), 60);
 }
 
 TEST_F(Films, FineFilmWithSaveStateDumpsAndLogsItsSteps) {

@@ -387,9 +387,7 @@ struct RoutineGuard {
 
 // ---- the film bottom plane
 
-struct Point {
-  int32_t row, col, data;
-};
+using Point = FilmPathPoint;
 
 // The histogram of top against thickness over the pixels valid in both, bins of w counts.
 struct Hist2d {
@@ -448,8 +446,8 @@ int films_slope_map(const datamat* R, datamat* S) {
   return 0;
 }
 
-// The highest row below `start` whose largest value reaches gt (else the lowest with a positive
-// largest value); false when neither.
+}  // namespace
+
 bool films_find_start(const datamat* S, int32_t start, int32_t gt, int32_t* row, int32_t* col) {
   const int32_t w = S->window.width;
   bool fallback = false;
@@ -503,6 +501,8 @@ int32_t films_trace_path(std::vector<Point>& list, const datamat* S, int32_t r, 
   }
   return int32_t(list.size());
 }
+
+namespace {
 
 void films_fit_line(const std::vector<Point>& pts, double* t, double* c) {
   *t = *c = 0;

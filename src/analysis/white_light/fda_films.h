@@ -5,6 +5,7 @@
 // current analysis object and the bottom plane are process-wide.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "analysis/white_light/fda_extract.h"
 #include "analysis/white_light/fda_parms.h"
@@ -50,6 +51,17 @@ struct filmBottomPlane {
   double rms = 0;
 };
 extern filmBottomPlane gFilmBottomPlane;
+
+// One point of the path along the film's edge in the slope map of the top-thickness histogram.
+struct FilmPathPoint {
+  int32_t row, col, data;
+};
+// The highest row below `start` whose largest valid slope reaches gt (else the lowest whose
+// largest is positive), and that largest slope's column; false when neither.
+bool films_find_start(const datamat* S, int32_t start, int32_t gt, int32_t* row, int32_t* col);
+// The path from (r, c) one column left a step, each to the row of r + 1 .. r - 2 with the largest
+// slope; a step below a fifth of gt is skipped and a second in a row ends it. Answers its length.
+int32_t films_trace_path(std::vector<FilmPathPoint>& list, const datamat* S, int32_t r, int32_t c, int32_t gt);
 
 // The mean count of the densest bins of a histogram (those from the count at which the bins
 // counted down from the largest first hold more than a fifth of all points), their number in
