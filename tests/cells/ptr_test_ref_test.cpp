@@ -1678,3 +1678,49 @@ TEST_F(Head, MRIntensitySearchCentresThePoleRegionOnTheTips) {
   EXPECT_EQ(run(), 1099);
   EXPECT_EQ(cell->dataValid(), 0);
 }
+
+// The editor's masks cover the camera, the connected map only its first 60 rows: a pole region
+// at rows 65-72 puts the test strips of the edge and centre glass below the map, and the run ends
+// with the disjoint-window error rather than measuring an area the map does not hold.
+TEST_F(Head, BaseLayerAreaOffTheConnectedMapEndsTheRunWithItsError) {
+  Map phase("head1.phase");
+  phase.m.window.height = 60;
+  Rects test(1, {{36, 20, 24, 30}}), refm(8, {{36, 52, 24, 6}});
+  app->phase_ = &phase.m;
+  auto* parent = rt::make<StubPtrMap>();
+  auto* glass = BaseLyrRecMatDC::masterModelConverters(nullptr, app, cvt, cvt);
+  glass->dataSelector(rt::sel<"cnmatPtr">);
+  glass->dataSource(parent);
+  parent->test_ = &test.k;
+  parent->ref_ = &refm.k;
+  const struct {
+    int32_t glass;
+    windowInfo pole;
+    int error;
+  } cases[] = {{1, {38, 30, 20, 8}, 0},
+               {1, {38, 65, 20, 8}, ERR_WINDOWS_DISJOINT},
+               {4, {38, 30, 20, 8}, 0},
+               {4, {38, 65, 20, 8}, ERR_WINDOWS_DISJOINT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.glass) + " at row " + std::to_string(c.pole.y));
+    parent->pole_ = c.pole;
+    static_cast<SelPC*>(glass->params[BaseLyrRecMatDC::kGlass])->selectionKey(c.glass);
+    app->messages_.clear();
+    app->errors_.clear();
+    userAbortFlag = 0;
+    glass->process();
+    EXPECT_TRUE(app->messages_.empty());
+    EXPECT_EQ(glass->dataValid(), c.error == 0 ? 1 : 0);
+    EXPECT_EQ(userAbortFlag, c.error == 0 ? 0 : 1);
+    if (c.error == 0) {
+      EXPECT_TRUE(app->errors_.empty());
+    } else {
+      EXPECT_EQ(app->errors_, std::vector<int32_t>{c.error});
+    }
+  }
+  userAbortFlag = 0;
+  phase.m.window.height = 80;
+  glass->freeChildren();
+  glass->free();
+  parent->free();
+}
