@@ -7,7 +7,7 @@ with a data-file writer of its own, and the files each refusal of a load needs.
                                     valid heights, then "id ID COUNT XMIN YMIN XMAX YMAX" per
                                     identifier (numpy's counts and inclusive boxes, origin 0, 0);
                                     then "bar NAME N" and per slider "slider CX CY ANGLE" of the
-                                    bars bar1.dat, bar3.dat and bar5.dat (the model turned by the
+                                    bars bar1.dat, bar3.dat, bar5.dat and bar5gap.dat (the model turned by the
                                     angle, seen by a camera's pixels, centred at CX, CY; noise and holes),
                                     and "cv2 NAME SCORE X Y": the best TM_CCOEFF_NORMED score of
                                     the unturned model over the hole-free bar flat1.dat; ibar1.dat holds the intensity of bar1's slider; the bars are made of solid.mdl (the model
@@ -163,8 +163,10 @@ def main(out):
     bars = {"bar1": [(70, 38, 0.0)],
             "bar2": [(60, 40, 1.0), (150, 40, 1.0)],
             "bar3": [(60, 40, 1.5), (150, 41, -2.0), (240, 39, 0.5)],
-            "bar5": [(60, 40, 0.0), (145, 40, 0.0), (230, 41, 0.0), (315, 40, 0.0), (400, 39, 0.0)]}
-    shapes = {"bar1": (80, 140), "bar2": (80, 220), "bar3": (80, 300), "bar5": (80, 460)}
+            "bar5": [(60, 40, 0.0), (145, 40, 0.0), (230, 41, 0.0), (315, 40, 0.0), (400, 39, 0.0)],
+            # bar5 with its third slot empty: the search steps over the gap to the next slider.
+            "bar5gap": [(60, 40, 0.0), (145, 40, 0.0), (312, 40, 0.0)]}
+    shapes = {"bar1": (80, 140), "bar2": (80, 220), "bar3": (80, 300), "bar5": (80, 460), "bar5gap": (80, 460)}
     # The bars' model heights have no holes; the bars have their own.
     full = heights.copy()
     full[full == NO_DATA] = 1000

@@ -195,12 +195,32 @@ struct Head : ::testing::Test {
     intens->valid();
     app->intens_ = intens;
   }
+  // A new cell set to find the two poles of the second generated head by a phase search.
+  void findTwoPoles() {
+    renewCell();
+    key(PoleTipRecMat1DC::kSearch, 2);
+    key(PoleTipRecMat1DC::kPoles, 2);
+    metres(PoleTipRecMat1DC::kRegionX, 18);
+    metres(PoleTipRecMat1DC::kRegionY, 18);
+    metres(PoleTipRecMat1DC::kPhaseCutoff, -900.0 / kPixelCounts);
+  }
   int run() {
     app->messages_.clear();
     app->errors_.clear();
     userAbortFlag = 0;
     cell->process();
     return app->messages_.empty() ? 0 : app->messages_.front();
+  }
+};
+
+// The second generated head with the editor's test and reference masks.
+struct SecondHead {
+  Map phase{"head2.phase"};
+  Mask test{"head2.test", 1}, refm{"head2.ref", 8};
+  explicit SecondHead(Head& h) {
+    h.app->phase_ = &phase.m;
+    h.editor->test_ = &test.k;
+    h.editor->ref_ = &refm.k;
   }
 };
 
@@ -416,11 +436,8 @@ TEST_F(Head, BadInputsGiveTheirMessages) {
 // The refusals one step inside their limits, on the head of the manual masks: each run gets past
 // the check named and ends where the Part's next rule puts it.
 TEST_F(Head, SizeChecksOnTheirEdges) {
-  Map phase("head2.phase");
-  Mask test("head2.test", 1), refm("head2.ref", 8);
-  app->phase_ = &phase.m;
-  editor->test_ = &test.k;
-  editor->ref_ = &refm.k;
+  const SecondHead head(*this);
+  const Map& phase = head.phase;
   int top = -1, bottom = -1, left = 96, right = -1;
   for (int y = 0; y < 80; ++y)
     for (int x = 0; x < 96; ++x)
@@ -460,14 +477,7 @@ TEST_F(Head, SizeChecksOnTheirEdges) {
       {"a defined test area with a bottom band only", [&](Head& h) { defined(h); h.metres(C::kTopHeight, 0); }, 0},
       {"a defined width as wide as the data", [&](Head& h) { defined(h); h.metres(C::kDefinedWidth, cols); }, 0},
   };
-  auto fresh = [&] {
-    renewCell();
-    key(C::kSearch, 2);
-    key(C::kPoles, 2);
-    metres(C::kRegionX, 18);
-    metres(C::kRegionY, 18);
-    metres(C::kPhaseCutoff, -900.0 / kPixelCounts);
-  };
+  auto fresh = [&] { findTwoPoles(); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fresh();
@@ -493,6 +503,43 @@ TEST_F(Head, SizeChecksOnTheirEdges) {
   ASSERT_EQ(run(), 0);
   EXPECT_EQ(cell->etchDataValid(), 0);
   EXPECT_EQ(withEtch, 1) << "the same head in the editor's areas has an etch area";
+}
+
+// The etch area is kept only with at least 10 points at or under its cutoff. With a cutoff far
+// above the head every point of the etch window stays; cutoffs at the heights that leave exactly
+// 9, 10 and 11 of them then sit on the limit (heights are whole counts, 1 nm each).
+TEST_F(Head, EtchAreaNeedsTenPointsUnderItsCutoff) {
+  const SecondHead head(*this);
+  using C = PoleTipRecMat1DC;
+  auto setUp = [&](double cutoffCounts) {
+    findTwoPoles();
+    metres(C::kEtchWidth, 4);
+    value(C::kEtchCutoff, cutoffCounts * 1e-9);
+  };
+  auto heights = [&] {
+    const datamat& e = *static_cast<const datamat*>(cell->etch_datamatPtr());
+    std::vector<int32_t> v;
+    for (int32_t i = 0; i < int32_t(e.window.width) * e.window.height; ++i)
+      if (e.matrix[i] != kNoData) v.push_back(e.matrix[i]);
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  setUp(1e9);
+  ASSERT_EQ(run(), 0);
+  ASSERT_EQ(cell->etchDataValid(), 1);
+  const std::vector<int32_t> all = heights();
+  ASSERT_GT(all.size(), 11u);
+  for (size_t k : {size_t(9), size_t(10), size_t(11)}) {
+    SCOPED_TRACE(k);
+    // The cutoff is the k-th lowest height, which must differ from the next one up.
+    ASSERT_LT(all[k - 1], all[k]);
+    setUp(all[k - 1]);
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(cell->etchDataValid(), k >= 10 ? 1 : 0);
+    if (k >= 10) {
+      EXPECT_EQ(heights().size(), k);
+    }
+  }
 }
 
 // A head with a 12 x 12 recess (-100) in a one-pixel rim (-50), both below the cutoff (-20),
@@ -1630,4 +1677,50 @@ TEST_F(Head, MRIntensitySearchCentresThePoleRegionOnTheTips) {
   dm_free_data(&cut);
   EXPECT_EQ(run(), 1099);
   EXPECT_EQ(cell->dataValid(), 0);
+}
+
+// The editor's masks cover the camera, the connected map only its first 60 rows: a pole region
+// at rows 65-72 puts the test strips of the edge and centre glass below the map, and the run ends
+// with the disjoint-window error rather than measuring an area the map does not hold.
+TEST_F(Head, BaseLayerAreaOffTheConnectedMapEndsTheRunWithItsError) {
+  Map phase("head1.phase");
+  phase.m.window.height = 60;
+  Rects test(1, {{36, 20, 24, 30}}), refm(8, {{36, 52, 24, 6}});
+  app->phase_ = &phase.m;
+  auto* parent = rt::make<StubPtrMap>();
+  auto* glass = BaseLyrRecMatDC::masterModelConverters(nullptr, app, cvt, cvt);
+  glass->dataSelector(rt::sel<"cnmatPtr">);
+  glass->dataSource(parent);
+  parent->test_ = &test.k;
+  parent->ref_ = &refm.k;
+  const struct {
+    int32_t glass;
+    windowInfo pole;
+    int error;
+  } cases[] = {{1, {38, 30, 20, 8}, 0},
+               {1, {38, 65, 20, 8}, ERR_WINDOWS_DISJOINT},
+               {4, {38, 30, 20, 8}, 0},
+               {4, {38, 65, 20, 8}, ERR_WINDOWS_DISJOINT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.glass) + " at row " + std::to_string(c.pole.y));
+    parent->pole_ = c.pole;
+    static_cast<SelPC*>(glass->params[BaseLyrRecMatDC::kGlass])->selectionKey(c.glass);
+    app->messages_.clear();
+    app->errors_.clear();
+    userAbortFlag = 0;
+    glass->process();
+    EXPECT_TRUE(app->messages_.empty());
+    EXPECT_EQ(glass->dataValid(), c.error == 0 ? 1 : 0);
+    EXPECT_EQ(userAbortFlag, c.error == 0 ? 0 : 1);
+    if (c.error == 0) {
+      EXPECT_TRUE(app->errors_.empty());
+    } else {
+      EXPECT_EQ(app->errors_, std::vector<int32_t>{c.error});
+    }
+  }
+  userAbortFlag = 0;
+  phase.m.window.height = 80;
+  glass->freeChildren();
+  glass->free();
+  parent->free();
 }

@@ -886,3 +886,45 @@ TEST_F(Regions, LoadingAnotherCameraSizeEmptiesTheUndoStacks) {
   same->free();
   other->free();
 }
+
+// The window of each further slider starts at the previous centre plus the spacing less w/2 + w/10
+// (w = 60, the model's width) and is w/5 wider than the model, so the centres it reaches run from
+// 6 left to 6 right of the expected one. A spacing of 78.6 pixels rounds to 79 and reaches the
+// second slider of bar5 at 145; 78.4 rounds to 78, whose window stops one pixel short, at 144.
+TEST_F(Finder, SpacingIsRoundedToWholePixels) {
+  readBar("bar5");
+  choose("P_FINAL_SAMPLING", 1);
+  set("P_MAX_N_SLIDERS", 2);
+  const struct {
+    double pixels;
+    double second;
+  } cases[] = {{78.6, 145}, {78.4, 144}, {79.0, 145}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pixels);
+    set("P_SLIDER_SPACING", c.pixels * 2e-6 * 1000);
+    ASSERT_EQ(run(), 0);
+    ASSERT_EQ(finder->foundSlidersCount(), 2);
+    EXPECT_EQ(finder->sliders().items[0].x, truth.at("bar5")[0][0]);
+    EXPECT_EQ(finder->sliders().items[1].x, c.second);
+  }
+}
+
+// bar5gap has no slider where the third is expected (145 + 85 = 230): the window moves right by
+// w/5 = 12 from x 194 until one reaches the slider at 312 (x 278 reaches centres 308 to 320). Steps
+// of w/4 would stop at 269 and 284, reaching 299-311 and 314-326, and miss it. The threshold keeps
+// the partial overlaps on the way from counting as a slider.
+TEST_F(Finder, AnEmptySlotIsSteppedOverInFifthsOfTheModel) {
+  readBar("bar5gap");
+  choose("P_FINAL_SAMPLING", 1);
+  set("P_MAX_N_SLIDERS", 3);
+  set("P_CORRELATION_THRESHOLD", 0.9);
+  set("P_SLIDER_SPACING", 85 * 2e-6 * 1000);
+  ASSERT_EQ(run(), 0);
+  const auto& sliders = truth.at("bar5gap");
+  ASSERT_EQ(finder->foundSlidersCount(), int32_t(sliders.size()));
+  for (int32_t k = 0; k < finder->foundSlidersCount(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(finder->sliders().items[k].x, sliders[size_t(k)][0]);
+    EXPECT_EQ(finder->sliders().items[k].y, sliders[size_t(k)][1]);
+  }
+}
