@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "app/app.h"
 #include "app/app_access.h"
 #include "app/app_asks.h"
 #include "app/app_pattern_host.h"
+#include "app/app_stage.h"
 #include "app/file_manager/file_manager.h"
 #include "app/pattern/sc_pat_map.h"
 #include "app/pattern/sc_pat_map_stat.h"
@@ -381,7 +381,7 @@ int loadSubPattern(const Call& call) {
   if (!loaded) return call.fail(" Internal error ");
   if (rt::CharString* why = loaded->validateDescription()) return call.outcome(why);
   // Bound to the stage like the editor's pattern, so that its coordinates are the stage's.
-  if (rt::Object* sc = app->stage().controlMgr)
+  if (rt::Object* sc = app_access::stage(app).controlMgr)
     if (rt::CharString* why = loaded->setStageControlMgr(sc)) return call.outcome(why);
   subPattern() = std::move(loaded);
   return 0;
