@@ -31,10 +31,11 @@ namespace {
 constexpr double kDegToRad = 0.017453292519943295;
 
 
-// A row table made for one call; empty when the allocation failed.
+// A row table made for one call; empty when the allocation failed or none was wanted.
 struct RowTable {
   int32_t** p = nullptr;
-  RowTable(const datamat* m, const windowInfo* w) {
+  RowTable(const datamat* m, const windowInfo* w, bool wanted = true) {
+    if (!wanted) return;
     const int rows = (w ? w : &m->window)->height;
     p = static_cast<int32_t**>(dm_alloc(size_t(rows > 0 ? rows : 1) * sizeof(int32_t*)));
     if (p) mt_get_data_rows(m, w, p);
@@ -137,8 +138,9 @@ void rc_pad_map(datamat* m) {
 int pupil_to_surface(datamat* pupil, double cx, double cy, double scale, double L, double theta, datamat* surface,
                      double fx, double fy) {
   static constexpr const char* kNoMemory = "pupil_to_surface() can't allocate memory\n ";
-  RowTable own(pupil, nullptr);
-  if (!own.p) return tb_printf(kNoMemory), 1;
+  // The caller's row table serves when the map has one.
+  RowTable own(pupil, nullptr, !pupil->rows);
+  if (!pupil->rows && !own.p) return tb_printf(kNoMemory), 1;
   const int32_t* const* rows = pupil->rows ? pupil->rows : own.p;
   windowInfo data{};
   if (int e = mt_find_data_window(pupil, nullptr, &data)) return e;

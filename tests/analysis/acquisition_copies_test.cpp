@@ -138,6 +138,39 @@ TEST(AcquisitionCopies, QueueToQueue) {
   EXPECT_EQ(mt_copy_fb_subwindow(&a.f, &c.f), ERR_INVALID_PARAM);
 }
 
+// Frames to frames: as many frames as the destination holds, and the range with them; the
+// first frame alone to doubles, a saturated value becoming the no-value double.
+TEST(AcquisitionCopies, FramesToFramesAndTheFirstFrameToDoubles) {
+  const windowInfo w = {1, 2, 4, 3};
+  AcOwner src = frames(w, 3, 0);
+  for (int i = 0; i < 36; ++i) src.m.matrix[i] = uint16_t(100 + i);
+  src.m.range = 4095;
+  AcOwner dst = frames(w, 2, 7);
+  dst.m.range = 0;
+  ASSERT_EQ(mt_copy_ac_frames(&src.m, &dst.m), 0);
+  EXPECT_EQ(std::vector<uint16_t>(dst.m.matrix, dst.m.matrix + 24), std::vector<uint16_t>(src.m.matrix, src.m.matrix + 24));
+  EXPECT_EQ(dst.m.range, 4095);
+  const struct {
+    windowInfo w;
+    int16_t src_frames;
+  } refused[] = {{{1, 2, 4, 4}, 3}, {{0, 2, 4, 3}, 3}, {w, 1}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(testing::Message() << c.w.x << "," << c.w.height << " " << c.src_frames);
+    AcOwner from = frames(c.w, c.src_frames, 9);
+    AcOwner to = frames(w, 2, 7);
+    EXPECT_EQ(mt_copy_ac_frames(&from.m, &to.m), ERR_WINDOWS_MISMATCHED);
+    EXPECT_EQ(to.m.matrix[0], 7);
+  }
+  src.m.matrix[5] = 0xFFFF;
+  DoubleOwner d(w);
+  ASSERT_EQ(d.alloc(), 0);
+  ASSERT_EQ(mt_copy_ac_to_double(&src.m, &d.m), 0);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(d.m.matrix[i], i == 5 ? kNoDouble : 100.0 + i) << i;
+  DoubleOwner other(windowInfo{1, 2, 3, 4});
+  ASSERT_EQ(other.alloc(), 0);
+  EXPECT_EQ(mt_copy_ac_to_double(&src.m, &other.m), ERR_WINDOWS_MISMATCHED);
+}
+
 TEST(AcquisitionCopies, ConversionEdges) {
   const windowInfo w = {0, 0, 3, 2};
   DoubleOwner d(w);

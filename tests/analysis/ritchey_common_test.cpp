@@ -16,6 +16,8 @@
 #include "core/record_alloc.h"
 #include "files/data_file/data_file_header.h"
 #include "support/capture_printf.h"
+#include "support/counting_alloc.h"
+#include "support/plane_residual.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
@@ -162,6 +164,34 @@ TEST(RitcheyCommonGeometry, PupilTermsAndTheMappingAtNormalIncidence) {
   EXPECT_EQ(pupil_to_surface(&empty.m, cx, cy, scale, L, 0, &surface.m, fx, fy), ERR_ALL_BAD_DATA);
 }
 
+// The mapping makes a row table for the pupil only when the map has none, and one for the
+// surface square: with the allocator failing after the first allocation, a pupil with its own
+// table still maps, one without refuses with the allocation message.
+TEST(RitcheyCommonGeometry, TheMappingMakesAPupilTableOnlyWhenItHasNone) {
+  Map pupil(windowInfo{0, 0, 9, 9}, 400);
+  std::vector<int32_t*> rows(9);
+  for (int y = 0; y < 9; ++y) rows[size_t(y)] = pupil.m.matrix + y * 9;
+  for (const bool has_rows : {true, false}) {
+    SCOPED_TRACE(has_rows);
+    pupil.m.rows = has_rows ? rows.data() : nullptr;
+    Map surface(windowInfo{0, 0, 20, 20}, 0);
+    CapturePrintf cap;
+    int answer = -1;
+    {
+      CountingAllocator alloc;
+      alloc.fail_after(1);
+      answer = pupil_to_surface(&pupil.m, 4, 4, 0.5, 1e4, 0, &surface.m, 10, 10);
+    }
+    EXPECT_EQ(answer, has_rows ? 0 : 1);
+    EXPECT_EQ(cap.text(), has_rows ? "" : "pupil_to_surface() can't allocate memory\n ");
+    EXPECT_EQ(pupil.m.rows, has_rows ? rows.data() : nullptr);
+    if (has_rows) {
+      EXPECT_EQ(surface.at(10, 10), 200);  // 400 / (2 cos 0)
+    }
+  }
+  pupil.m.rows = nullptr;
+}
+
 // Beside a hole the position between pixels has three valid neighbours of four: the mapped
 // surface still holds the plane through them, which for a linear pupil is the pupil's own value.
 TEST(RitcheyCommonGeometry, PixelsBesideAHoleKeepTheirValues) {
@@ -247,6 +277,78 @@ TEST(RitcheyCommonMeasurements, CentreInTheCameraFrameOfEachLetter) {
   }
 }
 
+// A disc seen square on, symmetric about (180.5, 259) in a camera window (100, 50, 300, 400): its
+// fitted centre is that point in the test frame, and the camera-frame answer is the conversion
+// written for each letter. A quarter turn -90 (E) puts camera (X, Y) at test frame
+// (2 y0 + h - 1 - Y, X), so E's y = 2 y0 + h - x' lands one row past Y; +90 (W) puts it at
+// (Y, 2 x0 + w - 1 - X), and W's x lands one column past X; N reverses the rows and back.
+TEST(RitcheyCommonMeasurements, CentreConversionOfEachLetterIsExact) {
+  constexpr double X = 180.5, Y = 259, r = 60;
+  Map camera(windowInfo{100, 50, 300, 400});
+  for (int y = 50; y < 450; ++y)
+    for (int x = 100; x < 400; ++x)
+      if ((x - X) * (x - X) + (y - Y) * (y - Y) <= r * r) camera.at(x, y) = 500;
+  const struct {
+    char letter;
+    double x, y;
+  } cases[] = {{'E', X, Y + 1}, {'e', X, Y + 1}, {'W', X + 1, Y}, {'N', X, Y}, {'n', X, Y}, {'S', X, Y}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(1, c.letter));
+    double x = 0, y = 0;
+    ASSERT_EQ(rc_find_center(&camera.m, c.letter, kL, 0, kD, &x, &y), 0);
+    EXPECT_NEAR(x, c.x, 0.02);
+    EXPECT_NEAR(y, c.y, 0.02);
+  }
+}
+
+// One measurement turned into a surface map: the flat the numpy model put in comes back (piston and
+// tilt apart, which follow the centre fit), on the camera's whole frame, and the scale measured
+// from the rim goes into the data's lateral resolution.
+TEST(RitcheyCommonMeasurements, TransformGivesTheFlatOfOneMeasurement) {
+  Map test_frame;
+  load("centre", &test_frame);  // 30 degrees, centre (90, 130), a test frame of 200 x 260
+  const windowInfo tw = test_frame.m.window;
+  constexpr int kW = 200, kH = 260;
+  for (char letter : std::string("ENWS")) {
+    SCOPED_TRACE(std::string(1, letter));
+    const bool turned = letter == 'E' || letter == 'W';
+    Map camera(tw, 0);
+    ASSERT_EQ(rc_orient_back(&test_frame.m, &camera.m, letter), 0);
+    dfAttr attr{};
+    attr.camera_width = int16_t(turned ? kH : kW);
+    attr.camera_height = int16_t(turned ? kW : kH);
+    attr.lateral_res = -1;
+    Map out(windowInfo{3, 4, 5, 6}, 0);
+    ASSERT_EQ(rc_transform_map(&camera.m, letter, kL, 30, kD, &attr, &out.m, 0, 0), 0);
+    const windowInfo& ow = out.m.window;
+    EXPECT_EQ(std::vector<int>({ow.x, ow.y, ow.width, ow.height}),
+              std::vector<int>({0, 0, attr.camera_width, attr.camera_height}));
+    // The scale stored is the rim's, measured at the given angle on the padded test-frame copy.
+    Map copy(camera.m.window, 0);
+    ASSERT_EQ(rc_orient(&camera.m, &copy.m, letter), 0);
+    rc_pad_map(&copy.m);
+    double scale = 0;
+    ASSERT_EQ(rc_lateral_scale(&copy.m, &scale, kD, kL, 30 * kPi / 180), 0);
+    EXPECT_EQ(attr.lateral_res, float(scale));
+    EXPECT_NEAR(scale, kScale, kScale * 0.025);
+    // Back in the test frame the flat's centre sits in the middle of the map.
+    Map surface_t(windowInfo{0, 0, kW, kH}, 0);
+    ASSERT_EQ(rc_orient(&out.m, &surface_t.m, letter), 0);
+    std::vector<std::array<double, 4>> err;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const double Xs = (x - kW / 2.0) * scale, Ys = (y - kH / 2.0) * scale;
+        if (Xs * Xs + Ys * Ys > 27 * 27) {
+          continue;
+        }
+        ASSERT_NE(surface_t.at(x, y), kNoData) << x << "," << y;
+        err.push_back({Xs, Ys, surface_t.at(x, y) - surface(Xs, Ys), 0});
+      }
+    ASSERT_GT(err.size(), 8000u);
+    EXPECT_LT(std::sqrt(squares_about_plane(err) / double(err.size())), 1.5);  // the flat spans 400
+  }
+}
+
 TEST(RitcheyCommonProcedure, RecoversTheFlatFromTwoAngles) {
   for (char letter : {'S', 'E'}) {
     SCOPED_TRACE(std::string(1, letter));
@@ -284,33 +386,10 @@ TEST(RitcheyCommonProcedure, RecoversTheFlatFromTwoAngles) {
         err.push_back({X, Y, mean_t.at(x, y) - surface(X, Y), double(half_t.at(x, y))});
       }
     ASSERT_GT(err.size(), 2000u);
-    double A[3][3] = {}, B[3] = {};
-    for (const auto& e : err) {
-      const double f[3] = {1, e[0], e[1]};
-      for (int i = 0; i < 3; ++i) {
-        B[i] += f[i] * e[2];
-        for (int j = 0; j < 3; ++j) A[i][j] += f[i] * f[j];
-      }
-    }
-    // Cramer's rule on the 3 x 3 normal equations.
-    auto det = [](const double m[3][3]) {
-      return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-             m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-    };
-    double plane[3];
-    for (int k = 0; k < 3; ++k) {
-      double Ak[3][3];
-      for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) Ak[i][j] = j == k ? B[i] : A[i][j];
-      plane[k] = det(Ak) / det(A);
-    }
-    double err2 = 0, half2 = 0;
-    for (const auto& e : err) {
-      const double r = e[2] - plane[0] - plane[1] * e[0] - plane[2] * e[1];
-      err2 += r * r;
-      half2 += e[3] * e[3];
-    }
+    double half2 = 0;
+    for (const auto& e : err) half2 += e[3] * e[3];
     const double n = double(err.size());
+    const double err2 = squares_about_plane(err);
     EXPECT_LT(std::sqrt(err2 / n), 2.0);  // the flat spans about 400 units
     EXPECT_LT(std::sqrt(half2 / n), 2.0);
   }

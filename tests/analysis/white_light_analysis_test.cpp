@@ -2393,6 +2393,93 @@ TEST(WhiteLightMultiModulation, RuleNames) {
   for (int32_t r : {-1, 7, 100}) EXPECT_STREQ(mm_rule_name(r), "MM: UNKNOWN") << r;
 }
 
+// The trace pixel's account of its peaks: the separation, the sharpest frame and its curvature,
+// one line per frame (sample, modulation, curvature, modulation on a 255 scale), and the peaks
+// found, first as found (the sharpest first) and then in frame order. The values are worked out
+// here from the formulas: the seven-frame modulation and the 21-point curvature.
+TEST(WhiteLightMultiModulation, TheTracePixelTellsItsPeaksBeforeAndAfterTheSort) {
+  constexpr int32_t n = 128, pixel = 7;
+  std::vector<uint16_t> x(n);
+  for (int32_t k = 0; k < n; ++k) {
+    double v = 128;
+    for (const auto& [c, a] : {std::pair{80.0, 100.0}, std::pair{40.0, 70.0}})
+      v += a * std::exp(-(k - c) * (k - c) / 18.0) * std::cos(M_PI / 2 * (k - c));
+    x[size_t(k)] = uint16_t(std::lround(v / 2));
+  }
+  std::vector<int64_t> M(n, 0);
+  int64_t largest = 0;
+  for (int32_t k = 3; k < n - 3; ++k) {
+    const int64_t a = 7 * (int64_t(x[k - 1]) - x[k + 1]) - x[k - 3] + x[k + 3];
+    const int64_t b = 4 * (2 * int64_t(x[k]) - x[k - 2] - x[k + 2]);
+    M[size_t(k)] = (a * a + b * b) / 256;
+    largest = std::max(largest, M[size_t(k)]);
+  }
+  double a1[21], a2[21];
+  mm_sg_coeffs(10, a1, a2);
+  std::vector<double> C(n, 0.0), S(n, 0.0);
+  for (int32_t k = 10; k < n - 10; ++k)
+    for (int32_t i = 0; i < 21; ++i) {
+      C[size_t(k)] += a2[i] * double(M[size_t(k - 10 + i)]);
+      S[size_t(k)] += a1[i] * double(M[size_t(k - 10 + i)]);
+    }
+  auto sharpest = [&](auto allowed) {
+    int32_t best = 0;
+    double v = 0;
+    for (int32_t k = 0; k < n; ++k)
+      if (allowed(k) && C[size_t(k)] < v) v = C[size_t(k)], best = k;
+    return best;
+  };
+  const int32_t K = sharpest([](int32_t) { return true; });
+  const int32_t K2 = sharpest([&](int32_t k) { return k <= K - 25 || k >= K + 25; });
+  ASSERT_EQ(K, 80);
+  ASSERT_EQ(K2, 40);
+  // The curvature and slope at one frame, and 0 within ten frames of either end.
+  const std::vector<int32_t> M32(M.begin(), M.end());
+  for (int32_t k : {9, 10, K, n - 11, n - 10}) {
+    double slope = -1;
+    EXPECT_NEAR(mm_sg_apply(M32.data(), n, k, &slope), C[size_t(k)], 1e-9) << k;
+    EXPECT_NEAR(slope, S[size_t(k)], 1e-9) << k;
+  }
+  auto vertex = [&](int32_t k) { return k - S[size_t(k)] / (2 * C[size_t(k)]); };
+  char line[200];
+  std::string want = "mmMinPeakSep = 25\n";
+  std::snprintf(line, sizeof line, "Testing peak_frame=%d eval=%lf idx=%d\n", K, C[size_t(K)], pixel);
+  want += line;
+  for (int32_t k = 0; k < n; ++k) {
+    std::snprintf(line, sizeof line, "%d\t%d\t%lf\t%lf\t%lf\n", k, x[size_t(k)], double(M[size_t(k)]), C[size_t(k)],
+                  double(M[size_t(k)]) * 255 / double(largest));
+    want += line;
+  }
+  auto found = [&](int32_t first, int32_t second) {
+    std::string t = "Found Data at:\n";
+    const int32_t f[2] = {first, second};
+    for (int j = 0; j < 2; ++j) {
+      std::snprintf(line, sizeof line, "\tpeak_loc[%d]=%d peak_eval[%d]=%lf\n", j, f[j], j, vertex(f[j]));
+      t += line;
+    }
+    return t;
+  };
+  want += found(K, K2) + found(K2, K);
+  const int32_t saved = gTracePixel;
+  gTracePixel = pixel;
+  int32_t frames[2] = {-1, -1};
+  double refined[2] = {0, 0};
+  CapturePrintf log;
+  ASSERT_EQ(mm_find_peaks(frames, refined, x.data(), 255, 2, n, 3, 25, pixel), 0);
+  gTracePixel = saved;
+  EXPECT_EQ(log.text(), want);
+  EXPECT_EQ(frames[0], K2);
+  EXPECT_EQ(frames[1], K);
+  EXPECT_NEAR(refined[0], vertex(K2), 1e-9);
+  EXPECT_NEAR(refined[1], vertex(K), 1e-9);
+  // Another pixel says nothing.
+  CapturePrintf quiet;
+  gTracePixel = pixel;
+  ASSERT_EQ(mm_find_peaks(frames, refined, x.data(), 255, 2, n, 3, 25, pixel + 1), 0);
+  gTracePixel = saved;
+  EXPECT_EQ(quiet.text(), "");
+}
+
 TEST(WhiteLightMultiModulation, SeparationScaleAndLayerEdges) {
   // One row of a 256-frame scan in memory, each pixel the sum of narrow fringe packets, taken as
   // envelope centroids so that each layer's height is 1024 x its refined peak frame. Rule 3

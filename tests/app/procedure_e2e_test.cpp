@@ -33,6 +33,7 @@
 #include "measure_e2e.h"
 #include "runtime/class_def.h"
 #include "support/capture_printf.h"
+#include "support/plane_residual.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -671,31 +672,8 @@ TEST_F(ProcedureE2e, RitcheyCommonRecoversTheFlat) {
       err.push_back({X, Y, v * per_count / kModelCount - flat(X, Y)});
     }
   ASSERT_GT(err.size(), 4000u);
-  // The error's best plane taken off (normal equations by Cramer's rule).
-  double A[3][3] = {}, B[3] = {};
-  for (const auto& e : err) {
-    const double f[3] = {1, e[0], e[1]};
-    for (int i = 0; i < 3; ++i) {
-      B[i] += f[i] * e[2];
-      for (int j = 0; j < 3; ++j) A[i][j] += f[i] * f[j];
-    }
-  }
-  auto det = [](const double m[3][3]) {
-    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-  };
-  double plane[3];
-  for (int k = 0; k < 3; ++k) {
-    double Ak[3][3];
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) Ak[i][j] = j == k ? B[i] : A[i][j];
-    plane[k] = det(Ak) / det(A);
-  }
-  double sum2 = 0;
-  for (const auto& e : err) {
-    const double r = e[2] - plane[0] - plane[1] * e[0] - plane[2] * e[1];
-    sum2 += r * r;
-  }
+  // The error's best plane taken off.
+  const double sum2 = squares_about_plane(err);
   const double rms = std::sqrt(sum2 / double(err.size()));
   std::printf("[ procedure] Ritchey-Common on the instrument: rms(result - flat) %.3g model counts, %zu points\n", rms,
               err.size());

@@ -31,22 +31,7 @@ const SgTables& sg() {
   return t;
 }
 
-// Curvature of the modulation at frame k (0 within the half-width of either end), and its slope.
-double sg_apply(const int32_t* M, int32_t n, int32_t k, double* slope) {
-  if (slope) *slope = 0;
-  if (k < kHalfWidth || k >= n - kHalfWidth) return 0;
-  const SgTables& t = sg();
-  const int32_t* m = M + k - kHalfWidth;
-  double c = 0, s = 0;
-  for (int32_t i = 0; i <= 2 * kHalfWidth; ++i) {
-    c += t.a2[i] * m[i];
-    s += t.a1[i] * m[i];
-  }
-  if (slope) *slope = s;
-  return c;
-}
-
-// The curvature at every frame, as sg_apply gives it: the slope, needed only at the peaks, is
+// The curvature at every frame, as mm_sg_apply gives it: the slope, needed only at the peaks, is
 // left out of this loop over every frame of every pixel.
 void sg_curvatures(const int32_t* M, int32_t n, double* C) {
   const SgTables& t = sg();
@@ -74,7 +59,7 @@ int32_t sharpest(const double* C, int32_t n) {
 // The vertex of the local parabola; the frame itself where the modulation is not curved down.
 double refine(const int32_t* M, int32_t n, int32_t k, double c) {
   double s;
-  (void)sg_apply(M, n, k, &s);
+  (void)mm_sg_apply(M, n, k, &s);
   return c < 0 ? k - s / (2 * c) : double(k);
 }
 
@@ -133,6 +118,20 @@ void mm_sg_coeffs(int32_t m, double* a1, double* a2) {
                 15 / ((2 * dm - 1) * (2 * dm + 1) * (2 * dm + 3));
     a1[i + m] = 3 * di / (dm * (dm + 1) * (2 * dm + 1));
   }
+}
+
+double mm_sg_apply(const int32_t* M, int32_t n, int32_t k, double* slope) {
+  if (slope) *slope = 0;
+  if (k < kHalfWidth || k >= n - kHalfWidth) return 0;
+  const SgTables& t = sg();
+  const int32_t* m = M + k - kHalfWidth;
+  double c = 0, s = 0;
+  for (int32_t i = 0; i <= 2 * kHalfWidth; ++i) {
+    c += t.a2[i] * m[i];
+    s += t.a1[i] * m[i];
+  }
+  if (slope) *slope = s;
+  return c;
 }
 
 namespace {

@@ -14,6 +14,9 @@
 // The least-squares parabola through 2m + 1 points: slope (a1) and quadratic (a2) coefficients of
 // sample i = -m..m, into arrays of 2m + 1 values.
 void mm_sg_coeffs(int32_t m, double* a1, double* a2);
+// The curvature of the modulation M (n frames) at frame k by the 21-point parabola, 0 within ten
+// frames of either end; *slope (optional) its slope there.
+double mm_sg_apply(const int32_t* M, int32_t n, int32_t k, double* slope);
 // The peak frames (and their positions refined to the vertex of the local parabola of the
 // modulation) of one pixel's series, lowest frame first: one peak for rules 0 to 2, the sharpest
 // one; two for rule 3, the second the sharpest at least min_sep frames from the first.
