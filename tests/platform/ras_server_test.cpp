@@ -515,6 +515,25 @@ TEST_F(RasServer, ALongFileRefusedAtItsFirstSynchronisation) {
   EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
 }
 
+// A client that has sent everything ends with -2 at a synchronisation point instead of its 22:
+// the server goes straight to the CRC, and the file is what came before it.
+TEST_F(RasServer, AClientEndsItsDataAtASynchronisationPoint) {
+  const std::string data = bytesOf(20 * 4096);
+  const std::string sent = data.substr(0, 15 * 4096);
+  const std::string crc = ras_crc_field(u_crc32_update(0, sent.data(), sent.size()));
+  begin();
+  client.handshake();
+  client.put(C(41));
+  EXPECT_EQ(client.get(6), "11" + S(49));
+  client.put(C(71) + pad(std::to_string(data.size()), 10) + pad("short.dat", 80) + sent + C(-2) + C(25) + crc);
+  EXPECT_EQ(client.get(15), S(25) + crc);
+  client.put(C(19));
+  EXPECT_EQ(client.get(4), std::string("702\0", 4));
+  EXPECT_EQ(read(root / "transfer" / "short.dat"), sent);
+  client.put(C(93));
+  serving.get();
+}
+
 // Every command that names a path, with names that lead outside the transfer directory or to
 // something that is not a plain file: refused with the command's own answer, nothing touched.
 TEST_F(RasServer, ConfinementTable) {

@@ -845,12 +845,21 @@ bool ras_server::receiveFile(std::string* out) {
   // client stops sending; the blocks that come before it are read and dropped.
   std::unique_ptr<char[]> block(new char[kRasBlockBytes]);
   uint32_t crc = 0;
-  for (ras_block_schedule blocks{uint64_t(size)}; !blocks.done();) {
+  // A client that has sent everything says so with -2 at a synchronisation point, in place of its
+  // 22, and goes on to the CRC: the file is what came before it.
+  bool clientDone = false;
+  for (ras_block_schedule blocks{uint64_t(size)}; !blocks.done() && !clientDone;) {
     bool sync = false;
     const size_t n = blocks.next(&sync);
     if (sync) {
-      for (int k = 0; (m = readMessage()) != 22; ++k)
-        if (m == 27 || m == -2 || m == INT32_MIN || k > kMaxMessageWaits) return false;
+      for (int k = 0; (m = readMessage()) != 22; ++k) {
+        if (m == -2) {
+          clientDone = true;
+          break;
+        }
+        if (m == 27 || m == INT32_MIN || k > kMaxMessageWaits) return false;
+      }
+      if (clientDone) break;
       if (!opened) {
         error_ = "Error. Unable to open file";
         sendMessage(-1);
