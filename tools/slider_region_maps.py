@@ -199,6 +199,18 @@ for name, mode, area in (("two_thirds", 3, lambda a, b, side: twist_thirds(H, W,
     put_map(name, rail_map(H, W, R0, R1, TWO))
     put_map(name + ".codes", signed16(rail_codes(H, W, [6, 19, 40, 55], T, P, twist=twist)))
 
+# Thirds with the fixed cut a row nearer: rows from the cut to the taper no longer a multiple of
+# three apart, so the thirds' rounding shows.
+P29 = R0 + 29
+twist = np.zeros((H, W), np.int64)
+twist[twist_thirds(H, W, 6, 19, T, P29, 0)] |= 512
+twist[twist_thirds(H, W, 40, 55, T, P29, 0)] |= 512
+twist[twist_thirds(H, W, 6, 19, T, P29, 1)] |= 512
+twist[twist_thirds(H, W, 40, 55, T, P29, 1)] |= 1024
+put_ref("two_thirds_29", "args", [0, 5, 3, 0, 2, 29, 3])
+put_map("two_thirds_29", rail_map(H, W, R0, R1, TWO))
+put_map("two_thirds_29.codes", signed16(rail_codes(H, W, [6, 19, 40, 55], T, P29, twist=twist)))
+
 # Three rails over columns 2..61 (thirds at 22 and 42), every run end an edge.
 THREE = [(2, 11), (26, 37), (50, 61)]
 put_ref("three", "args", [1, 5, 0, 0, 0, 0, 0])

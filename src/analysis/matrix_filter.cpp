@@ -139,9 +139,9 @@ void Work::end_row(int r, int c_lo, int c_hi, const int32_t* buffer) {
 
 bool Work::aborted() { return tb_check_abort(nullptr) != 0; }
 
-void Work::finish(int kw, int kh, int keep_edges) {
+void Work::finish(int kw, int kh, bool trim) {
   done_ = true;
-  if (keep_edges == 0) mt_filter_trim_edges(data_rows_, width_, height_, kw / 2, kh / 2);
+  if (trim) mt_filter_trim_edges(data_rows_, width_, height_, kw / 2, kh / 2);
 }
 
 }  // namespace mt_filter
@@ -277,7 +277,7 @@ int average_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pas
                 });
       if (stopped) return ERR_TIDEBASE_ABORTED;
     }
-    work.finish(kw, kh, keep_edges);
+    work.finish(kw, kh, keep_edges == 0 || !clipped);
     return 0;
   }
   // In bands on the shared workers: every row copied first (the bands read rows their neighbours
@@ -306,7 +306,7 @@ int average_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pas
     }
   };
   u_parallel_bands(shares, 1, bands);
-  work.finish(kw, kh, keep_edges);
+  work.finish(kw, kh, keep_edges == 0 || !clipped);
   return 0;
 }
 
@@ -368,7 +368,7 @@ int two_sigma_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_p
     work.end_row(r, sp.col_lo, sp.col_hi);
     if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
   }
-  work.finish(kw, kh, keep_edges);
+  work.finish(kw, kh, keep_edges == 0 || !clipped);
   return 0;
 }
 
@@ -389,16 +389,20 @@ int mt_filter_median_core(datamat* d, const windowInfo* w, int kw, int kh, int h
 namespace {
 
 using Impl = int (*)(datamat*, const windowInfo*, int, int, int, int, bool);
+using Core = int (*)(datamat*, const windowInfo*, int, int, int, int);
 
-// The shared shape of the entry functions once the sizes are settled. Keeping the edges is the
-// computation on the window padded with no data; the clipped kernels give exactly that result
-// without the padded copy (mt_filter_pad and mt_filter_unpad remain for filters of other kinds).
-int run_filter(Impl impl, datamat* m, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
+// The shared shape of the entry functions once the sizes are settled. Trimmed edges are the
+// per-window computation on the filter window itself. Keeping the edges is that computation on
+// the window padded with no data; the clipped kernels give exactly that result without the padded
+// copy (mt_filter_pad and mt_filter_unpad remain for filters of other kinds).
+int run_filter(Impl impl, Core core, datamat* m, const windowInfo* w, int kw, int kh, int high_pass,
+               int keep_edges) {
   if (!m || !m->matrix) return ERR_BAD_PARAM;
   const windowInfo win = w ? *w : m->window;
   if (win.width <= 0 || win.height <= 0) return ERR_PARAM_OUT_OF_RANGE;
   if (!wn_inside(&win, &m->window)) return ERR_IMPROPER_WINDOW;
-  return impl(m, &win, kw, kh, high_pass, keep_edges, keep_edges != 0);
+  if (keep_edges == 0) return core(m, &win, kw, kh, high_pass, keep_edges);
+  return impl(m, &win, kw, kh, high_pass, keep_edges, true);
 }
 
 // Size rule of the mean and two-sigma filters: even sizes are raised to the next odd one.
@@ -416,12 +420,12 @@ int odd_size(int* kw, int* kh) {
 
 int mt_filter_average(datamat* m, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
   int err = odd_size(&kw, &kh);
-  return err ? err : run_filter(mt_filter::average_filter, m, w, kw, kh, high_pass, keep_edges);
+  return err ? err : run_filter(mt_filter::average_filter, mt_filter_average_core, m, w, kw, kh, high_pass, keep_edges);
 }
 
 int mt_filter_2sigma(datamat* m, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
   int err = odd_size(&kw, &kh);
-  return err ? err : run_filter(mt_filter::two_sigma_filter, m, w, kw, kh, high_pass, keep_edges);
+  return err ? err : run_filter(mt_filter::two_sigma_filter, mt_filter_2sigma_core, m, w, kw, kh, high_pass, keep_edges);
 }
 
 int mt_filter_median(datamat* m, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges) {
@@ -429,5 +433,5 @@ int mt_filter_median(datamat* m, const windowInfo* w, int kw, int kh, int high_p
   if (kw == 1 && kh == 1) return 0;
   if (kw % 2 == 0 || kw < 0) return ERR_INVALID_PARAM;
   if (kh % 2 == 0 || kh < 0) return ERR_INVALID_PARAM;
-  return run_filter(mt_filter::median_filter, m, w, kw, kh, high_pass, keep_edges);
+  return run_filter(mt_filter::median_filter, mt_filter_median_core, m, w, kw, kh, high_pass, keep_edges);
 }

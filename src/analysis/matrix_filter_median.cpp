@@ -349,7 +349,7 @@ int median_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass
     }
     if (err) return err;
   }
-  work.finish(kw, kh, keep_edges);
+  work.finish(kw, kh, keep_edges == 0 || !clipped);
   return 0;
 }
 

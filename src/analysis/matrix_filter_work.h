@@ -93,8 +93,9 @@ class Work {
   void end_row(int r, int c_lo, int c_hi, const int32_t* buffer);
   // Asks the abort hook; true when the computation must stop.
   static bool aborted();
-  // Trims the edges when keep_edges == 0; the rows written stay.
-  void finish(int kw, int kh, int keep_edges);
+  // Sets the edges no kernel within the window is centred on to no data when trim is true (the
+  // trimmed edges, or any computation over a window without padding); the rows written stay.
+  void finish(int kw, int kh, bool trim);
 
  private:
   int err_ = 0;

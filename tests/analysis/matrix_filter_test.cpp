@@ -645,6 +645,45 @@ TEST(MovingFilters, KeptEdgesEqualThePaddedComputation) {
     }
 }
 
+// The per-window computations without padding: no kernel within the window is centred on the
+// outer ring (or anywhere in a window smaller than the kernel), so those points come out as no
+// data whether the edges are kept or not; inside, a constant smooths to itself, or to 0 when
+// high-passed. Points outside the window stay as they were.
+TEST(MovingFilters, UnpaddedComputationsLeaveNoDataWhereNoKernelIsCentred) {
+  const Filter cores[] = {mt_filter_average_core, mt_filter_median_core, mt_filter_2sigma_core};
+  struct Case {
+    windowInfo w;
+    int k;
+  } cases[] = {{W(1, 1, 8, 6), 3}, {W(2, 2, 3, 3), 5}, {W(1, 1, 8, 6), 5}};
+  for (const Case& c : cases)
+    for (Filter f : cores)
+      for (int high_pass = 0; high_pass < 2; ++high_pass)
+        for (int keep = 0; keep < 2; ++keep) {
+          SCOPED_TRACE("kernel " + std::to_string(c.k) + " high " + std::to_string(high_pass) + " keep " +
+                       std::to_string(keep));
+          DataMap m(W(0, 0, 10, 8), 77);
+          m.buf[4 * 10 + 4] = kNoData;
+          ASSERT_EQ(f(m.p(), &c.w, c.k, c.k, high_pass, keep), 0);
+          const int h = c.k / 2;
+          for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 10; ++x) {
+              const int32_t v = m.buf[size_t(y) * 10 + size_t(x)];
+              const bool inside = x >= c.w.x && x < c.w.x + c.w.width && y >= c.w.y && y < c.w.y + c.w.height;
+              const bool centred = x >= c.w.x + h && x < c.w.x + c.w.width - h && y >= c.w.y + h &&
+                                   y < c.w.y + c.w.height - h;
+              // Trimmed edges need every kernel point: the hole empties its neighbourhood.
+              const bool reached = keep ? !(x == 4 && y == 4) : std::abs(x - 4) > h || std::abs(y - 4) > h;
+              if (!inside) {
+                EXPECT_EQ(v, x == 4 && y == 4 ? kNoData : 77) << x << "," << y;
+              } else if (!centred || !reached) {
+                EXPECT_EQ(v, kNoData) << x << "," << y;
+              } else {
+                EXPECT_EQ(v, high_pass ? 0 : 77) << x << "," << y;
+              }
+            }
+        }
+}
+
 int abort_after_rows = 0;
 int abort_hook(void*) { return --abort_after_rows < 0; }
 

@@ -60,11 +60,11 @@ int differences(const shortmat& got, const SliderMap& want) {
 }
 
 TEST(RailSliderRegions, CodeMapsOfTheFamily) {
-  // Two rails (no taper, a fixed cut, twist boxes hidden and shown, thirds and circles), three rails
+  // Two rails (no taper, a fixed cut, twist boxes hidden and shown, thirds on two cuts and circles), three rails
   // clean and with a stray strip that gives eight bands, "TPC 1", "TPC 2" and a skewed two-rail
   // slider.
-  for (const char* name : {"two", "two_fixed", "two_boxes", "two_boxes_shown", "two_thirds", "two_circles", "three",
-                           "three_stray", "tpc1", "tpc2", "two_skew"}) {
+  for (const char* name : {"two", "two_fixed", "two_boxes", "two_boxes_shown", "two_thirds", "two_thirds_29",
+                           "two_circles", "three", "three_stray", "tpc1", "tpc2", "two_skew"}) {
     SCOPED_TRACE(name);
     const SliderRef* args = ref_of(name, "args");
     ASSERT_NE(args, nullptr);

@@ -120,7 +120,9 @@ void outline_or(datamat* data, shortmat* regions, int32_t r, int32_t c) {
   code_at(regions, r, c) = int16_t(code_at(regions, r, c) | kOutline);
 }
 
-void outline(datamat* data, shortmat* regions, const TwistArea& t) {
+// The outline of a twist area: its row limits along the visited columns and its column limits
+// along the visited rows, where they lie inside the window and on the area's border.
+void rw_outline_twist_area(datamat* data, shortmat* regions, const TwistArea& t) {
   const int32_t h = data->window.height, w = data->window.width;
   for (int32_t c = t.c0; c <= t.c1; ++c)
     for (const int32_t r : {t.C[size_t(c)], t.D[size_t(c)]})
@@ -130,41 +132,74 @@ void outline(datamat* data, shortmat* regions, const TwistArea& t) {
       if (c >= 0 && c < w && t.C[size_t(c)] <= r && r <= t.D[size_t(c)]) outline_or(data, regions, r, c);
 }
 
-// The rail's twist area by the mode: boxes inset by `inset` of the rail width, thirds of the rows
-// between the trailing cut and the taper, or a circle in the inset square.
-int twist_on_rail(datamat* data, shortmat* regions, int mode, const int32_t* T, const int32_t* taper,
-                  const int32_t* a, const int32_t* b, double inset, int16_t code, int side, int show) {
+// The rail's width at the middle row, which sizes its twist areas.
+int32_t rail_width(const datamat* data, const int32_t* a, const int32_t* b) {
+  const int32_t h = data->window.height;
+  return b[h / 2] - a[h / 2];
+}
+
+// A box or thirds area: the points strictly inside its limits get the code; with show its outline
+// is drawn.
+void write_twist_area(datamat* data, shortmat* regions, TwistArea& t, int16_t code, int show) {
+  t.span(data->window.height, data->window.width);
+  for (int32_t r = t.r0; r <= t.r1; ++r)
+    for (int32_t c = t.c0; c <= t.c1; ++c)
+      if (t.strictly_in(r, c)) code_at(regions, r, c) = int16_t(code_at(regions, r, c) | code);
+  if (show == 1) rw_outline_twist_area(data, regions, t);
+}
+
+// The box inset by `inset` of the rail width from the rail's edges and from the trailing cut
+// (side 0) or the taper (side 1).
+int rw_twist_boxes(datamat* data, shortmat* regions, const int32_t* T, const int32_t* taper, const int32_t* a,
+                   const int32_t* b, double inset, int16_t code, int side, int show) {
   const int32_t h = data->window.height, w = data->window.width;
-  const int32_t d = b[h / 2] - a[h / 2];
-  const int32_t i = mode == 3 ? 0 : int32_t(d * inset + 0.5);
+  const int32_t d = rail_width(data, a, b), i = int32_t(d * inset + 0.5), e = d - 2 * i;
   TwistArea t(h, w);
-  for (int32_t r = 0; r < h; ++r) {
-    t.A[size_t(r)] = mode == 1 ? a[r] + i : a[r];
-    t.B[size_t(r)] = mode == 1 ? b[r] - i : b[r];
-  }
+  for (int32_t r = 0; r < h; ++r) t.A[size_t(r)] = a[r] + i, t.B[size_t(r)] = b[r] - i;
   for (int32_t c = 0; c < w; ++c) {
-    int32_t& C = t.C[size_t(c)];
-    int32_t& D = t.D[size_t(c)];
-    if (mode == 1) {
-      if (side == 0) C = T[c] + i, D = T[c] + d - i;
-      else D = taper[c] - i, C = D - (d - 2 * i);
-    } else if (mode == 3) {
-      if (side == 0) C = T[c], D = (taper[c] + 2 * T[c] + 2) / 3;
-      else D = taper[c], C = (T[c] + 2 * taper[c] + 2) / 3;
+    if (side == 0) {
+      t.C[size_t(c)] = T[c] + i, t.D[size_t(c)] = T[c] + d - i;
     } else {
-      if (side == 0) C = T[c], D = T[c] + d;
-      else C = taper[c] - d, D = taper[c];
+      t.D[size_t(c)] = taper[c] - i, t.C[size_t(c)] = t.D[size_t(c)] - e;
+    }
+  }
+  write_twist_area(data, regions, t, code, show);
+  return NO_ERROR;
+}
+
+// The first (side 0) or the last (side 1) third of the rows between the trailing cut and the
+// taper, across the whole rail.
+void rw_twist_thirds(datamat* data, shortmat* regions, const int32_t* T, const int32_t* taper, const int32_t* a,
+                     const int32_t* b, int16_t code, int side, int show) {
+  const int32_t h = data->window.height, w = data->window.width;
+  TwistArea t(h, w);
+  for (int32_t r = 0; r < h; ++r) t.A[size_t(r)] = a[r], t.B[size_t(r)] = b[r];
+  for (int32_t c = 0; c < w; ++c) {
+    if (side == 0) {
+      t.C[size_t(c)] = T[c], t.D[size_t(c)] = (taper[c] + 2 * T[c] + 2) / 3;
+    } else {
+      t.D[size_t(c)] = taper[c], t.C[size_t(c)] = (T[c] + 2 * taper[c] + 2) / 3;
+    }
+  }
+  write_twist_area(data, regions, t, code, show);
+}
+
+// A circle in the square of the rail's width at the trailing cut (side 0) or the taper (side 1):
+// its diameter the inset box's side, its centre the mean point inside the square.
+int rw_twist_circles(datamat* data, shortmat* regions, const int32_t* T, const int32_t* taper, const int32_t* a,
+                     const int32_t* b, double inset, int16_t code, int side, int show) {
+  const int32_t h = data->window.height, w = data->window.width;
+  const int32_t d = rail_width(data, a, b);
+  TwistArea t(h, w);
+  for (int32_t r = 0; r < h; ++r) t.A[size_t(r)] = a[r], t.B[size_t(r)] = b[r];
+  for (int32_t c = 0; c < w; ++c) {
+    if (side == 0) {
+      t.C[size_t(c)] = T[c], t.D[size_t(c)] = T[c] + d;
+    } else {
+      t.C[size_t(c)] = taper[c] - d, t.D[size_t(c)] = taper[c];
     }
   }
   t.span(h, w);
-  if (mode != 2) {
-    for (int32_t r = t.r0; r <= t.r1; ++r)
-      for (int32_t c = t.c0; c <= t.c1; ++c)
-        if (t.strictly_in(r, c)) code_at(regions, r, c) = int16_t(code_at(regions, r, c) | code);
-    if (show == 1) outline(data, regions, t);
-    return NO_ERROR;
-  }
-  // The circle: the diameter is the inset box's side, the centre the mean point inside the square.
   const int32_t s = d - 2 * int32_t(d * inset + 0.5), q = s * s / 4;
   int64_t n = 0, sr = 0, sc = 0;
   for (int32_t r = t.r0; r <= t.r1; ++r)
@@ -433,9 +468,11 @@ int rw_rail_slider_regions(datamat* data, shortmat* regions, const windowInfo* w
   }
 
   if (twist_mode < 0 || twist_mode > 3) return ERR_INVALID_PARAM;
-  auto twist = [&](const int32_t* a, const int32_t* b, const int32_t* taper, int16_t code, int side) {
-    return twist_mode == 0 ? NO_ERROR
-                           : twist_on_rail(&work.m, regions, twist_mode, T.data(), taper, a, b, inset, code, side, show);
+  auto twist = [&](const int32_t* a, const int32_t* b, const int32_t* taper, int16_t code, int side) -> int {
+    if (twist_mode == 1) return rw_twist_boxes(&work.m, regions, T.data(), taper, a, b, inset, code, side, show);
+    if (twist_mode == 2) return rw_twist_circles(&work.m, regions, T.data(), taper, a, b, inset, code, side, show);
+    if (twist_mode == 3) rw_twist_thirds(&work.m, regions, T.data(), taper, a, b, code, side, show);
+    return NO_ERROR;
   };
   if (int err = twist(E0.data(), E1.data(), L.data(), kTwistReference, 0)) return err;
   if (int err = twist(E2.data(), E3.data(), R.data(), kTwistReference, 0)) return err;
