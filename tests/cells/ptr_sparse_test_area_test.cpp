@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "cells/poletip/ptr_test_ref_cell.h"
 #include "cells/profile_support.h"
 #include "core/errors.h"
-#include "core/map/map_statistics.h"
 #include "core/record_alloc.h"
 #include "core/region/mask_ops.h"
 #include "core/row_access.h"
