@@ -12,6 +12,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/map/filter_combine.h"
 #include "core/records.h"
 
 // The largest kernel width or height the filters take; larger ones are ERR_PARAM_OUT_OF_RANGE.
@@ -35,16 +36,3 @@ int mt_filter_average_core(datamat* d, const windowInfo* w, int kw, int kh, int 
 int mt_filter_median_core(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges);
 int mt_filter_2sigma_core(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges);
 
-// The window of src copied into a fresh map `padded` of origin (0, 0) and size (w + kw - 1) x
-// (h + kh - 1), at column kw/2 and row kh/2, everything else no data. padded is initialised here
-// (any buffer it held is not released); on failure it is released and the error answered.
-[[nodiscard]] int mt_filter_pad(const datamat* src, const windowInfo* w, datamat* padded, int kw, int kh);
-// The block of dst_w's size at (kw/2, kh/2) of the padded map copied back into dst's window.
-int mt_filter_unpad(datamat* dst, const windowInfo* dst_w, const datamat* padded, int kw, int kh);
-// Writes the result into the data rows: no data where the data point or the filtered value has
-// none, else the filtered value or, with high_pass == 1, the data value minus it (no data when
-// the difference leaves the range of valid values). Then trims the edges when keep_edges == 0.
-void mt_filter_combine(int32_t* const* data_rows, int32_t* const* filt_rows, int width, int height, int half_w,
-                       int half_h, int high_pass, int keep_edges);
-// The first and last half_h rows and half_w columns become no data (strips cut to the window).
-void mt_filter_trim_edges(int32_t* const* rows, int width, int height, int half_w, int half_h);

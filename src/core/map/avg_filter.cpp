@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/map/filter_combine.h"
+#include "core/record_owner.h"
+#include "core/row_access.h"
 #include "core/system/parallel_bands.h"
 #include "core/window.h"
 
@@ -14,13 +17,13 @@ namespace {
 constexpr int32_t kLastValid = int32_t(kNoData) - 1;
 constexpr int64_t kNear = 65535;
 
-// The window's values with a margin of hx columns and hy rows of no data all round, so that a box
-// cut at the window's edges reads no data where it leaves the window, and the terms that remain
-// are added in the same order.
+// The window's values with a margin of hx columns and hy rows of no data all round (the filters'
+// padded map), so that a box cut at the window's edges reads no data where it leaves the window,
+// and the terms that remain are added in the same order.
 struct Padded {
-  int32_t w = 0, h = 0, hx = 0, hy = 0, stride = 0;
-  std::vector<int32_t> v;
-  const int32_t* row(int32_t y) const { return &v[size_t(y) * size_t(stride)]; }
+  const datamat* d = nullptr;
+  int32_t w = 0, h = 0, hx = 0, hy = 0;
+  const int32_t* row(int32_t y) const { return d->matrix + int64_t(y) * d->window.width; }
 };
 
 struct Pass {
@@ -73,35 +76,25 @@ int mt_filter_average_near_core(datamat* m, const windowInfo* w, int box_w, int 
   if (box_w < 1 || box_h < 1 || box_w > 50 || box_h > 50) return ERR_PARAM_OUT_OF_RANGE;
   const windowInfo win = w ? *w : m->window;
   if (!wn_inside(&win, &m->window)) return ERR_IMPROPER_WINDOW;
-  const int32_t W = win.width, H = win.height, stride = m->window.width;
+  const int32_t W = win.width, H = win.height;
   if (W <= 0 || H <= 0) return 0;
-  Padded p;
+  DataOwner padded;
+  if (int e = mt_filter_pad(m, &win, &padded.m, box_w, box_h)) return e;
+  Padded p{&padded.m, W, H, box_w / 2, box_h / 2};
   std::vector<int32_t> mean;
-  p.w = W, p.h = H, p.hx = box_w / 2, p.hy = box_h / 2, p.stride = W + 2 * p.hx;
+  std::vector<int32_t*> rows, means;
   try {
-    p.v.assign(size_t(p.stride) * size_t(H + 2 * p.hy), int32_t(kNoData));
     mean.resize(size_t(W) * size_t(H));
+    rows.resize(size_t(H));
+    means.resize(size_t(H));
   } catch (const std::bad_alloc&) {
     return ERR_NO_MEM;
   }
-  int32_t* base = m->matrix + int64_t(win.y - m->window.y) * stride + (win.x - m->window.x);
-  for (int32_t y = 0; y < H; ++y)
-    std::copy(base + int64_t(y) * stride, base + int64_t(y) * stride + W,
-              p.v.begin() + (size_t(y + p.hy) * size_t(p.stride) + size_t(p.hx)));
   Pass pass{&p, box_w, box_h, box_w * box_h / 8, &mean};
   u_parallel_bands(H, std::max(1, 4096 / std::max(W, 1)), pass);
-  for (int32_t y = 0; y < H; ++y) {
-    int32_t* row = base + int64_t(y) * stride;
-    const int32_t* lm = &mean[size_t(y) * size_t(W)];
-    const bool border_row = !pad && (y < p.hy || y >= H - p.hy);
-    for (int32_t x = 0; x < W; ++x) {
-      const int32_t value = row[x], local = lm[x];
-      if (border_row || (!pad && (x < p.hx || x >= W - p.hx)) || !dm_valid(local) || !dm_valid(value))
-        row[x] = int32_t(kNoData);
-      else
-        row[x] = mode == 1 ? value - local : local;
-    }
-  }
+  mt_get_data_rows(m, &win, rows.data());
+  for (int32_t y = 0; y < H; ++y) means[size_t(y)] = &mean[size_t(y) * size_t(W)];
+  mt_filter_combine(rows.data(), means.data(), W, H, p.hx, p.hy, mode, pad);
   return 0;
 }
 
