@@ -3,9 +3,12 @@
 // it visits are read from the simulator's log and compared with the pattern's closed form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iomanip>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,7 +73,9 @@ TEST(ScriptPattern, ValuesSetByNameInTheUnitsNamed) {
                 failed(" Expected value of type String. ") + failed(" Unknown unit specification 'furlongs' ") +
                 failed(" Unknown pattern value name. ") + failed(" Setting of sub-pattern values is not yet supported. "));
   EXPECT_EQ(r.setup().desc.numRowsOrCircles, 3u);
-  EXPECT_FLOAT_EQ(r.setup().origin.coords[0], float(25.4 / 25.4));
+  // 25.4 mm is one inch, kept in the origin's own millimetres whatever the pattern's unit.
+  ASSERT_EQ(r.setup().origin.linUnit, 19);
+  EXPECT_FLOAT_EQ(r.setup().origin.coords[0], 25.4f);
   // Read back: the count, the origin in millimetres, a text, and a value never set.
   EXPECT_EQ(r.run("10 setpatval(\"ScriptFilename\", \"a.scr\", \"\")\n20 getpatval(\"NumPos\", n, \"\")\n30 print n\n"
                   "40 getpatval(\"ORIGINX\", x, \"mm\")\n50 print x\n60 getpatval(\"ScriptFilename\", f$, \"\")\n70 print f$\n"
@@ -143,6 +148,89 @@ std::vector<double> numbers(const std::string& out) {
     at = end == std::string::npos ? out.size() : end + 1;
   }
   return got;
+}
+
+// The origin and load coordinates a script sets and reads are handed to the pattern in inches,
+// which it keeps in the position's own unit (millimetres from the file, or the stage's inches);
+// the spacings stay in the pattern's own unit. Expected values by 25.4 mm to the inch.
+TEST(ScriptPattern, OriginAndLoadGoInInchesWhateverUnitThePositionKeeps) {
+  const struct {
+    const char* name;
+    bool load;
+    int slot;
+    int32_t own;  // the position's unit: 14 inches, 19 millimetres
+    double value;
+    const char* unit;
+    float stored;  // in the position's own unit
+    const char* readUnit;
+    double read;
+  } cases[] = {
+      {"OriginX", false, SC_X, 14, 1, "in", 1, "mm", 25.4},
+      {"OriginX", false, SC_X, 19, 1, "in", 25.4f, "um", 25400},
+      {"OriginY", false, SC_Y, 14, 12.7, "mm", 12.7f / 25.4f, "in", 0.5},
+      {"OriginY", false, SC_Y, 19, -2, "in", -2 * 25.4f, "mm", -50.8},
+      {"LoadX", true, SC_X, 14, 50.8, "mm", 2, "in", 2},
+      {"LoadX", true, SC_X, 19, 0.25, "in", 6.35f, "in", 0.25},
+      {"LoadY", true, SC_Y, 14, -1, "in", -1, "mm", -25.4},
+      {"LoadY", true, SC_Y, 19, -25.4, "mm", -25.4f, "in", -1},
+  };
+  PatternRig r;
+  ASSERT_EQ(r.run("10 loadpattern(\"" + r.file("g.pat", kGrid) + "\")\n"), "");
+  ASSERT_EQ(r.setup().desc.linUnit, 19) << "the pattern keeps millimetres";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " kept in unit " + std::to_string(c.own));
+    ScFreePos& pos = c.load ? r.setup().load : r.setup().origin;
+    pos.linUnit = c.own;
+    std::ostringstream value;
+    value << std::setprecision(9) << c.value;
+    EXPECT_EQ(r.run(std::string("10 setpatval(\"") + c.name + "\", " + value.str() + ", \"" + c.unit + "\")\n"), "");
+    EXPECT_EQ(pos.linUnit, c.own);
+    EXPECT_NEAR(pos.coords[c.slot], c.stored, 1e-5);
+    const std::vector<double> got =
+        numbers(r.run(std::string("10 getpatval(\"") + c.name + "\", v, \"" + c.readUnit + "\")\n20 print v\n"));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_NEAR(got[0], c.read, 1e-4 * std::max(1.0, std::fabs(c.read)));
+  }
+  // The row spacing stays in the pattern's millimetres: half an inch is 12.7 of them.
+  EXPECT_EQ(r.run("10 setpatval(\"RowSpace\", 0.5, \"in\")\n"), "");
+  EXPECT_FLOAT_EQ(r.setup().desc.rowSpcOrRad1, 12.7f);
+}
+
+// An origin taken from the stage keeps the stage's inches: a script reads it in millimetres, and
+// moves it in millimetres to where gotopatorg then sends the stage.
+TEST(ScriptPattern, AnOriginTakenFromTheStageIsReadAndMovedInTheUnitsNamed) {
+  PatternRig r;
+  ASSERT_EQ(r.run("10 loadpattern(\"" + r.file("g.pat", kGrid) + "\")\n"), "");
+  set_positions(r);  // X 0.3175 in, Y -0.5 in
+  ASSERT_EQ(Rig::answer(r.ed->getPattern()->setOriginPosition()), "");
+  ASSERT_EQ(r.setup().origin.linUnit, 14);
+  const std::vector<double> got = numbers(r.run(
+      "10 getpatval(\"OriginX\", x, \"mm\")\n20 print x\n30 getpatval(\"OriginY\", y, \"mm\")\n40 print y\n"));
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_NEAR(got[0], 0.3175 * 25.4, 1e-4);
+  EXPECT_NEAR(got[1], -0.5 * 25.4, 1e-4);
+  r.log();
+  EXPECT_EQ(r.run("10 setpatval(\"OriginX\", 12.7, \"mm\")\n20 gotopatorg()\n"), "");
+  const std::string log = r.log();
+  const size_t at = log.find("Move X ");
+  ASSERT_NE(at, std::string::npos) << log;
+  // Half an inch out, 100000 counts to the inch.
+  EXPECT_EQ(std::labs(std::strtol(log.c_str() + at + 7, nullptr, 10)), long(kCountsPerInch / 2)) << log;
+}
+
+// On a polar stage the origin's X is the centre: an origin X a script sets is 0 whatever it names,
+// while the load X takes the value given.
+TEST(ScriptPattern, OnAPolarStageTheOriginXIsTheCentre) {
+  PatternRig r;
+  ASSERT_EQ(r.configure("[axis X]\n[axis T]\n"), "");
+  r.home();
+  ASSERT_EQ(r.run("10 loadpattern(\"" + r.file("g.pat", kGrid) + "\")\n"), "");
+  ASSERT_EQ(r.ed->getPattern()->stageControlMgr()->getCoordSys(), 2);
+  EXPECT_EQ(r.run("10 setpatval(\"OriginX\", 3, \"in\")\n20 setpatval(\"LoadX\", 3, \"in\")\n"
+                  "30 getpatval(\"OriginX\", o, \"in\")\n40 print o\n50 getpatval(\"LoadX\", l, \"in\")\n60 print l\n"),
+            "0\n3\n");
+  EXPECT_EQ(r.setup().origin.coords[SC_X], 0.0f);
+  EXPECT_FLOAT_EQ(r.setup().load.coords[SC_X], 3 * 25.4f);
 }
 
 // A script that reads the three positions' X, Y and numbers with op (getpatval or getsubpatval)

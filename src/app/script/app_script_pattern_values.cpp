@@ -23,6 +23,7 @@
 #include "app/script/app_script_call.h"
 #include "core/key_codes.h"
 #include "hardware/stage_control_mgr.h"
+#include "instrument/motion/motion.h"
 #include "instrument/motion/pattern_file.h"
 #include "instrument/motion/pattern_layout.h"
 #include "model/startup/abort_check.h"
@@ -63,13 +64,18 @@ struct Target {
 using Setter = std::function<void(const Target&, const PatValue&)>;
 using Getter = std::function<PatValue(const Target&)>;
 
+// The origin and load coordinates go through the pattern's own accessors, which deal in inches
+// whatever unit the position keeps them in: those rows name that unit (lengthUnit); 0 is the
+// pattern's own linear unit, in which the description holds its spacings.
 struct SetOp {
   const char* name;
   Setter run;
+  int32_t lengthUnit = 0;
 };
 struct GetOp {
   const char* name;
   Getter run;
+  int32_t lengthUnit = 0;
 };
 struct ArrayOp {
   const char* name;
@@ -99,8 +105,8 @@ const SetOp kSetOps[] = {
     {"setEndCommandSTR:", [](const Target& t, const PatValue& v) { t.setup->endCmd = v.s; }},
     {"setFailureAction:", [](const Target& t, const PatValue& v) { t.desc().failureAction = int8_t(v.i); }},
     {"setScriptFilenameSTR:", [](const Target& t, const PatValue& v) { t.setup->scriptFile = v.s; }},
-    {"setLoadX:", [](const Target& t, const PatValue& v) { t.setup->load.coords[0] = v.f; }},
-    {"setLoadY:", [](const Target& t, const PatValue& v) { t.setup->load.coords[1] = v.f; }},
+    {"setLoadX:", [](const Target& t, const PatValue& v) { t.pattern->setLoadX(v.f); }, kMcUnitInches},
+    {"setLoadY:", [](const Target& t, const PatValue& v) { t.pattern->setLoadY(v.f); }, kMcUnitInches},
     {"setNumRowsOrCircles:",
      [](const Target& t, const PatValue& v) { sc_pat_set_size(t.desc(), uint32_t(std::max(v.i, 0)), t.desc().numColsOrRadials); }},
     {"setNumColsOrRadials:",
@@ -108,8 +114,8 @@ const SetOp kSetOps[] = {
     {"setOperation:", [](const Target& t, const PatValue& v) { t.desc().operation = int8_t(v.i); }},
     {"setOrder:", [](const Target& t, const PatValue& v) { t.desc().order = int8_t(v.i); }},
     {"setRectOriginLoc:", [](const Target& t, const PatValue& v) { t.desc().rectOriginLoc = int8_t(v.i); }},
-    {"setOriginX:", [](const Target& t, const PatValue& v) { t.setup->origin.coords[0] = v.f; }},
-    {"setOriginY:", [](const Target& t, const PatValue& v) { t.setup->origin.coords[1] = v.f; }},
+    {"setOriginX:", [](const Target& t, const PatValue& v) { t.pattern->setOriginX(v.f); }, kMcUnitInches},
+    {"setOriginY:", [](const Target& t, const PatValue& v) { t.pattern->setOriginY(v.f); }, kMcUnitInches},
     {"setPatternType:",
      [](const Target& t, const PatValue& v) {
        if (t.editor) t.editor->selectPatternType(v.i);
@@ -129,8 +135,8 @@ const GetOp kGetOps[] = {
     {"getEndCommandSTR", [](const Target& t) { return textValue(t.setup->endCmd); }},
     {"getFailureAction", [](const Target& t) { return intValue(t.desc().failureAction); }},
     {"getScriptFilenameSTR", [](const Target& t) { return textValue(t.setup->scriptFile); }},
-    {"getLoadX:", [](const Target& t) { return floatValue(t.setup->load.coords[0]); }},
-    {"getLoadY:", [](const Target& t) { return floatValue(t.setup->load.coords[1]); }},
+    {"getLoadX:", [](const Target& t) { return floatValue(t.pattern->getLoadX()); }, kMcUnitInches},
+    {"getLoadY:", [](const Target& t) { return floatValue(t.pattern->getLoadY()); }, kMcUnitInches},
     {"getNumAlign", [](const Target& t) { return intValue(int32_t(sc_pat_num_align(t.desc()))); }},
     {"getNumRowsOrCircles", [](const Target& t) { return intValue(count(t.desc().numRowsOrCircles)); }},
     {"getNumColsOrRadials", [](const Target& t) { return intValue(count(t.desc().numColsOrRadials)); }},
@@ -139,8 +145,8 @@ const GetOp kGetOps[] = {
     {"getOperation", [](const Target& t) { return intValue(t.desc().operation); }},
     {"getOrder", [](const Target& t) { return intValue(t.desc().order); }},
     {"getRectOriginLoc", [](const Target& t) { return intValue(t.desc().rectOriginLoc); }},
-    {"getOriginX:", [](const Target& t) { return floatValue(t.setup->origin.coords[0]); }},
-    {"getOriginY:", [](const Target& t) { return floatValue(t.setup->origin.coords[1]); }},
+    {"getOriginX:", [](const Target& t) { return floatValue(t.pattern->getOriginX()); }, kMcUnitInches},
+    {"getOriginY:", [](const Target& t) { return floatValue(t.pattern->getOriginY()); }, kMcUnitInches},
     {"getPatternType", [](const Target& t) { return intValue(t.desc().type); }},
     {"getPauseAfter:", [](const Target& t) { return floatValue(t.desc().pauseAfter); }},
     {"getPauseBefore:", [](const Target& t) { return floatValue(t.desc().pauseBefore); }},
@@ -205,7 +211,10 @@ int withEditor(const Call& call, bool locked, const std::function<int(App*, SCPa
   return ed ? work(app, ed) : 1;
 }
 
-int32_t patternUnit(const Target& t, int32_t quantity) {
+// The unit a value of the quantity (1 length, 2 angle) is handed to and from the pattern in: the
+// operation's own length unit where it names one, else the pattern's.
+int32_t patternUnit(const Target& t, int32_t quantity, int32_t lengthUnit) {
+  if (quantity == 1 && lengthUnit) return lengthUnit;
   if (quantity == 1) return t.desc().linUnit ? t.desc().linUnit : (t.editor ? t.editor->getLinUnit() : 19);
   return t.desc().angUnit ? t.desc().angUnit : (t.editor ? t.editor->getAngUnit() : 33);
 }
@@ -258,7 +267,7 @@ int setPatternValue(const Call& call) {
     const char* unitText = call.text(5);
     const int32_t unit = requestedUnit(call, unitText, row->quantity);
     if (!unit) return 1;
-    const int32_t own = patternUnit(target, row->quantity);
+    const int32_t own = patternUnit(target, row->quantity, op->lengthUnit);
     if (unit != own) {
       number = convert(number, row->quantity, unit, own);
       if (is_no_value(number))
@@ -319,7 +328,7 @@ int getPatternValue(const Call& call) {
   if (kind == 10 && (row->quantity == 1 || row->quantity == 2)) {
     requested = requestedUnit(call, unitText, row->quantity);
     if (!requested) return 1;
-    own = patternUnit(target, row->quantity);
+    own = patternUnit(target, row->quantity, op ? op->lengthUnit : 0);
   }
   auto* values = static_cast<double*>(dest->p);
   int32_t filled = 0;
