@@ -102,6 +102,53 @@ TEST(ScriptPattern, ValuesSetByNameInTheUnitsNamed) {
     EXPECT_EQ(r.run(std::string("10 setpatval(\"") + c.name + "\", 1, \"" + c.unit + "\")\n"), c.answer) << c.name << " " << c.unit;
 }
 
+// A grid size a script names is refused when the pattern could not hold its positions, 999 x 999
+// at most, before any map is made for it; up to that it is taken. The grid starts 1 x 3.
+TEST(ScriptPattern, AGridLargerThanAPatternMayHoldIsRefused) {
+  const std::string tooLarge = failed(" Pattern is too large (maximum number of positions is 998001). ");
+  const struct {
+    const char* lines;
+    std::string answer;
+    uint32_t rows, cols;
+  } cases[] = {
+      {"10 setpatval(\"NumCols\", 998001, \"\")\n", "", 1, 999 * 999},
+      {"10 setpatval(\"NumCols\", 998002, \"\")\n", tooLarge, 1, 3},
+      {"10 setpatval(\"NumRows\", 332667, \"\")\n", "", 999 * 999 / 3, 3},
+      {"10 setpatval(\"NumRows\", 332668, \"\")\n", tooLarge, 1, 3},
+      {"10 setpatval(\"NumCircles\", 2000000000, \"\")\n", tooLarge, 1, 3},
+      {"10 setpatval(\"NumRows\", 0, \"\")\n20 setpatval(\"NumRadials\", 2000000000, \"\")\n", tooLarge, 0, 3},
+  };
+  PatternRig r;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    ASSERT_EQ(r.run("10 loadpattern(\"" + r.file("g.pat", kGrid) + "\")\n"), "");
+    EXPECT_EQ(r.run(c.lines), c.answer);
+    EXPECT_EQ(r.setup().desc.numRowsOrCircles, c.rows);
+    EXPECT_EQ(r.setup().desc.numColsOrRadials, c.cols);
+    EXPECT_EQ(r.setup().desc.map.size(), size_t(c.rows));
+  }
+}
+
+// The pattern file's directory and name are the editor's, whose pattern asks it. A type set by
+// name makes the editor's pattern of that type current.
+TEST(ScriptPattern, FileNamesComeFromTheEditorAndATypeSetByNameIsCurrent) {
+  PatternRig r;
+  const std::string path = r.file("named.pat", kGrid);
+  ASSERT_EQ(r.run("10 loadpattern(\"" + path + "\")\n"), "");
+  const std::string out = r.run(
+      "10 getpatval(\"Dirname\", d$, \"\")\n20 print d$\n30 getpatval(\"Filename\", f$, \"\")\n40 print f$\n");
+  const std::string dir = std::string(r.dir / "");
+  // The directory as the file was named, with or without its last separator.
+  const size_t cut = out.find('\n');
+  ASSERT_NE(cut, std::string::npos) << out;
+  std::string shown = out.substr(0, cut);
+  if (!shown.empty() && shown.back() != '/') shown += '/';
+  EXPECT_EQ(shown, dir) << out;
+  EXPECT_EQ(out.substr(cut + 1), "named.pat\n");
+  EXPECT_EQ(r.run("10 setpatval(\"PatType\", 2, \"\")\n20 getpatval(\"PatType\", t, \"\")\n30 print t\n"), "2\n");
+  EXPECT_EQ(r.ed->getPattern()->getPatternType(), 2);
+}
+
 // The value operations' refusals for a value or a variable of the wrong kind, the name of a value
 // never set as the table spells it, a text cut to a new variable's 32 bytes, and a value set by
 // name leaving the pattern's run complete.
