@@ -278,6 +278,17 @@ TEST(ScriptPattern, OnAPolarStageTheOriginXIsTheCentre) {
             "0\n3\n");
   EXPECT_EQ(r.setup().origin.coords[SC_X], 0.0f);
   EXPECT_FLOAT_EQ(r.setup().load.coords[SC_X], 3 * 25.4f);
+  // An origin taken from the stage keeps the stage's angle and drops its radius.
+  r.sim.control("position", 0, 31750.0);
+  r.sim.control("position", 1, 45000.0);
+  float stage[kScSlots];
+  for (float& v : stage) v = kScNotSet;
+  ASSERT_EQ(Rig::answer(r.sc->getCoordsIntoAxesMask(stage, 33u)), "");
+  ASSERT_NE(stage[SC_X], 0.0f);
+  ASSERT_TRUE(sc_is_set(stage[SC_T]));
+  EXPECT_EQ(r.run("10 setpatorg()\n20 getpatval(\"OriginX\", o, \"in\")\n30 print o\n"), "0\n");
+  EXPECT_EQ(r.setup().origin.coords[SC_X], 0.0f);
+  EXPECT_EQ(r.setup().origin.coords[SC_T], stage[SC_T]);
 }
 
 // A script that reads the three positions' X, Y and numbers with op (getpatval or getsubpatval)
