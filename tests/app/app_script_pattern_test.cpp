@@ -21,6 +21,8 @@
 #include "app/pattern/sc_pat_map_stat.h"
 #include "platform/win/win_types.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/label_value.h"
+#include "toolkit/controls/string_layer.h"
 #include "toolkit/dialogs/print_panels.h"
 #include "toolkit/modal_script.h"
 
@@ -197,12 +199,22 @@ std::vector<double> numbers(const std::string& out) {
   return got;
 }
 
+// The text an editor item's value shows, without its padding.
+std::string shownText(LabelValueLabel* item) {
+  std::string s = static_cast<StringLayer*>(item->value())->str();
+  const size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
 // The origin and load coordinates a script sets and reads are handed to the pattern in inches,
 // which it keeps in the position's own unit (millimetres from the file, or the stage's inches);
-// the spacings stay in the pattern's own unit. Expected values by 25.4 mm to the inch.
+// the spacings stay in the pattern's own unit. Expected values by 25.4 mm to the inch; the
+// editor shows the new value.
 TEST(ScriptPattern, OriginAndLoadGoInInchesWhateverUnitThePositionKeeps) {
+  using E = SCPatternEditor;
   const struct {
     const char* name;
+    int item;  // the editor's item that shows it
     bool load;
     int slot;
     int32_t own;  // the position's unit: 14 inches, 19 millimetres
@@ -212,14 +224,14 @@ TEST(ScriptPattern, OriginAndLoadGoInInchesWhateverUnitThePositionKeeps) {
     const char* readUnit;
     double read;
   } cases[] = {
-      {"OriginX", false, SC_X, 14, 1, "in", 1, "mm", 25.4},
-      {"OriginX", false, SC_X, 19, 1, "in", 25.4f, "um", 25400},
-      {"OriginY", false, SC_Y, 14, 12.7, "mm", 12.7f / 25.4f, "in", 0.5},
-      {"OriginY", false, SC_Y, 19, -2, "in", -2 * 25.4f, "mm", -50.8},
-      {"LoadX", true, SC_X, 14, 50.8, "mm", 2, "in", 2},
-      {"LoadX", true, SC_X, 19, 0.25, "in", 6.35f, "in", 0.25},
-      {"LoadY", true, SC_Y, 14, -1, "in", -1, "mm", -25.4},
-      {"LoadY", true, SC_Y, 19, -25.4, "mm", -25.4f, "in", -1},
+      {"OriginX", E::kOriginX, false, SC_X, 14, 1, "in", 1, "mm", 25.4},
+      {"OriginX", E::kOriginX, false, SC_X, 19, 1, "in", 25.4f, "um", 25400},
+      {"OriginY", E::kOriginY, false, SC_Y, 14, 12.7, "mm", 12.7f / 25.4f, "in", 0.5},
+      {"OriginY", E::kOriginY, false, SC_Y, 19, -2, "in", -2 * 25.4f, "mm", -50.8},
+      {"LoadX", E::kLoadX, true, SC_X, 14, 50.8, "mm", 2, "in", 2},
+      {"LoadX", E::kLoadX, true, SC_X, 19, 0.25, "in", 6.35f, "in", 0.25},
+      {"LoadY", E::kLoadY, true, SC_Y, 14, -1, "in", -1, "mm", -25.4},
+      {"LoadY", E::kLoadY, true, SC_Y, 19, -25.4, "mm", -25.4f, "in", -1},
   };
   PatternRig r;
   ASSERT_EQ(r.run("10 loadpattern(\"" + r.file("g.pat", kGrid) + "\")\n"), "");
@@ -233,6 +245,10 @@ TEST(ScriptPattern, OriginAndLoadGoInInchesWhateverUnitThePositionKeeps) {
     EXPECT_EQ(r.run(std::string("10 setpatval(\"") + c.name + "\", " + value.str() + ", \"" + c.unit + "\")\n"), "");
     EXPECT_EQ(pos.linUnit, c.own);
     EXPECT_NEAR(pos.coords[c.slot], c.stored, 1e-5);
+    // What the editor shows the user: the value in the pattern's millimetres.
+    const double mm = c.own == 19 ? double(c.stored) : c.stored * 25.4;
+    EXPECT_EQ(r.ed->item(c.item)->getLabel2STR(), std::string("mm "));
+    EXPECT_NEAR(std::strtod(shownText(r.ed->item(c.item)).c_str(), nullptr), mm, 1e-4 * std::max(1.0, std::fabs(mm)));
     const std::vector<double> got =
         numbers(r.run(std::string("10 getpatval(\"") + c.name + "\", v, \"" + c.readUnit + "\")\n20 print v\n"));
     ASSERT_EQ(got.size(), 1u);
