@@ -3,9 +3,12 @@
 // it visits are read from the simulator's log and compared with the pattern's closed form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iomanip>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,8 @@
 #include "app/pattern/sc_pat_map_stat.h"
 #include "platform/win/win_types.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/label_value.h"
+#include "toolkit/controls/string_layer.h"
 #include "toolkit/dialogs/print_panels.h"
 #include "toolkit/modal_script.h"
 
@@ -70,7 +75,9 @@ TEST(ScriptPattern, ValuesSetByNameInTheUnitsNamed) {
                 failed(" Expected value of type String. ") + failed(" Unknown unit specification 'furlongs' ") +
                 failed(" Unknown pattern value name. ") + failed(" Setting of sub-pattern values is not yet supported. "));
   EXPECT_EQ(r.setup().desc.numRowsOrCircles, 3u);
-  EXPECT_FLOAT_EQ(r.setup().origin.coords[0], float(25.4 / 25.4));
+  // 25.4 mm is one inch, kept in the origin's own millimetres whatever the pattern's unit.
+  ASSERT_EQ(r.setup().origin.linUnit, 19);
+  EXPECT_FLOAT_EQ(r.setup().origin.coords[0], 25.4f);
   // Read back: the count, the origin in millimetres, a text, and a value never set.
   EXPECT_EQ(r.run("10 setpatval(\"ScriptFilename\", \"a.scr\", \"\")\n20 getpatval(\"NumPos\", n, \"\")\n30 print n\n"
                   "40 getpatval(\"ORIGINX\", x, \"mm\")\n50 print x\n60 getpatval(\"ScriptFilename\", f$, \"\")\n70 print f$\n"
@@ -95,6 +102,53 @@ TEST(ScriptPattern, ValuesSetByNameInTheUnitsNamed) {
   };
   for (const Case& c : units)
     EXPECT_EQ(r.run(std::string("10 setpatval(\"") + c.name + "\", 1, \"" + c.unit + "\")\n"), c.answer) << c.name << " " << c.unit;
+}
+
+// A grid size a script names is refused when the pattern could not hold its positions, 999 x 999
+// at most, before any map is made for it; up to that it is taken. The grid starts 1 x 3.
+TEST(ScriptPattern, AGridLargerThanAPatternMayHoldIsRefused) {
+  const std::string tooLarge = failed(" Pattern is too large (maximum number of positions is 998001). ");
+  const struct {
+    const char* lines;
+    std::string answer;
+    uint32_t rows, cols;
+  } cases[] = {
+      {"10 setpatval(\"NumCols\", 998001, \"\")\n", "", 1, 999 * 999},
+      {"10 setpatval(\"NumCols\", 998002, \"\")\n", tooLarge, 1, 3},
+      {"10 setpatval(\"NumRows\", 332667, \"\")\n", "", 999 * 999 / 3, 3},
+      {"10 setpatval(\"NumRows\", 332668, \"\")\n", tooLarge, 1, 3},
+      {"10 setpatval(\"NumCircles\", 2000000000, \"\")\n", tooLarge, 1, 3},
+      {"10 setpatval(\"NumRows\", 0, \"\")\n20 setpatval(\"NumRadials\", 2000000000, \"\")\n", tooLarge, 0, 3},
+  };
+  PatternRig r;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    ASSERT_EQ(r.run("10 loadpattern(\"" + r.file("g.pat", kGrid) + "\")\n"), "");
+    EXPECT_EQ(r.run(c.lines), c.answer);
+    EXPECT_EQ(r.setup().desc.numRowsOrCircles, c.rows);
+    EXPECT_EQ(r.setup().desc.numColsOrRadials, c.cols);
+    EXPECT_EQ(r.setup().desc.map.size(), size_t(c.rows));
+  }
+}
+
+// The pattern file's directory and name are the editor's, whose pattern asks it. A type set by
+// name makes the editor's pattern of that type current.
+TEST(ScriptPattern, FileNamesComeFromTheEditorAndATypeSetByNameIsCurrent) {
+  PatternRig r;
+  const std::string path = r.file("named.pat", kGrid);
+  ASSERT_EQ(r.run("10 loadpattern(\"" + path + "\")\n"), "");
+  const std::string out = r.run(
+      "10 getpatval(\"Dirname\", d$, \"\")\n20 print d$\n30 getpatval(\"Filename\", f$, \"\")\n40 print f$\n");
+  const std::string dir = std::string(r.dir / "");
+  // The directory as the file was named, with or without its last separator.
+  const size_t cut = out.find('\n');
+  ASSERT_NE(cut, std::string::npos) << out;
+  std::string shown = out.substr(0, cut);
+  if (!shown.empty() && shown.back() != '/') shown += '/';
+  EXPECT_EQ(shown, dir) << out;
+  EXPECT_EQ(out.substr(cut + 1), "named.pat\n");
+  EXPECT_EQ(r.run("10 setpatval(\"PatType\", 2, \"\")\n20 getpatval(\"PatType\", t, \"\")\n30 print t\n"), "2\n");
+  EXPECT_EQ(r.ed->getPattern()->getPatternType(), 2);
 }
 
 // The value operations' refusals for a value or a variable of the wrong kind, the name of a value
@@ -143,6 +197,114 @@ std::vector<double> numbers(const std::string& out) {
     at = end == std::string::npos ? out.size() : end + 1;
   }
   return got;
+}
+
+// The text an editor item's value shows, without its padding.
+std::string shownText(LabelValueLabel* item) {
+  std::string s = static_cast<StringLayer*>(item->value())->str();
+  const size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+// The origin and load coordinates a script sets and reads are handed to the pattern in inches,
+// which it keeps in the position's own unit (millimetres from the file, or the stage's inches);
+// the spacings stay in the pattern's own unit. Expected values by 25.4 mm to the inch; the
+// editor shows the new value.
+TEST(ScriptPattern, OriginAndLoadGoInInchesWhateverUnitThePositionKeeps) {
+  using E = SCPatternEditor;
+  const struct {
+    const char* name;
+    int item;  // the editor's item that shows it
+    bool load;
+    int slot;
+    int32_t own;  // the position's unit: 14 inches, 19 millimetres
+    double value;
+    const char* unit;
+    float stored;  // in the position's own unit
+    const char* readUnit;
+    double read;
+  } cases[] = {
+      {"OriginX", E::kOriginX, false, SC_X, 14, 1, "in", 1, "mm", 25.4},
+      {"OriginX", E::kOriginX, false, SC_X, 19, 1, "in", 25.4f, "um", 25400},
+      {"OriginY", E::kOriginY, false, SC_Y, 14, 12.7, "mm", 12.7f / 25.4f, "in", 0.5},
+      {"OriginY", E::kOriginY, false, SC_Y, 19, -2, "in", -2 * 25.4f, "mm", -50.8},
+      {"LoadX", E::kLoadX, true, SC_X, 14, 50.8, "mm", 2, "in", 2},
+      {"LoadX", E::kLoadX, true, SC_X, 19, 0.25, "in", 6.35f, "in", 0.25},
+      {"LoadY", E::kLoadY, true, SC_Y, 14, -1, "in", -1, "mm", -25.4},
+      {"LoadY", E::kLoadY, true, SC_Y, 19, -25.4, "mm", -25.4f, "in", -1},
+  };
+  PatternRig r;
+  ASSERT_EQ(r.run("10 loadpattern(\"" + r.file("g.pat", kGrid) + "\")\n"), "");
+  ASSERT_EQ(r.setup().desc.linUnit, 19) << "the pattern keeps millimetres";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " kept in unit " + std::to_string(c.own));
+    ScFreePos& pos = c.load ? r.setup().load : r.setup().origin;
+    pos.linUnit = c.own;
+    std::ostringstream value;
+    value << std::setprecision(9) << c.value;
+    EXPECT_EQ(r.run(std::string("10 setpatval(\"") + c.name + "\", " + value.str() + ", \"" + c.unit + "\")\n"), "");
+    EXPECT_EQ(pos.linUnit, c.own);
+    EXPECT_NEAR(pos.coords[c.slot], c.stored, 1e-5);
+    // What the editor shows the user: the value in the pattern's millimetres.
+    const double mm = c.own == 19 ? double(c.stored) : c.stored * 25.4;
+    EXPECT_EQ(r.ed->item(c.item)->getLabel2STR(), std::string("mm "));
+    EXPECT_NEAR(std::strtod(shownText(r.ed->item(c.item)).c_str(), nullptr), mm, 1e-4 * std::max(1.0, std::fabs(mm)));
+    const std::vector<double> got =
+        numbers(r.run(std::string("10 getpatval(\"") + c.name + "\", v, \"" + c.readUnit + "\")\n20 print v\n"));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_NEAR(got[0], c.read, 1e-4 * std::max(1.0, std::fabs(c.read)));
+  }
+  // The row spacing stays in the pattern's millimetres: half an inch is 12.7 of them.
+  EXPECT_EQ(r.run("10 setpatval(\"RowSpace\", 0.5, \"in\")\n"), "");
+  EXPECT_FLOAT_EQ(r.setup().desc.rowSpcOrRad1, 12.7f);
+}
+
+// An origin taken from the stage keeps the stage's inches: a script reads it in millimetres, and
+// moves it in millimetres to where gotopatorg then sends the stage.
+TEST(ScriptPattern, AnOriginTakenFromTheStageIsReadAndMovedInTheUnitsNamed) {
+  PatternRig r;
+  ASSERT_EQ(r.run("10 loadpattern(\"" + r.file("g.pat", kGrid) + "\")\n"), "");
+  set_positions(r);  // X 0.3175 in, Y -0.5 in
+  ASSERT_EQ(Rig::answer(r.ed->getPattern()->setOriginPosition()), "");
+  ASSERT_EQ(r.setup().origin.linUnit, 14);
+  const std::vector<double> got = numbers(r.run(
+      "10 getpatval(\"OriginX\", x, \"mm\")\n20 print x\n30 getpatval(\"OriginY\", y, \"mm\")\n40 print y\n"));
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_NEAR(got[0], 0.3175 * 25.4, 1e-4);
+  EXPECT_NEAR(got[1], -0.5 * 25.4, 1e-4);
+  r.log();
+  EXPECT_EQ(r.run("10 setpatval(\"OriginX\", 12.7, \"mm\")\n20 gotopatorg()\n"), "");
+  const std::string log = r.log();
+  const size_t at = log.find("Move X ");
+  ASSERT_NE(at, std::string::npos) << log;
+  // Half an inch out, 100000 counts to the inch.
+  EXPECT_EQ(std::labs(std::strtol(log.c_str() + at + 7, nullptr, 10)), long(kCountsPerInch / 2)) << log;
+}
+
+// On a polar stage the origin's X is the centre: an origin X a script sets is 0 whatever it names,
+// while the load X takes the value given.
+TEST(ScriptPattern, OnAPolarStageTheOriginXIsTheCentre) {
+  PatternRig r;
+  ASSERT_EQ(r.configure("[axis X]\n[axis T]\n"), "");
+  r.home();
+  ASSERT_EQ(r.run("10 loadpattern(\"" + r.file("g.pat", kGrid) + "\")\n"), "");
+  ASSERT_EQ(r.ed->getPattern()->stageControlMgr()->getCoordSys(), 2);
+  EXPECT_EQ(r.run("10 setpatval(\"OriginX\", 3, \"in\")\n20 setpatval(\"LoadX\", 3, \"in\")\n"
+                  "30 getpatval(\"OriginX\", o, \"in\")\n40 print o\n50 getpatval(\"LoadX\", l, \"in\")\n60 print l\n"),
+            "0\n3\n");
+  EXPECT_EQ(r.setup().origin.coords[SC_X], 0.0f);
+  EXPECT_FLOAT_EQ(r.setup().load.coords[SC_X], 3 * 25.4f);
+  // An origin taken from the stage keeps the stage's angle and drops its radius.
+  r.sim.control("position", 0, 31750.0);
+  r.sim.control("position", 1, 45000.0);
+  float stage[kScSlots];
+  for (float& v : stage) v = kScNotSet;
+  ASSERT_EQ(Rig::answer(r.sc->getCoordsIntoAxesMask(stage, 33u)), "");
+  ASSERT_NE(stage[SC_X], 0.0f);
+  ASSERT_TRUE(sc_is_set(stage[SC_T]));
+  EXPECT_EQ(r.run("10 setpatorg()\n20 getpatval(\"OriginX\", o, \"in\")\n30 print o\n"), "0\n");
+  EXPECT_EQ(r.setup().origin.coords[SC_X], 0.0f);
+  EXPECT_EQ(r.setup().origin.coords[SC_T], stage[SC_T]);
 }
 
 // A script that reads the three positions' X, Y and numbers with op (getpatval or getsubpatval)

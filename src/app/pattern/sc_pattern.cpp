@@ -435,6 +435,8 @@ rt::CharString* SCPattern::readStage(ScFreePos& p) {
 rt::CharString* SCPattern::setOriginPosition() {
   ScFreePos read = state_.setup.origin;
   if (rt::CharString* why = readStage(read)) return why;
+  // A polar pattern turns about its origin: the origin is the centre, its radius 0.
+  if (stage().coordSys == SC_POLAR) read.coords[SC_X] = 0;
   state_.setup.origin = read;
   setPatternComplete();
   return nullptr;

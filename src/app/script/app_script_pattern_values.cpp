@@ -23,6 +23,7 @@
 #include "app/script/app_script_call.h"
 #include "core/key_codes.h"
 #include "hardware/stage_control_mgr.h"
+#include "instrument/motion/motion.h"
 #include "instrument/motion/pattern_file.h"
 #include "instrument/motion/pattern_layout.h"
 #include "model/startup/abort_check.h"
@@ -62,14 +63,23 @@ struct Target {
 
 using Setter = std::function<void(const Target&, const PatValue&)>;
 using Getter = std::function<PatValue(const Target&)>;
+// A refusal of a value before it is set: "" to set it, else the failure's text.
+using Refusal = std::string (*)(const Target&, const PatValue&);
 
+// Every value goes through the pattern's own operation of the table's name. The origin and load
+// coordinates are handed over in inches, whatever unit the position keeps them in: those rows
+// name that unit (lengthUnit); 0 is the pattern's own linear unit, in which the description holds
+// its spacings.
 struct SetOp {
   const char* name;
   Setter run;
+  int32_t lengthUnit = 0;
+  Refusal refuse = nullptr;
 };
 struct GetOp {
   const char* name;
   Getter run;
+  int32_t lengthUnit = 0;
 };
 struct ArrayOp {
   const char* name;
@@ -92,66 +102,78 @@ PatValue textValue(std::string s) {
   v.s = std::move(s);
   return v;
 }
-int32_t count(uint32_t n) { return n == kScPatCountNotSet ? INT32_MAX : int32_t(n); }
+
+// A grid size a script names: a negative count is 0.
+int32_t gridCount(const PatValue& v) { return std::max(v.i, 0); }
+
+// The pattern's map holds a cell for every grid point: a size beyond the most positions a pattern
+// may have is refused before the map is made for it.
+std::string sizeRefusal(uint64_t rows, uint64_t cols) {
+  if (rows <= kScPatMaxPositions && cols <= kScPatMaxPositions && rows * cols <= kScPatMaxPositions) return "";
+  return " Pattern is too large (maximum number of positions is " + std::to_string(kScPatMaxPositions) + "). ";
+}
+std::string rowsRefusal(const Target& t, const PatValue& v) {
+  return sizeRefusal(uint64_t(gridCount(v)), t.desc().numColsOrRadials);
+}
+std::string colsRefusal(const Target& t, const PatValue& v) {
+  return sizeRefusal(t.desc().numRowsOrCircles, uint64_t(gridCount(v)));
+}
 
 const SetOp kSetOps[] = {
-    {"setColSpcOrRad2:", [](const Target& t, const PatValue& v) { t.desc().colSpcOrRad2 = v.f; }},
-    {"setEndCommandSTR:", [](const Target& t, const PatValue& v) { t.setup->endCmd = v.s; }},
-    {"setFailureAction:", [](const Target& t, const PatValue& v) { t.desc().failureAction = int8_t(v.i); }},
-    {"setScriptFilenameSTR:", [](const Target& t, const PatValue& v) { t.setup->scriptFile = v.s; }},
-    {"setLoadX:", [](const Target& t, const PatValue& v) { t.setup->load.coords[0] = v.f; }},
-    {"setLoadY:", [](const Target& t, const PatValue& v) { t.setup->load.coords[1] = v.f; }},
-    {"setNumRowsOrCircles:",
-     [](const Target& t, const PatValue& v) { sc_pat_set_size(t.desc(), uint32_t(std::max(v.i, 0)), t.desc().numColsOrRadials); }},
-    {"setNumColsOrRadials:",
-     [](const Target& t, const PatValue& v) { sc_pat_set_size(t.desc(), t.desc().numRowsOrCircles, uint32_t(std::max(v.i, 0))); }},
-    {"setOperation:", [](const Target& t, const PatValue& v) { t.desc().operation = int8_t(v.i); }},
-    {"setOrder:", [](const Target& t, const PatValue& v) { t.desc().order = int8_t(v.i); }},
-    {"setRectOriginLoc:", [](const Target& t, const PatValue& v) { t.desc().rectOriginLoc = int8_t(v.i); }},
-    {"setOriginX:", [](const Target& t, const PatValue& v) { t.setup->origin.coords[0] = v.f; }},
-    {"setOriginY:", [](const Target& t, const PatValue& v) { t.setup->origin.coords[1] = v.f; }},
-    {"setPatternType:",
-     [](const Target& t, const PatValue& v) {
-       if (t.editor) t.editor->selectPatternType(v.i);
-     }},
-    {"setPauseAfter:", [](const Target& t, const PatValue& v) { t.desc().pauseAfter = v.f; }},
-    {"setPauseBefore:", [](const Target& t, const PatValue& v) { t.desc().pauseBefore = v.f; }},
-    {"setPrompt:", [](const Target& t, const PatValue& v) { t.desc().prompt = int8_t(v.i); }},
-    {"setRotation:", [](const Target& t, const PatValue& v) { t.desc().rotation = v.f; }},
-    {"setRowSpcOrRad1:", [](const Target& t, const PatValue& v) { t.desc().rowSpcOrRad1 = v.f; }},
-    {"setSecRowSpc:", [](const Target& t, const PatValue& v) { t.desc().secRowSpc = v.f; }},
-    {"setSecColSpc:", [](const Target& t, const PatValue& v) { t.desc().secColSpc = v.f; }},
-    {"setStartCommandSTR:", [](const Target& t, const PatValue& v) { t.setup->startCmd = v.s; }},
+    {"setColSpcOrRad2:", [](const Target& t, const PatValue& v) { t.pattern->setColSpcOrRad2(v.f); }},
+    {"setEndCommandSTR:", [](const Target& t, const PatValue& v) { t.pattern->setEndCommandSTR(v.s.c_str()); }},
+    {"setFailureAction:", [](const Target& t, const PatValue& v) { t.pattern->setFailureAction(v.i); }},
+    {"setScriptFilenameSTR:", [](const Target& t, const PatValue& v) { t.pattern->setScriptFilenameSTR(v.s.c_str()); }},
+    {"setLoadX:", [](const Target& t, const PatValue& v) { t.pattern->setLoadX(v.f); }, kMcUnitInches},
+    {"setLoadY:", [](const Target& t, const PatValue& v) { t.pattern->setLoadY(v.f); }, kMcUnitInches},
+    {"setNumRowsOrCircles:", [](const Target& t, const PatValue& v) { t.pattern->setNumRowsOrCircles(gridCount(v)); }, 0,
+     &rowsRefusal},
+    {"setNumColsOrRadials:", [](const Target& t, const PatValue& v) { t.pattern->setNumColsOrRadials(gridCount(v)); }, 0,
+     &colsRefusal},
+    {"setOperation:", [](const Target& t, const PatValue& v) { t.pattern->setOperation(v.i); }},
+    {"setOrder:", [](const Target& t, const PatValue& v) { t.pattern->setOrder(v.i); }},
+    {"setRectOriginLoc:", [](const Target& t, const PatValue& v) { t.pattern->setRectOriginLoc(v.i); }},
+    {"setOriginX:", [](const Target& t, const PatValue& v) { t.pattern->setOriginX(v.f); }, kMcUnitInches},
+    {"setOriginY:", [](const Target& t, const PatValue& v) { t.pattern->setOriginY(v.f); }, kMcUnitInches},
+    {"setPatternType:", [](const Target& t, const PatValue& v) { t.pattern->setPatternType(v.i); }},
+    {"setPauseAfter:", [](const Target& t, const PatValue& v) { t.pattern->setPauseAfter(v.f); }},
+    {"setPauseBefore:", [](const Target& t, const PatValue& v) { t.pattern->setPauseBefore(v.f); }},
+    {"setPrompt:", [](const Target& t, const PatValue& v) { t.pattern->setPrompt(v.i); }},
+    {"setRotation:", [](const Target& t, const PatValue& v) { t.pattern->setRotation(v.f); }},
+    {"setRowSpcOrRad1:", [](const Target& t, const PatValue& v) { t.pattern->setRowSpcOrRad1(v.f); }},
+    {"setSecRowSpc:", [](const Target& t, const PatValue& v) { t.pattern->setSecRowSpc(v.f); }},
+    {"setSecColSpc:", [](const Target& t, const PatValue& v) { t.pattern->setSecColSpc(v.f); }},
+    {"setStartCommandSTR:", [](const Target& t, const PatValue& v) { t.pattern->setStartCommandSTR(v.s.c_str()); }},
 };
 
 const GetOp kGetOps[] = {
-    {"getColSpcOrRad2:", [](const Target& t) { return floatValue(t.desc().colSpcOrRad2); }},
-    {"getEndCommandSTR", [](const Target& t) { return textValue(t.setup->endCmd); }},
-    {"getFailureAction", [](const Target& t) { return intValue(t.desc().failureAction); }},
-    {"getScriptFilenameSTR", [](const Target& t) { return textValue(t.setup->scriptFile); }},
-    {"getLoadX:", [](const Target& t) { return floatValue(t.setup->load.coords[0]); }},
-    {"getLoadY:", [](const Target& t) { return floatValue(t.setup->load.coords[1]); }},
-    {"getNumAlign", [](const Target& t) { return intValue(int32_t(sc_pat_num_align(t.desc()))); }},
-    {"getNumRowsOrCircles", [](const Target& t) { return intValue(count(t.desc().numRowsOrCircles)); }},
-    {"getNumColsOrRadials", [](const Target& t) { return intValue(count(t.desc().numColsOrRadials)); }},
-    {"getNumPositions", [](const Target& t) { return intValue(int32_t(sc_pat_num_positions(t.desc()))); }},
-    {"getNumPosIncl", [](const Target& t) { return intValue(int32_t(sc_pat_num_included(t.desc()))); }},
-    {"getOperation", [](const Target& t) { return intValue(t.desc().operation); }},
-    {"getOrder", [](const Target& t) { return intValue(t.desc().order); }},
-    {"getRectOriginLoc", [](const Target& t) { return intValue(t.desc().rectOriginLoc); }},
-    {"getOriginX:", [](const Target& t) { return floatValue(t.setup->origin.coords[0]); }},
-    {"getOriginY:", [](const Target& t) { return floatValue(t.setup->origin.coords[1]); }},
-    {"getPatternType", [](const Target& t) { return intValue(t.desc().type); }},
-    {"getPauseAfter:", [](const Target& t) { return floatValue(t.desc().pauseAfter); }},
-    {"getPauseBefore:", [](const Target& t) { return floatValue(t.desc().pauseBefore); }},
-    {"getPrompt", [](const Target& t) { return intValue(t.desc().prompt); }},
-    {"getRotation:", [](const Target& t) { return floatValue(t.desc().rotation); }},
-    {"getRowSpcOrRad1:", [](const Target& t) { return floatValue(t.desc().rowSpcOrRad1); }},
-    {"getSecRowSpc:", [](const Target& t) { return floatValue(t.desc().secRowSpc); }},
-    {"getSecColSpc:", [](const Target& t) { return floatValue(t.desc().secColSpc); }},
-    {"getStartCommandSTR", [](const Target& t) { return textValue(t.setup->startCmd); }},
-    {"getDirnameSTR", [](const Target& t) { return textValue(t.editor ? t.editor->getDirnameSTR() : ""); }},
-    {"getFilenameSTR", [](const Target& t) { return textValue(t.editor ? t.editor->getFilenameSTR() : ""); }},
+    {"getColSpcOrRad2:", [](const Target& t) { return floatValue(t.pattern->getColSpcOrRad2()); }},
+    {"getEndCommandSTR", [](const Target& t) { return textValue(t.pattern->getEndCommandSTR()); }},
+    {"getFailureAction", [](const Target& t) { return intValue(t.pattern->getFailureAction()); }},
+    {"getScriptFilenameSTR", [](const Target& t) { return textValue(t.pattern->getScriptFilenameSTR()); }},
+    {"getLoadX:", [](const Target& t) { return floatValue(t.pattern->getLoadX()); }, kMcUnitInches},
+    {"getLoadY:", [](const Target& t) { return floatValue(t.pattern->getLoadY()); }, kMcUnitInches},
+    {"getNumAlign", [](const Target& t) { return intValue(t.pattern->getNumAlign()); }},
+    {"getNumRowsOrCircles", [](const Target& t) { return intValue(t.pattern->getNumRowsOrCircles()); }},
+    {"getNumColsOrRadials", [](const Target& t) { return intValue(t.pattern->getNumColsOrRadials()); }},
+    {"getNumPositions", [](const Target& t) { return intValue(t.pattern->getNumPositions()); }},
+    {"getNumPosIncl", [](const Target& t) { return intValue(t.pattern->getNumPosIncl()); }},
+    {"getOperation", [](const Target& t) { return intValue(t.pattern->getOperation()); }},
+    {"getOrder", [](const Target& t) { return intValue(t.pattern->getOrder()); }},
+    {"getRectOriginLoc", [](const Target& t) { return intValue(t.pattern->getRectOriginLoc()); }},
+    {"getOriginX:", [](const Target& t) { return floatValue(t.pattern->getOriginX()); }, kMcUnitInches},
+    {"getOriginY:", [](const Target& t) { return floatValue(t.pattern->getOriginY()); }, kMcUnitInches},
+    {"getPatternType", [](const Target& t) { return intValue(t.pattern->getPatternType()); }},
+    {"getPauseAfter:", [](const Target& t) { return floatValue(t.pattern->getPauseAfter()); }},
+    {"getPauseBefore:", [](const Target& t) { return floatValue(t.pattern->getPauseBefore()); }},
+    {"getPrompt", [](const Target& t) { return intValue(t.pattern->getPrompt()); }},
+    {"getRotation:", [](const Target& t) { return floatValue(t.pattern->getRotation()); }},
+    {"getRowSpcOrRad1:", [](const Target& t) { return floatValue(t.pattern->getRowSpcOrRad1()); }},
+    {"getSecRowSpc:", [](const Target& t) { return floatValue(t.pattern->getSecRowSpc()); }},
+    {"getSecColSpc:", [](const Target& t) { return floatValue(t.pattern->getSecColSpc()); }},
+    {"getStartCommandSTR", [](const Target& t) { return textValue(t.pattern->getStartCommandSTR()); }},
+    {"getDirnameSTR", [](const Target& t) { return textValue(t.pattern->getDirnameSTR()); }},
+    {"getFilenameSTR", [](const Target& t) { return textValue(t.pattern->getFilenameSTR()); }},
 };
 
 // The pattern's own read-outs: the final stage coordinates (set up, turned by the rotation,
@@ -205,7 +227,10 @@ int withEditor(const Call& call, bool locked, const std::function<int(App*, SCPa
   return ed ? work(app, ed) : 1;
 }
 
-int32_t patternUnit(const Target& t, int32_t quantity) {
+// The unit a value of the quantity (1 length, 2 angle) is handed to and from the pattern in: the
+// operation's own length unit where it names one, else the pattern's.
+int32_t patternUnit(const Target& t, int32_t quantity, int32_t lengthUnit) {
+  if (quantity == 1 && lengthUnit) return lengthUnit;
   if (quantity == 1) return t.desc().linUnit ? t.desc().linUnit : (t.editor ? t.editor->getLinUnit() : 19);
   return t.desc().angUnit ? t.desc().angUnit : (t.editor ? t.editor->getAngUnit() : 33);
 }
@@ -258,7 +283,7 @@ int setPatternValue(const Call& call) {
     const char* unitText = call.text(5);
     const int32_t unit = requestedUnit(call, unitText, row->quantity);
     if (!unit) return 1;
-    const int32_t own = patternUnit(target, row->quantity);
+    const int32_t own = patternUnit(target, row->quantity, op->lengthUnit);
     if (unit != own) {
       number = convert(number, row->quantity, unit, own);
       if (is_no_value(number))
@@ -275,6 +300,10 @@ int setPatternValue(const Call& call) {
     case 99: v.f = float(number); break;
     case 4: v.s = text ? text : ""; break;
     default: return call.failf(" Internal error: invalid info->pat_kind %s. ", kindName(row->pat_kind));
+  }
+  if (op->refuse) {
+    const std::string why = op->refuse(target, v);
+    if (!why.empty()) return call.fail(why.c_str());
   }
   op->run(target, v);
   // A changed pattern is no longer the one an interrupted run measured: the run and its statuses go.
@@ -319,7 +348,7 @@ int getPatternValue(const Call& call) {
   if (kind == 10 && (row->quantity == 1 || row->quantity == 2)) {
     requested = requestedUnit(call, unitText, row->quantity);
     if (!requested) return 1;
-    own = patternUnit(target, row->quantity);
+    own = patternUnit(target, row->quantity, op ? op->lengthUnit : 0);
   }
   auto* values = static_cast<double*>(dest->p);
   int32_t filled = 0;
