@@ -651,18 +651,23 @@ std::string app_goto_pattern_point(App* app, SCMgr* sc, const ScPatternDesc& d, 
   return result;
 }
 
-int app_user_query(const std::string& text, const std::string& first, const std::string& second,
-                   const std::string& third) {
+namespace {
+
+// The one message box of the user questions. With a NO button the first and second labels, when
+// not empty, relabel YES and NO and a third label adds a third button; without one the first
+// label is the YES button's and a second label adds the other button, so Escape (which takes NO
+// when there is one) never presses an added button. Answers 1, 2 or 3 in the order shown.
+int ask_user(const std::string& text, const std::string& first, bool no, const std::string& second,
+             const std::string& third) {
   auto* d = static_cast<Dialog*>(MsgBox::newMessageSTR(Dialog::staticClass(), text.c_str()));
   if (!d) return 1;
-  if (!second.empty()) {
-    d->addNoButton();
-    d->noSTR(second.c_str());
-  }
-  d->yesSTR(first.c_str());
+  if (no) d->addNoButton();
+  if (!first.empty()) d->yesSTR(first.c_str());
+  if (no && !second.empty()) d->noSTR(second.c_str());
   DialogButton* extra = nullptr;
-  if (!third.empty() && d->buttonGroup()) {
-    extra = newDialogButton(third.c_str(), d);
+  const std::string& more = no ? third : second;
+  if (!more.empty() && d->buttonGroup()) {
+    extra = newDialogButton(more.c_str(), d);
     extra->useDelay(1);
     d->buttonGroup()->addFrontLayer(extra);
   }
@@ -671,7 +676,18 @@ int app_user_query(const std::string& text, const std::string& first, const std:
   d->show();
   EventQ::flush();
   DialogButton* chosen = d->forceResponse();
-  const int answer = chosen && chosen == extra ? 3 : chosen && chosen == d->noButton() ? 2 : 1;
+  const int answer = chosen && chosen == extra ? (no ? 3 : 2) : chosen && no && chosen == d->noButton() ? 2 : 1;
   d->deleteLayer();
   return answer;
+}
+
+}  // namespace
+
+int app_user_query(const std::string& text, const std::string& first, const std::string& second,
+                   const std::string& third) {
+  return ask_user(text, first, true, second, third);
+}
+
+int app_user_notice(const std::string& text, const std::string& first, const std::string& second) {
+  return ask_user(text, first.empty() ? " OK " : first, false, second, "");
 }

@@ -14,6 +14,7 @@
 
 class App;
 class SCMgr;
+class SCPatternEditor;
 namespace rt {
 class Object;
 }
@@ -136,10 +137,14 @@ std::string app_goto_pattern_point(App* app, SCMgr* sc, const ScPatternDesc& d, 
                                    const float* originInStageUnits = nullptr, AppPatternHost* host = nullptr,
                                    std::string* mapStatuses = nullptr, const std::string& scriptFile = "");
 
-// A message box with the text and up to three buttons (an empty second or third label shows no
-// button); answers 1, 2 or 3 for the button pressed (Escape: the second, or the first alone).
+// A question: a message box with the text, its YES and NO buttons (labelled first and second
+// when those are not empty) and, when the third label is not empty, a third button; answers 1, 2
+// or 3 for the button pressed (Escape: NO).
 int app_user_query(const std::string& text, const std::string& first, const std::string& second,
                    const std::string& third);
+// A notice: a message box with the text, one button labelled first (" OK " when empty) and, when
+// the second label is not empty, another; answers 1 or 2 (Escape: the first).
+int app_user_notice(const std::string& text, const std::string& first, const std::string& second);
 
 namespace rt {
 class CharString;
@@ -200,7 +205,8 @@ std::string app_pattern_goto_grid_pt(App* app, SCMgr* sc, AppPatternState& p, ui
 bool app_pattern_ok_to_change(App* app, SCMgr* sc, AppPatternState& p);
 // Aligns the pattern to the part with the user's joystick (see app_stand_in_align); answers
 // whether anything of the pattern was written.
-bool app_pattern_align(App* app, SCMgr* sc, AppPatternState& p);
+// The questions go through the editor's own question operations when it is given.
+bool app_pattern_align(App* app, SCMgr* sc, AppPatternState& p, SCPatternEditor* editor = nullptr);
 // Reads a pattern file into p: "" or the failure's text (p is then as it was).
 std::string app_pattern_load(const char* path, AppPatternState& p);
 // The pattern the application's commands work on: the editor's current one when it has an

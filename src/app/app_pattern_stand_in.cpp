@@ -51,11 +51,19 @@ namespace {
 // the application's setting.
 class AppAlignHost : public ScAlignHost {
  public:
-  AppAlignHost(App* app, SCMgr* sc, float* origin) : app_(app), sc_(sc), origin_(origin) {}
+  AppAlignHost(App* app, SCMgr* sc, float* origin, SCPatternEditor* editor)
+      : app_(app), sc_(sc), origin_(origin), editor_(editor) {}
+  // The editor's question operations when there is an editor, the same boxes without one.
   int query(const std::string& text, const std::string& b1, const std::string& b2, const std::string& b3) override {
-    return app_user_query(text, b1, b2, b3);
+    return editor_ ? editor_->userQueryFirstSecondThird(text.c_str(), b1.c_str(), b2.c_str(), b3.c_str())
+                   : app_user_query(text, b1, b2, b3);
   }
-  bool yesNo(const std::string& text) override { return Dialog::decideSTR(Dialog::staticClass(), text.c_str()) != 0; }
+  int notice(const std::string& text, const std::string& b1, const std::string& b2) override {
+    return editor_ ? editor_->userQueryFirstSecond(text.c_str(), b1.c_str(), b2.c_str()) : app_user_notice(text, b1, b2);
+  }
+  bool yesNo(const std::string& text) override {
+    return (editor_ ? editor_->userQuery(text.c_str()) : app_user_query(text, "", "", "")) == 1;
+  }
   std::string operate(bool* aborted) override {
     userAbortFlag = 0;
     std::string text;
@@ -141,6 +149,7 @@ class AppAlignHost : public ScAlignHost {
   App* app_;
   SCMgr* sc_;
   float* origin_;
+  SCPatternEditor* editor_;
   overlayGc* gc_ = nullptr;
   sysInfo* si_ = nullptr;
 };
@@ -301,7 +310,7 @@ bool app_pattern_ok_to_change(App* app, SCMgr* sc, AppPatternState& p) {
 
 const std::string& app_stand_in_statuses(App* app) { return state_of(app).statuses; }
 
-bool app_pattern_align(App* app, SCMgr* sc, AppPatternState& p) {
+bool app_pattern_align(App* app, SCMgr* sc, AppPatternState& p, SCPatternEditor* editor) {
   if (!sc) return false;
   ScPatternDesc& d = p.desc;
   if (d.type == SC_PAT_NONE) {
@@ -319,10 +328,10 @@ bool app_pattern_align(App* app, SCMgr* sc, AppPatternState& p) {
   if (!app_pattern_origin_on_stage(p.setup.origin, stage, origin)) origin[SC_X] = origin[SC_Y] = 0;
   // Without an editor the results are shown in the pattern's own units.
   const ScAlignUnits units{stage.linUnit, d.linUnit ? d.linUnit : stage.linUnit, d.angUnit ? d.angUnit : 33};
-  AppAlignHost host(app, sc, origin);
+  AppAlignHost host(app, sc, origin, editor);
   // The intro offers the editor only when its window is not showing already.
-  rt::Object* editor = app->stage().patternEditor;
-  const bool editorVisible = editor && editor->isKindOf(Layer::staticClass()) && static_cast<Layer*>(editor)->visible();
+  rt::Object* window = app->stage().patternEditor;
+  const bool editorVisible = window && window->isKindOf(Layer::staticClass()) && static_cast<Layer*>(window)->visible();
   const bool rect = d.type == SC_PAT_RECT && sc_pat_num_align(d) < 2;
   ScAlignResult r;
   if (rect) {

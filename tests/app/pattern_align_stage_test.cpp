@@ -267,6 +267,41 @@ TEST_F(PatternAlignStage, TheIntroOffersTheEditorOnlyWhileItIsHidden) {
   l->free();
 }
 
+// With no alignment positions the introduction is a notice: its " OK " and an added " Edit Pattern "
+// button, no NO button, so Escape acknowledges it and only the button itself opens the editor.
+TEST_F(PatternAlignStage, EscapeOnTheNoPositionsNoticeLeavesTheEditorClosed) {
+  Rig& r = *rig;
+  auto* l = rt::make<AlignNoticeListener>();
+  r.app->addDependent(l);
+  rt::Object* e = r.app->createSCPatternEditor();
+  ASSERT_TRUE(e && e->isKindOf(Layer::staticClass()));
+  ASSERT_FALSE(static_cast<Layer*>(e)->visible());
+  load(r, "Type FreeRect\nOperation None\nBeginCoords\n0, 0\n25.4, 0\nEndCoords\nBeginMap\n11\nEndMap\n");
+  std::string shown;
+  std::vector<std::string> labels;
+  bool hasNo = true;
+  then([&] {
+    if (Dialog* box = layertest::shown_front<Dialog>()) {
+      shown = box->messageText();
+      hasNo = box->noButton() != nullptr;
+      LayerGroup* g = box->buttonGroup();
+      for (uint32_t i = 0; g && i < g->frontLayerCount(); ++i) {
+        auto* b = static_cast<Button*>(g->frontLayerAtIndex(i));
+        labels.push_back(b->str() ? b->str() : "");
+      }
+    }
+    screen.press(win::VK_ESCAPE);
+  });
+  l->heard.clear();
+  r.app->userAlignSCPattern();
+  EXPECT_NE(shown.find("There are no alignment positions specified."), std::string::npos) << shown;
+  EXPECT_EQ(labels, (std::vector<std::string>{" OK ", " Edit Pattern "}));
+  EXPECT_FALSE(hasNo);
+  EXPECT_EQ(std::count(l->heard.begin(), l->heard.end(), "openSCPatternEditor"), 0) << "Escape is not the editor's button";
+  r.app->removeDependent(l);
+  l->free();
+}
+
 }  // namespace
 
 }  // namespace pattern_align_stage_test

@@ -178,7 +178,7 @@ void SCPatternEditor::printCompletedRun() {
 SCPatternEditor* SCPatternEditor::doAlignment() {
   if (!app_ || !sc_) return this;
   if (!isOkToChange()) return this;
-  if (app_pattern_align(app_, sc_, curState())) {
+  if (app_pattern_align(app_, sc_, curState(), this)) {
     resetPattern();
     if (patternType_ == 3 && sc_->areStagesPresent()) changed(rt::sel<"updateOrigin">);
     updateAll();
@@ -487,44 +487,13 @@ int32_t SCPatternEditor::processMotionCtrlEvent() {
 
 int32_t SCPatternEditor::userQuery(const char* text) { return userQueryFirstSecondThird(text, "", "", ""); }
 
-namespace {
-
-// A question with the dialog's YES button and, when wanted, its NO button and a third one;
-// answers 1, 2 or 3 for the button pressed.
-int32_t ask_user(const char* text, const char* first, bool no, const char* second, const char* third) {
-  auto* d = static_cast<Dialog*>(MsgBox::newMessageSTR(Dialog::staticClass(), text));
-  if (!d) return 1;
-  if (no) d->addNoButton();
-  if (first && *first) d->yesSTR(first);
-  if (no && second && *second) d->noSTR(second);
-  DialogButton* extra = nullptr;
-  const char* more = no ? third : second;
-  if (more && *more && d->buttonGroup()) {
-    extra = newDialogButton(more, d);
-    extra->useDelay(1);
-    extra->borderWidth(2);
-    extra->client(d);
-    d->buttonGroup()->addFrontLayer(extra);
-  }
-  d->format();
-  d->outsideCenter(desktopCenter());
-  d->show();
-  EventQ::flush();
-  DialogButton* chosen = d->forceResponse();
-  const int32_t answer = chosen && chosen == extra ? (no ? 3 : 2) : chosen && no && chosen == d->noButton() ? 2 : 1;
-  d->deleteLayer();
-  return answer;
-}
-
-}  // namespace
-
 int32_t SCPatternEditor::userQueryFirstSecond(const char* text, const char* first, const char* second) {
   if (!text || !*text) return 0;
-  return ask_user(text, first && *first ? first : " OK ", false, second, nullptr);
+  return app_user_notice(text, first ? first : "", second ? second : "");
 }
 
 int32_t SCPatternEditor::userQueryFirstSecondThird(const char* text, const char* first, const char* second,
                                                     const char* third) {
   if (!text || !*text) return 0;
-  return ask_user(text, first, true, second, third);
+  return app_user_query(text, first ? first : "", second ? second : "", third ? third : "");
 }

@@ -189,10 +189,10 @@ ScAlignResult sc_generic_align(const std::vector<ScAlignPt>& nominal, ScAlignPt 
   const std::string edit = editorVisible ? "" : " Edit Pattern ";
   int intro = 0;
   if (n == 0) {
-    intro = host.query(
+    intro = host.notice(
         " There are no alignment positions specified. \n\n Specify 1 alignment position to adjust offset only. \n"
         " Specify 2 or more alignment positions to adjust offset and rotation. ",
-        " OK ", edit, "");
+        " OK ", edit);
     if (intro == 2 && !edit.empty()) host.openEditor();
     return r;
   }

@@ -35,6 +35,9 @@ class ScAlignHost {
   virtual ~ScAlignHost() = default;
   // A message box with up to three buttons (an empty label is not shown); 1, 2 or 3.
   virtual int query(const std::string& text, const std::string& b1, const std::string& b2, const std::string& b3) = 0;
+  // A notice with one button (b1) and, when b2 is not empty, another; 1 or 2. Escape answers the
+  // first: declining a notice never presses the other button.
+  virtual int notice(const std::string& text, const std::string& b1, const std::string& b2) { return query(text, b1, b2, ""); }
   // A yes/no question; true for yes.
   virtual bool yesNo(const std::string& text) = 0;
   // The align operation at the current stage position; *aborted when the user stopped it.
