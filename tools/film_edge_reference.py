@@ -19,13 +19,23 @@ F2 = Hmin + c1 w, F1 = Hmin + c2 w, T2 = Tmin + round(c1 t + c) w, T1 = Tmin + r
 
 Prints "slope" and the slope map row by row ("nan" without value), then
 "gt MAXSLOPE GT", "points N" and the points' row-major bins in increasing order, "ends iF1 iT1
-iF2 iT2".
+iF2 iT2", and "shift DR DC sum SUM tied K": the path's shift, the sum of R under it and how many of
+the 25 shifts reach that sum (the first of them, rows outer and columns inner, is the one taken).
 
     film_edge_reference.py --trace S.i32 WIDTH GT START
 
 The start found below row START of a slope map (little-endian int32, row-major, 0x7FFFFFF8 and
 above without value) and the path traced from it: "start ROW COL points N" and each point's row and
 column, or "none".
+
+    film_edge_reference.py --scan COUNTS SCALE OUT.swl
+
+A whole scan (make_swl_scan.py's "tfilm" signals: the film's top and, weaker, the interface below
+it) of a level film whose histogram of top against thickness holds the given counts times SCALE:
+COUNTS the histogram's rows ("2,4,0/4,3,1": a row a level of the top, a column one of the
+thickness, 0.2 um apart; the first row and column not empty), every pixel of a window 40 columns
+wide one of them, in an order shuffled by a fixed seed. OUT.truth, OUT.truth2 and OUT.thick as for
+"tfilm" (the thickness the two surfaces' distance in the scan).
 """
 import sys
 
@@ -106,7 +116,46 @@ def trace_case(path, width, gt, start):
     print("start", s0[0], s0[1], "points", len(pts), " ".join(f"{r} {c}" for r, c in pts))
 
 
+def film_scan(counts, scale, out):
+    import make_swl_scan as mk
+    import swl_struct
+    rows = [[int(v) for v in r.split(",")] for r in counts.split("/")]
+    bins = [(r, c) for r, row in enumerate(rows) for c, k in enumerate(row) for _ in range(k * scale)]
+    w = 40
+    h = len(bins) // w
+    assert h * w == len(bins), "the counts must fill whole rows of 40 pixels"
+    order = np.random.default_rng(3).permutation(len(bins))
+    level = np.array([bins[i] for i in order], float).reshape(h, w, 2)
+    # The lowest top and thickness sit at the middle of their bins, every other a tenth of a bin
+    # above its bin's middle: the histogram's span over the bin width, truncated, then counts whole
+    # bins whatever the evaluation's small errors, and each pixel stays well inside its bins.
+    level = level + 0.1 * (level > 0)
+    top = 11e-6 + 0.2e-6 * level[..., 0]
+    sep = 5e-6 + 0.2e-6 * level[..., 1]
+    z = np.arange(mk.NFRAMES)[:, None, None] * mk.STEP
+    s = 128.0
+    for surf, amp in ((top, 60), (top - sep, 32)):
+        d = z - surf[None]
+        s = s + amp * np.exp(-((d / mk.SIGMA) ** 2)) * np.cos(4 * np.pi * d / mk.WAVELENGTH)
+    stack = np.clip(np.rint(s), 0, 255).astype(np.uint8)
+    window = (mk.WINDOW[0], mk.WINDOW[1], w, h)
+    info = dict(camera_width=640, camera_height=480, wavelength_mean=mk.WAVELENGTH, wavelength_band=mk.BAND,
+                intf_scale_factor=0.5, sign=1, n_frames=mk.NFRAMES, fringes_per_frame=mk.FRINGES_PER_FRAME,
+                **mk.SCAN_GAINS, lateral_res=1e-6, obj_mag=20.0, comment="film edge")
+    pfn = np.rint(top / mk.STEP).astype(int)
+    swl_struct.write4(out, window, mk.NFRAMES, 1, 8, stack.ravel().tolist(), pfn.ravel().tolist(),
+                      [100] * (w * h), info)
+    counts_of = lambda v: np.rint(v / mk.STEP * mk.COUNTS_PER_FRAME).astype("<i4")
+    counts_of(top).tofile(out + ".truth")
+    counts_of(top - sep).tofile(out + ".truth2")
+    counts_of(sep).tofile(out + ".thick")
+    np.zeros(top.shape, "<u2").tofile(out + ".inten")
+
+
 def main():
+    if sys.argv[1] == "--scan":
+        film_scan(sys.argv[2], int(sys.argv[3]), sys.argv[4])
+        return
     if sys.argv[1] == "--trace":
         trace_case(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]))
         return
@@ -148,7 +197,7 @@ def main():
     pts = edge_path(clipped, ~border, gt)
     if len(pts) == 1:
         pts.append((pts[0][0] + 1, pts[0][1] + 1))
-    best, shift = 0, (0, 0)
+    best, shift, sums = 0, (0, 0), []
     for dr in range(-2, 3):
         for dc in range(-2, 3):
             total = 0
@@ -157,6 +206,7 @@ def main():
                     total = -1000000
                     break
                 total += R[r + dr, c + dc]
+            sums.append(total)
             if total > best:
                 best, shift = total, (dr, dc)
     pts = [(r + shift[0], c + shift[1]) for r, c in pts]
@@ -166,9 +216,11 @@ def main():
     wt = R[rows, cols].astype(float)
     sw, sx, sxx = wt.sum(), (wt * cols).sum(), (wt * cols * cols).sum()
     sy, sxy = (wt * rows).sum(), (wt * cols * rows).sum()
+    # A path whose points all weigh nothing (it ran over empty bins) gives no line: a level one
+    # through row 0.
     d = sxx * sw - sx * sx
-    t = (sxy * sw - sy * sx) / d
-    c = (sy * sxx - sxy * sx) / d
+    t = (sxy * sw - sy * sx) / d if d else 0.0
+    c = (sy * sxx - sxy * sx) / d if d else 0.0
     c1, c2 = int(cols[0]), int(cols[-1])
     top0 = read(diag + "/tmpTop0.dat")[0].astype(np.int64)
     thick0 = read(diag + "/tmpThick0.dat")[0].astype(np.int64)
@@ -178,6 +230,7 @@ def main():
     T2 = tmin + round_away(c1 * t + c) * w
     T1 = tmin + round_away(c2 * t + c) * w
     print("ends", int(F1), int(T1), int(F2), int(T2))
+    print("shift", shift[0], shift[1], "sum", best, "tied", sums.count(best))
 
 
 if __name__ == "__main__":

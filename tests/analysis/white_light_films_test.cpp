@@ -4,6 +4,7 @@
 // system characterisation file read back by numpy and its reader's refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <cstdio>
@@ -562,9 +563,11 @@ struct FilmScan {
   shortmat contrast;
   swliInfo info{};
   std::vector<int32_t> top, bottom, thick;
-  FilmScan(const TempDir& dir, const char* kind) {
-    const std::string path = dir / (std::string(kind) + ".swl");
-    const ScriptAnswer made = run_python_cached(std::string(TS_TEST_DATA) + "/../../tools/make_swl_scan.py", {kind, script_output(path)});
+  FilmScan(const TempDir& dir, const char* kind) : FilmScan(dir / (std::string(kind) + ".swl"), "make_swl_scan.py", {kind}) {}
+  // The scan a tools/ script writes to `path`, given `args` before it.
+  FilmScan(const std::string& path, const char* script, std::vector<ScriptArg> args) {
+    args.push_back(script_output(path));
+    const ScriptAnswer made = run_python_cached(std::string(TS_TEST_DATA) + "/../../tools/" + script, args);
     EXPECT_TRUE(made.ok());
     EXPECT_EQ(made.text(), "");
     pxfbuf_init(&q);
@@ -634,6 +637,19 @@ class Films : public testing::Test {
   }
   TempDir dir_;
   std::string sysChar_;
+};
+
+// A TOP_FILM_MODE1 run of fine resolution saving its state; the lines it prints are collected.
+struct SavedBottomPlaneRun {
+  fdaParms p;
+  Map out, thick;
+  CapturePrintf log;
+  SavedBottomPlaneRun(const FilmScan& s, const std::string& sysChar)
+      : p(s.parms(AC_FDA_RES_TOP_SLICE_HIGH, TOP_FILM_MODE1, sysChar, false)), out(s.q.window, 0), thick(s.q.window, 0) {
+    p.saveState = 1;
+    p.thickMat = &thick.m;
+  }
+  int run() { return ac_fda(&p, &out.m); }
 };
 
 TEST_F(Films, KnownFilmsForEverySurfaceType) {
@@ -836,12 +852,9 @@ TEST_F(Films, BottomPlaneWithSaveStateDumpsEveryStep) {
   // Saving the state, the bottom plane leaves the maps of each of its steps in the diagnostic
   // directory and prints the levels of the film's edge.
   FilmScan s(dir_, "tfilm");
-  fdaParms p = s.parms(AC_FDA_RES_TOP_SLICE_HIGH, TOP_FILM_MODE1, sysChar_, false);
-  p.saveState = 1;
-  Map out(s.q.window, 0), thick(s.q.window, 0);
-  p.thickMat = &thick.m;
-  CapturePrintf log;
-  ASSERT_EQ(ac_fda(&p, &out.m), 0);
+  SavedBottomPlaneRun run(s, sysChar_);
+  ASSERT_EQ(run.run(), 0);
+  const fdaParms& p = run.p;
   for (const char* name : {"film_normal-L0.dat", "film_normal-L1.dat", "film_fine-L0.dat", "film_fine-L1.dat",
                            "film_thickness_high_orig.dat", "film_thickness_norm_orig.dat", "histogram-0.dat",
                            "top_plane_remove.dat", "histogram-finial.dat", "slope.dat", "slope_clip.dat",
@@ -938,6 +951,97 @@ TEST_F(Films, BottomPlaneWithSaveStateDumpsEveryStep) {
   EXPECT_NE(text.find(line), std::string::npos) << line;
   std::snprintf(line, sizeof line, "iF1=%d iT1=%d iF2=%d iT2=%d\n", ends[0], ends[1], ends[2], ends[3]);
   EXPECT_NE(text.find(line), std::string::npos) << line << text.substr(text.find("iF1="), 60);
+}
+
+TEST_F(Films, EdgePathMovesToTheFirstShiftWithTheLargestSum) {
+  // Level films whose histograms of top against thickness are made by hand (`scale` pixels for
+  // each count of `bins`, the histogram two empty rows and columns larger): the path along the
+  // edge is moved by the first shift, rows outer and columns inner, whose sum of the histogram
+  // under it is strictly larger than any before it and than 0. The bins the moved path marks, and
+  // numpy's transcription of the step on the dumped histogram.
+  struct Case {
+    const char* name;
+    std::vector<std::vector<int32_t>> bins;
+    int32_t scale;
+    std::vector<std::pair<int32_t, int32_t>> path;  // the moved path's (row, column) bins
+    const char* shift;                              // numpy's shift, its sum and how many reach it
+  };
+  const Case cases[] = {
+      // Traced through (4, 3), (3, 2), (2, 1): two rows up it covers 4 + 1 + 4 counts, one row up
+      // and one column left 3 + 2 + 4, no other shift more; two rows up comes first row by row
+      // (one column left would column by column, and is the last of the two).
+      {"two equal shifts", {{2, 4, 0, 0, 0}, {4, 3, 1, 0, 0}, {0, 2, 2, 4, 0}, {0, 0, 3, 1, 1}, {0, 0, 0, 2, 3}}, 25,
+       {{2, 3}, {1, 2}, {0, 1}}, "shift -2 0 sum 225 tied 2"},
+      // Traced through (5, 3), (3, 2), (2, 1): the largest sum two rows down and two columns right
+      // (0 + 5 + 5), the last shift of all.
+      {"the last shift", {{3, 5, 0, 0, 0}, {4, 2, 3, 0, 0}, {0, 1, 1, 0, 0}, {0, 0, 3, 1, 0}, {0, 0, 0, 5, 2}, {0, 0, 0, 5, 5}},
+       30, {{7, 5}, {5, 4}, {4, 3}}, "shift 2 2 sum 300 tied 1"},
+      // Six bins of 200, five on the histogram's first row and column (where the slope map holds
+      // no value) and none above or below another, so that no tilt of the top gathers more of
+      // them: one slope above 0 (at the last) but six dense bins puts the level at 0, the path
+      // starts at (5, 1) on the empty rows below the film, one row and column further its added
+      // point; no shift inside the histogram covers a count, none beats 0, and the path stays.
+      {"no sum above 0", {{1, 0, 1, 0, 1, 0, 1}, {0, 0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 1}},
+       200, {{5, 1}, {6, 2}}, "shift 0 0 sum 0 tied 12"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::string counts;
+    for (const std::vector<int32_t>& row : k.bins) {
+      if (!counts.empty()) counts += "/";
+      for (size_t c = 0; c < row.size(); ++c) counts += (c ? "," : "") + std::to_string(row[c]);
+    }
+    FilmScan s(dir_ / "edge.swl", "film_edge_reference.py", {"--scan", counts, std::to_string(k.scale)});
+    SavedBottomPlaneRun run(s, sysChar_);
+    ASSERT_EQ(run.run(), 0);
+    const fdaParms& p = run.p;
+    auto read = [&](const char* name, int* w, int* h) {
+      std::istringstream in(run_shell(tool("read_data_file.py") + " " + (dir_ / "diag") + "/" + name));
+      int cw = 0, ch = 0, res = 0;
+      EXPECT_TRUE(in >> *w >> *h >> cw >> ch >> res) << name;
+      std::vector<std::string> v;
+      for (std::string x; in >> x;) v.push_back(x);
+      return v;
+    };
+    // The histogram the edge was found in is the one made.
+    int w = 0, h = 0;
+    const std::vector<std::string> R = read("histogram-finial.dat", &w, &h);
+    const auto rows = int(k.bins.size()), cols = int(k.bins[0].size());
+    ASSERT_EQ(w, cols + 2);
+    ASSERT_EQ(h, rows + 2);
+    ASSERT_EQ(R.size(), size_t(w) * size_t(h));
+    for (int i = 0; i < w * h; ++i) {
+      const int r = i / w, c = i % w;
+      EXPECT_EQ(R[size_t(i)], std::to_string(r < rows && c < cols ? k.scale * k.bins[size_t(r)][size_t(c)] : 0)) << r << " " << c;
+    }
+    std::vector<int64_t> want, got;
+    for (auto [r, c] : k.path) want.push_back(int64_t(r) * w + c);
+    std::sort(want.begin(), want.end());
+    int64_t at = 0;
+    for (const std::string& v : read("path.dat", &w, &h)) {
+      if (v == "1000") got.push_back(at);
+      ++at;
+    }
+    EXPECT_EQ(got, want);
+    char args[64];
+    std::snprintf(args, sizeof args, " %.9g %d", double(p.wavelengthMean), int(p.QuorRes));
+    const std::string ref = run_shell(tool("film_edge_reference.py") + " " + (dir_ / "diag") + args);
+    const size_t line = ref.find("shift ");
+    ASSERT_NE(line, std::string::npos) << ref;
+    EXPECT_EQ(ref.substr(line), std::string(k.shift) + "\n");
+    std::ostringstream points;
+    points << "points " << want.size();
+    for (int64_t b : want) points << " " << b;
+    EXPECT_NE(ref.find(points.str() + "\n"), std::string::npos) << ref;
+    // The ends of the line fitted through the moved path (through empty bins, a level line).
+    const size_t ends = ref.find("ends ");
+    ASSERT_NE(ends, std::string::npos) << ref;
+    int32_t e[4] = {};
+    ASSERT_EQ(std::sscanf(ref.c_str() + ends, "ends %d %d %d %d", &e[0], &e[1], &e[2], &e[3]), 4);
+    char logged[160];
+    std::snprintf(logged, sizeof logged, "iF1=%d iT1=%d iF2=%d iT2=%d\n", e[0], e[1], e[2], e[3]);
+    EXPECT_NE(CapturePrintf::text().find(logged), std::string::npos) << logged;
+  }
 }
 
 TEST_F(Films, FineFilmWithSaveStateDumpsAndLogsItsSteps) {
