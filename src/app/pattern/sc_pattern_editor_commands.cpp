@@ -312,10 +312,10 @@ rt::CharString* SCPatternEditor::createPosStatusVw() {
   if (const std::string big = SCPatMap::tooLargeText(*curPattern()); !big.empty()) return text_object(big);
   posStatusVw_ = SCPatMapStat::forPattern(curPattern());
   posStatusVw_->setFileManager(fileManager_);
+  posStatusVw_->checkStages = [this] { return app_asks::taken(checkStages()); };
   posStatusVw_->gotoGridPt = [this](uint32_t pt) {
     std::string why = app_asks::taken(getPattern()->gotoGridPt(pt));
     if (posStatusVw_) showAll(posStatusVw_);
-    if (!why.empty()) Dialog::confirmErrorSTR(Dialog::staticClass(), why.c_str());
     return why;
   };
   posStatusVw_->addDependent(this);
@@ -487,44 +487,13 @@ int32_t SCPatternEditor::processMotionCtrlEvent() {
 
 int32_t SCPatternEditor::userQuery(const char* text) { return userQueryFirstSecondThird(text, "", "", ""); }
 
-namespace {
-
-// A question with the dialog's YES button and, when wanted, its NO button and a third one;
-// answers 1, 2 or 3 for the button pressed.
-int32_t ask_user(const char* text, const char* first, bool no, const char* second, const char* third) {
-  auto* d = static_cast<Dialog*>(MsgBox::newMessageSTR(Dialog::staticClass(), text));
-  if (!d) return 1;
-  if (no) d->addNoButton();
-  if (first && *first) d->yesSTR(first);
-  if (no && second && *second) d->noSTR(second);
-  DialogButton* extra = nullptr;
-  const char* more = no ? third : second;
-  if (more && *more && d->buttonGroup()) {
-    extra = newDialogButton(more, d);
-    extra->useDelay(1);
-    extra->borderWidth(2);
-    extra->client(d);
-    d->buttonGroup()->addFrontLayer(extra);
-  }
-  d->format();
-  d->outsideCenter(desktopCenter());
-  d->show();
-  EventQ::flush();
-  DialogButton* chosen = d->forceResponse();
-  const int32_t answer = chosen && chosen == extra ? (no ? 3 : 2) : chosen && no && chosen == d->noButton() ? 2 : 1;
-  d->deleteLayer();
-  return answer;
-}
-
-}  // namespace
-
 int32_t SCPatternEditor::userQueryFirstSecond(const char* text, const char* first, const char* second) {
   if (!text || !*text) return 0;
-  return ask_user(text, first && *first ? first : " OK ", false, second, nullptr);
+  return app_user_query(text, first && *first ? first : " OK ", false, second ? second : "", "");
 }
 
 int32_t SCPatternEditor::userQueryFirstSecondThird(const char* text, const char* first, const char* second,
                                                     const char* third) {
   if (!text || !*text) return 0;
-  return ask_user(text, first, true, second, third);
+  return app_user_query(text, first ? first : "", true, second ? second : "", third ? third : "");
 }
