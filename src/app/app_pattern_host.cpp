@@ -651,18 +651,17 @@ std::string app_goto_pattern_point(App* app, SCMgr* sc, const ScPatternDesc& d, 
   return result;
 }
 
-int app_user_query(const std::string& text, const std::string& first, const std::string& second,
+int app_user_query(const std::string& text, const std::string& first, bool no, const std::string& second,
                    const std::string& third) {
   auto* d = static_cast<Dialog*>(MsgBox::newMessageSTR(Dialog::staticClass(), text.c_str()));
   if (!d) return 1;
-  if (!second.empty()) {
-    d->addNoButton();
-    d->noSTR(second.c_str());
-  }
-  d->yesSTR(first.c_str());
+  if (no) d->addNoButton();
+  if (!first.empty()) d->yesSTR(first.c_str());
+  if (no && !second.empty()) d->noSTR(second.c_str());
   DialogButton* extra = nullptr;
-  if (!third.empty() && d->buttonGroup()) {
-    extra = newDialogButton(third.c_str(), d);
+  const std::string& more = no ? third : second;
+  if (!more.empty() && d->buttonGroup()) {
+    extra = newDialogButton(more.c_str(), d);
     extra->useDelay(1);
     d->buttonGroup()->addFrontLayer(extra);
   }
@@ -671,7 +670,7 @@ int app_user_query(const std::string& text, const std::string& first, const std:
   d->show();
   EventQ::flush();
   DialogButton* chosen = d->forceResponse();
-  const int answer = chosen && chosen == extra ? 3 : chosen && chosen == d->noButton() ? 2 : 1;
+  const int answer = chosen && chosen == extra ? (no ? 3 : 2) : chosen && no && chosen == d->noButton() ? 2 : 1;
   d->deleteLayer();
   return answer;
 }

@@ -136,9 +136,13 @@ std::string app_goto_pattern_point(App* app, SCMgr* sc, const ScPatternDesc& d, 
                                    const float* originInStageUnits = nullptr, AppPatternHost* host = nullptr,
                                    std::string* mapStatuses = nullptr, const std::string& scriptFile = "");
 
-// A message box with the text and up to three buttons (an empty second or third label shows no
-// button); answers 1, 2 or 3 for the button pressed (Escape: the second, or the first alone).
-int app_user_query(const std::string& text, const std::string& first, const std::string& second,
+// A message box with the text and its YES button (labelled first, or the box's own label when
+// that is empty), the NO button when `no` (labelled second when not empty), and one more button
+// when its label is not empty (third beside NO, else second); answers 1 for YES, 2 for NO or for
+// the one more button of a box without NO, 3 for the one beside NO (Escape answers NO when the
+// box has one).
+// The pattern editor's questions and the alignment's are all this box.
+int app_user_query(const std::string& text, const std::string& first, bool no, const std::string& second,
                    const std::string& third);
 
 namespace rt {

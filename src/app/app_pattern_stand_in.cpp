@@ -53,7 +53,8 @@ class AppAlignHost : public ScAlignHost {
  public:
   AppAlignHost(App* app, SCMgr* sc, float* origin) : app_(app), sc_(sc), origin_(origin) {}
   int query(const std::string& text, const std::string& b1, const std::string& b2, const std::string& b3) override {
-    return app_user_query(text, b1, b2, b3);
+    // A second label makes it the NO button.
+    return app_user_query(text, b1, !b2.empty(), b2, b3);
   }
   bool yesNo(const std::string& text) override { return Dialog::decideSTR(Dialog::staticClass(), text.c_str()) != 0; }
   std::string operate(bool* aborted) override {
