@@ -215,7 +215,8 @@ namespace {
 
 // The introduction's " Edit Pattern " button opens the editor window through the application,
 // for the Rect dialogs and the generic alignment with no positions and with two; while the
-// editor window shows, the introduction does not offer it.
+// editor window shows, the introduction does not offer it. Beside it the introduction has " OK "
+// and " Cancel ", and " OK " alone when there are no alignment positions.
 TEST_F(PatternAlignStage, TheIntroOffersTheEditorOnlyWhileItIsHidden) {
   Rig& r = *rig;
   const std::string rect = "Type Rect\nNumRows 1\nNumCols 2\nRowSpc 1\nColSpc 10\nOperation None\nBeginMap\n";
@@ -234,6 +235,9 @@ TEST_F(PatternAlignStage, TheIntroOffersTheEditorOnlyWhileItIsHidden) {
     ASSERT_EQ(w->visible() != 0, showing);
     for (const std::string& text : patterns) {
       SCOPED_TRACE(testing::Message() << showing << " " << text);
+      std::vector<std::string> expected = {" OK "};
+      if (&text != &patterns[2]) expected.push_back(" Cancel ");
+      if (!showing) expected.push_back(" Edit Pattern ");
       load(r, text);
       std::vector<std::string> labels;
       then([&] {
@@ -255,6 +259,9 @@ TEST_F(PatternAlignStage, TheIntroOffersTheEditorOnlyWhileItIsHidden) {
       r.app->userAlignSCPattern();
       const bool offered = std::find(labels.begin(), labels.end(), " Edit Pattern ") != labels.end();
       EXPECT_EQ(offered, !showing) << testing::PrintToString(labels);
+      std::sort(labels.begin(), labels.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(labels, expected);
       const bool opened = std::find(l->heard.begin(), l->heard.end(), "openSCPatternEditor") != l->heard.end();
       EXPECT_EQ(opened, !showing) << "the editor is opened by its button";
     }

@@ -29,12 +29,16 @@
 #include "instrument/motion/motion.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/coop_layer.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/controls/num_edit.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/dialogs/msg_box.h"
+#include "toolkit/platform/gp_event.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/display/cursor.h"
 #include "toolkit/layers/layer_group.h"
 #include "toolkit/modal_script.h"
 #include "script_run.h"
@@ -94,6 +98,16 @@ class PatternEditorTest : public layertest::ModalScriptFixture {
     ASSERT_EQ(why, nullptr) << why->str();
   }
   void interrupt() { ed->curState().posAryIndex = 2; }
+  // The user clicks a cell of the status window (opened with "View Pos" when it is not showing).
+  void clickStatusCell(uint32_t pt) {
+    if (!ed->getPosStatusVw() || !ed->getPosStatusVw()->visible()) ed->userPushed(ed->button(E::kViewPosBtn));
+    SCPatMapStat* w = ed->getPosStatusVw();
+    ASSERT_TRUE(w && w->visible());
+    const gpEvent saved = gp_currentEvent;
+    gp_currentEvent.position = w->mapLayer()->asAbsolute(w->gridPtToPixel(pt));
+    w->gotoPosition();
+    gp_currentEvent = saved;
+  }
   std::unique_ptr<Rig> rig;
   E* ed = nullptr;
 };
@@ -357,12 +371,11 @@ TEST_F(PatternEditorTest, TheAxesEachKindOfStageNeeds) {
 // origin is set.
 TEST_F(PatternEditorTest, AGotoOfAnInvalidPatternDoesNotMove) {
   load("Type Rect\nNumRows 1\nNumCols 3\nRowSpc 10\nColSpc 25.4\nRectOriginLoc UpperLeft\nOperation None\n");
-  ASSERT_EQ(ed->createPosStatusVw(), nullptr);
-  ASSERT_NE(ed->getPosStatusVw(), nullptr);
   std::string text;
   answer(&text, win::VK_RETURN);
   rig->log();
-  EXPECT_EQ(ed->getPosStatusVw()->gotoGridPt((1u << 16) | 0u), " The Pattern origin is not set. ");
+  clickStatusCell(sc_grid_pt(1, 0));
+  EXPECT_EQ(text, " The Pattern origin is not set. ");
   EXPECT_EQ(rig->log().find("Move "), std::string::npos) << "nothing moved";
   rig->sim.control("position", 0, 0.5 * kCountsPerInch);
   ed->userPushed(ed->button(E::kSetOriginBtn));
@@ -374,6 +387,57 @@ TEST_F(PatternEditorTest, AGotoOfAnInvalidPatternDoesNotMove) {
   ed->userPushed(ed->button(E::kGotoOriginBtn));
   EXPECT_EQ(text, " Invalid pattern secondary rows or circles ");
   EXPECT_EQ(rig->log().find("Move "), std::string::npos) << "nothing moved";
+}
+
+// A click on a position of the status window checks the stage before anything else: a stage not
+// homed says so and asks nothing, so an interrupted run can still be continued; with the stage
+// homed the completion question comes next. The move runs under the busy cursor, and what the
+// user typed meanwhile is dropped.
+Cursor* g_cursorWhileMoving = nullptr;
+void (*g_sleepWas)(int32_t) = nullptr;
+std::function<void()> g_whileMoving;
+void sleep_seeing_the_cursor(int32_t ms) {
+  if (!g_cursorWhileMoving) {
+    g_cursorWhileMoving = Cursor::current();
+    if (g_whileMoving) g_whileMoving();
+  }
+  g_sleepWas(ms);
+}
+
+TEST_F(PatternEditorTest, AClickOnTheStatusWindowChecksTheStageFirst) {
+  load("Type Rect\nNumRows 1\nNumCols 3\nRowSpc 10\nColSpc 12.7\nRectOriginLoc UpperLeft\nOperation None\n"
+       "OriginX 0\nOriginY 0\n");
+  const struct Case {
+    bool homed;
+    const char* first;  // the first box the click shows, answered with Escape
+  } cases[] = {{false, " The stage has not been homed. "},
+               {true, " The pattern has not completed. \n Do you want to mark it completed ? "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.homed);
+    rig->configure();
+    if (c.homed) rig->home();
+    interrupt();
+    std::string text;
+    answer(&text, win::VK_ESCAPE);
+    clickStatusCell(sc_grid_pt(1, 0));
+    EXPECT_EQ(text, c.first);
+    EXPECT_EQ(ed->curState().posAryIndex, 2) << "the run can still be continued";
+    EXPECT_EQ(rig->log().find("Move "), std::string::npos) << "nothing moved";
+  }
+
+  ed->getPattern()->setPatternComplete();
+  Cursor* const before = Cursor::current();
+  g_cursorWhileMoving = nullptr;
+  g_sleepWas = inst_sleep_ms;
+  g_whileMoving = [this] { screen.press(win::VK_SPACE); };
+  inst_sleep_ms = sleep_seeing_the_cursor;
+  clickStatusCell(sc_grid_pt(1, 0));
+  inst_sleep_ms = g_sleepWas;
+  g_whileMoving = nullptr;
+  EXPECT_NE(rig->log().find("Move X " + std::to_string(std::lround(-0.5 * kCountsPerInch)) + "\n"), std::string::npos);
+  EXPECT_EQ(g_cursorWhileMoving, Cursor::waitCursor());
+  EXPECT_EQ(Cursor::current(), before);
+  EXPECT_EQ(EventQ::eventReady(), 0) << "the key pressed during the move is dropped";
 }
 
 // A numbered position (of all the positions or of the included ones) and a grid point of the

@@ -19,9 +19,9 @@
 #include "app/file_manager/file_manager.h"
 #include "app/pattern/sc_pat_map.h"
 #include "app/pattern/sc_pat_map_stat.h"
+#include "hardware/stage_control_mgr.h"
 #include "desktop/desktop.h"
 #include "model/cells/data_set.h"
-#include "toolkit/dialogs/dialog.h"
 #include "toolkit/choosers/file_dialog.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -139,10 +139,14 @@ void open_status_view(App* app) {
   if (!w) {
     w = SCPatMapStat::forPattern(d);
     w->setFileManager(app_access::fileManager(app));
+    w->checkStages = [app] {
+      rt::Object* sc = app_access::stage(app).controlMgr;
+      return sc && sc->isKindOf(SCMgr::staticClass()) ? app_asks::taken(static_cast<SCMgr*>(sc)->verifyActiveAndHomed())
+                                                       : std::string();
+    };
     w->gotoGridPt = [app](uint32_t pt) {
       std::string why = app_stand_in_goto_grid_pt(app, app_access::stage(app).controlMgr, pt);
       show_run_statuses(app);
-      if (!why.empty()) Dialog::confirmErrorSTR(Dialog::staticClass(), why.c_str());
       return why;
     };
   }

@@ -8,8 +8,10 @@
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "toolkit/controls/coop_layer.h"
+#include "toolkit/display/cursor.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/dialogs/print_panels.h"
+#include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/font.h"
 #include "toolkit/graphics/solid_color.h"
@@ -118,8 +120,17 @@ SCPatMapStat* SCPatMapStat::gotoPosition() {
   if (!mapLayer()->containsPt(p)) return this;
   const uint32_t pt = pixelToGridPt(mapLayer()->asRelative(p));
   if (pt == kNoGridPt || patternMapValAt(pt) == ' ' || !gotoGridPt) return this;
-  const std::string why = gotoGridPt(pt);
-  (void)why;  // the pattern side shows its own failures
+  // The stage is checked before the pattern is asked anything: a stage that cannot move would
+  // otherwise cost an interrupted run its continuation for nothing.
+  std::string why = checkStages ? checkStages() : std::string();
+  if (why.empty()) {
+    Cursor::push(Cursor::waitCursor());
+    why = gotoGridPt(pt);
+    Cursor::pop();
+    // What the user typed or clicked while the stage moved is not for the window it now shows.
+    EventQ::flush();
+  }
+  if (!why.empty()) Dialog::confirmErrorSTR(Dialog::staticClass(), why.c_str());
   return this;
 }
 

@@ -2,8 +2,8 @@
 // status of every position in its own colour ("I" white and "X" blue before a visit, "P" and "#"
 // green, "F" and the out-of-limits character red, "?" and "A" yellow). Every status the run
 // reports is kept, shown or not, so the window opened after a run shows them all. A click on a
-// position asks the gotoGridPt hook to move there; the statuses are kept in a status map file and
-// written as a listing.
+// position asks the checkStages hook, then the gotoGridPt hook to move there; the statuses are
+// kept in a status map file and written as a listing.
 #pragma once
 #include <cstdio>
 #include <functional>
@@ -38,7 +38,10 @@ class SCPatMapStat : public SCPatMap {
   int32_t anyDataToPrint() override { return 1; }
 
   char outOfLimits = 'O';
-  // Moves the stage to a grid point and performs the operation there: nil text or a message.
+  // The client's stage check before a move ("" when the stage is active and homed, else why not).
+  std::function<std::string()> checkStages;
+  // Moves the stage to a grid point and performs the operation there: "" or a message, which the
+  // window shows.
   std::function<std::string(uint32_t pt)> gotoGridPt;
 
   char getMapValAt(uint32_t pt) const override;

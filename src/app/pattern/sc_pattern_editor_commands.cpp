@@ -312,10 +312,10 @@ rt::CharString* SCPatternEditor::createPosStatusVw() {
   if (const std::string big = SCPatMap::tooLargeText(*curPattern()); !big.empty()) return text_object(big);
   posStatusVw_ = SCPatMapStat::forPattern(curPattern());
   posStatusVw_->setFileManager(fileManager_);
+  posStatusVw_->checkStages = [this] { return app_asks::taken(checkStages()); };
   posStatusVw_->gotoGridPt = [this](uint32_t pt) {
     std::string why = app_asks::taken(getPattern()->gotoGridPt(pt));
     if (posStatusVw_) showAll(posStatusVw_);
-    if (!why.empty()) Dialog::confirmErrorSTR(Dialog::staticClass(), why.c_str());
     return why;
   };
   posStatusVw_->addDependent(this);
