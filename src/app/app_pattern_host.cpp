@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -29,6 +30,7 @@
 #include "toolkit/layers/layer_group.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/events/event_queue.h"
+#include "toolkit/graphics/font.h"
 #include "units/no_value.h"
 #include "units/unit_functions.h"
 #include "results/unit_converters/un_cvtr.h"
@@ -669,6 +671,10 @@ int ask_user(const std::string& text, const std::string& first, bool no, const s
   if (!more.empty() && d->buttonGroup()) {
     extra = newDialogButton(more.c_str(), d);
     extra->useDelay(1);
+    // A long label widens its button; the standard height keeps the row even.
+    Font* f = extra->font();
+    const int32_t w = (f ? f->widthOf(more.c_str()) : int32_t(more.size()) * 8) + 10;
+    extra->extent(pt_make(std::max(w, int32_t(pt_x(extra->defaultExtent()))), 30));
     d->buttonGroup()->addFrontLayer(extra);
   }
   d->format();

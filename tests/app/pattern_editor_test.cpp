@@ -36,6 +36,7 @@
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/dialogs/msg_box.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/display/cursor.h"
@@ -751,6 +752,26 @@ TEST_F(PatternEditorTest, QuestionsWithUpToThreeButtons) {
     clickNow(third->center());
   });
   EXPECT_EQ(ed->userQueryFirstSecondThird(" Which ? ", " Column ", " Row ", " Both "), 3);
+  // The third button is as wide as its label and ten more, never narrower than its own default,
+  // and 30 high.
+  for (const char* label : {" Both ", " Both the rows and the columns "}) {
+    SCOPED_TRACE(label);
+    PT size = 0, standard = 0;
+    int32_t text = 0;
+    then([&] {
+      Dialog* d = layertest::shown_front<Dialog>();
+      ASSERT_NE(d, nullptr);
+      Layer* g = d->buttonGroup();
+      auto* third = static_cast<DialogButton*>(g->frontLayerAtIndex(g->frontLayerCount() - 1));
+      size = third->extent();
+      standard = third->defaultExtent();
+      text = third->font()->widthOf(label);
+      screen.press(win::VK_RETURN);
+    });
+    EXPECT_EQ(ed->userQueryFirstSecondThird(" Which ? ", " Column ", " Row ", label), 1);
+    EXPECT_EQ(pt_x(size), std::max(text + 10, int32_t(pt_x(standard))));
+    EXPECT_EQ(pt_y(size), 30);
+  }
   // The two-button form: " OK " alone unless a first text is given; its second button answers 2.
   EXPECT_EQ(ed->userQueryFirstSecond("", " Yes ", " No "), 0) << "no text, no dialog";
   std::string yes;
