@@ -1626,15 +1626,21 @@ TEST_F(WhiteLightDriver, OverrideFileThatIsNoSmallRegularFileIsRefusedAtOnce) {
     const std::string fda_txt = dir_ / (std::string("fda-") + std::to_string(&c - cases) + ".txt");
     ASSERT_TRUE(c.make(fda_txt));
     fda_set_override_file(fda_txt.c_str());
-    // A reader caught in the FIFO's open is let go after a while (a writer comes and goes, as
-    // often as it is caught), so that the case fails on its time instead of holding the program.
+    // A writer's open without blocking succeeds only while a reader has the FIFO open or waits
+    // in its open: each success is a reader caught there (and lets it go, so that the case fails
+    // instead of holding the program). A look that refuses the name opens nothing.
     std::atomic<bool> done{false};
+    std::atomic<int> caught{0};
+    struct stat made {};
+    const bool fifo = lstat(fda_txt.c_str(), &made) == 0 && S_ISFIFO(made.st_mode);
     std::thread release([&] {
-      for (int i = 0; !done; ++i) {
+      while (fifo && !done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (i < 300) continue;
         int fd = open(fda_txt.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) close(fd);
+        if (fd >= 0) {
+          ++caught;
+          close(fd);
+        }
       }
     });
     CapturePrintf log;
@@ -1643,7 +1649,10 @@ TEST_F(WhiteLightDriver, OverrideFileThatIsNoSmallRegularFileIsRefusedAtOnce) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     done = true;
     release.join();
-    EXPECT_LT(seconds, 1.0);
+    EXPECT_EQ(caught.load(), 0) << "the FIFO was opened";
+    // Only a guard against reading without end: a refusal takes milliseconds even on a loaded
+    // machine, the bound is for the device that reads zeros for ever.
+    EXPECT_LT(seconds, 30.0);
     EXPECT_TRUE(has(log.text(), "ProcessOverrideFile Error:  ERR_CANT_OPEN_FILE\nCannot open parm file \"" + fda_txt +
                                     "\": " + c.why + "\n"))
         << log.text();
