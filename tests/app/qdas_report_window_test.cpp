@@ -564,6 +564,13 @@ TEST_F(QDasWindow, AReportFileThatCannotBeWrittenIsToldInTheFileManagersWords) {
   EXPECT_EQ(app->errorNum(), -1);
   EXPECT_EQ(std::string(app->errorMessageSTR()),
             " Error logging report. \n Cannot open report log file \n \"" + path(".dfx") + "\" \n Name refers to a directory. ");
+  // A save answers the system's text alone: the file manager, which reports it, names the file
+  // and its directory itself.
+  ASSERT_EQ(mkdir((dir / "saved.dfx").c_str(), 0755), 0);
+  rt::Owned<rt::CharString> saved(rt::make<rt::CharString>((dir / "saved.dfq").c_str()));
+  rt::Owned<rt::CharString> said(window->saveReportTo(saved.get()));
+  ASSERT_TRUE(said);
+  EXPECT_STREQ(said->str(), " Name refers to a directory. ");
 }
 
 TEST_F(QDasWindow, TypeThreeSequencesRunInTheirOrderAndComplete) {

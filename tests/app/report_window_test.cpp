@@ -33,6 +33,7 @@
 #include "toolkit/modal_script.h"
 #include "toolkit/platform/gp_host.h"
 #include "toolkit/platform/gp_print.h"
+#include "toolkit/platform/gp_print_host.h"
 #include "views/item_configs.h"
 #include "views/params/bool_pc.h"
 #include "views/params/fname_pc.h"
@@ -620,4 +621,23 @@ TEST_F(ReportWindow, PrintingTakesTheLayoutTheUserSeesWhateverTheFileFormat) {
   EXPECT_EQ(app->errorNum(), -1);
   EXPECT_STREQ(app->errorMessageSTR(), " Error printing report: \n Print failed. ");
   userAbortFlag = 0;
+  // The default printer through the spooler, on a machine where it finds none (lp's exit status
+  // 1): the report was not printed, and the user hears of it, with or without the dialog.
+  PrintSettings noPrinter;
+  noPrinter.lp_program = "false";
+  GpCairoPrintHost spooler(noPrinter);
+  gp_setPrintHost(&spooler);
+  for (const bool withDialog : {false, true}) {
+    app->errorNum(0);
+    app->errorMessageSTR("");
+    if (withDialog) {
+      cfg->printReport();
+    } else {
+      cfg->printReportWithoutDialog();
+    }
+    EXPECT_EQ(app->errorNum(), -1) << withDialog;
+    EXPECT_STREQ(app->errorMessageSTR(), " Error printing report: \n Print failed. ") << withDialog;
+    userAbortFlag = 0;
+  }
+  gp_setPrintHost(&printHost);
 }

@@ -172,10 +172,11 @@ int gp_printText(const char* path, int use_dialog) {
     len += n;
   }
   std::fclose(f);
-  gp_printTextPages(main, dc, text);
+  // A report the spooler refused is not printed: the user hears of it as of any print failure.
+  const int printed = gp_printTextPages(main, dc, text);
   dm_free(text);
   DeleteDC(dc);
-  return 0;
+  return printed ? 0 : kPrintFailed;
 }
 
 int gp_printTextPages(HWND owner, HDC dc, const char* text) {
@@ -207,9 +208,9 @@ int gp_printTextPages(HWND owner, HDC dc, const char* text) {
     EndPage(dc);
     if (!*s) break;
   }
-  gp_endPrintJob(dc);
+  const int ended = gp_endPrintJob(dc);
   gp_windowHost()->setFocus(owner);
-  return 1;
+  return ended == 0;
 }
 
 int gp_printFile(const char* path, int delete_after, int, int use_dialog) {

@@ -24,6 +24,9 @@ int gp_startPrintJob(gdi::HDC dc, gdi::HWND owner, const char* doc_name);
 // Ends the job: 0, or kPrintFailed when the document could not be finished (no printer took it).
 int gp_endPrintJob(gdi::HDC dc);
 gdi::BOOL gp_printAbortProc(gdi::HDC dc, int code);
+// 0 when printed or the dialog was cancelled; kPrintCannotOpen, or kPrintFailed when no printer
+// could be had or the spooler took no document.
 int gp_printText(const char* path, int use_dialog);
+// 1 when the document was finished, 0 when it was not (no printer took it).
 int gp_printTextPages(gdi::HWND owner, gdi::HDC dc, const char* text);
 int gp_printFile(const char* path, int delete_after, int, int use_dialog);

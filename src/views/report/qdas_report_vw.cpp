@@ -517,14 +517,16 @@ rt::CharString* QDasReportVw::checkRequiredInfo() {
   return nullptr;
 }
 
-rt::CharString* QDasReportVw::writeFiles(const std::string& header, const std::string& values, int32_t format) {
+rt::CharString* QDasReportVw::writeFiles(const std::string& header, const std::string& values, int32_t format, FileUse use) {
+  auto notOpened = [use](const std::string& path, int err) {
+    const std::string said = report::file_error_text(err ? err : EIO);
+    return qv_text(use == FileUse::Log ? strprintf(report::kNoLog, path.c_str(), said.c_str()) : said);
+  };
   ReplacingFile head;
-  if (head.open(header.c_str()) != 0)
-    return qv_text(strprintf(report::kNoLog, header.c_str(), report::file_error_text(head.error() ? head.error() : EIO).c_str()));
+  if (head.open(header.c_str()) != 0) return notOpened(header, head.error());
   const bool split = header != values;
   ReplacingFile tail;
-  if (split && tail.open(values.c_str()) != 0)
-    return qv_text(strprintf(report::kNoLog, values.c_str(), report::file_error_text(tail.error() ? tail.error() : EIO).c_str()));
+  if (split && tail.open(values.c_str()) != 0) return notOpened(values, tail.error());
   rt::CharString* failure = nullptr;
   {
     CrLfStream h(head.file());
@@ -542,8 +544,8 @@ rt::CharString* QDasReportVw::writeFiles(const std::string& header, const std::s
   }
   // A refused or failed report leaves the files as they were.
   if (failure) return failure;
-  if (head.commit() != 0) return qv_text(strprintf(report::kNoLog, header.c_str(), report::file_error_text(head.error()).c_str()));
-  if (split && tail.commit() != 0) return qv_text(strprintf(report::kNoLog, values.c_str(), report::file_error_text(tail.error()).c_str()));
+  if (head.commit() != 0) return notOpened(header, head.error());
+  if (split && tail.commit() != 0) return notOpened(values, tail.error());
   return nullptr;
 }
 
@@ -571,7 +573,7 @@ ReportVw* QDasReportVw::logReport() {
   cfg->logDirnameAttrSTR(dir.c_str());
   cfg->logFilenameAttrSTR(name.c_str());
   ReportNotice notice(" Logging report ");
-  if ((failure = writeFiles(header, values, format))) return fail(failure);
+  if ((failure = writeFiles(header, values, format, FileUse::Log))) return fail(failure);
   notice.close(true);
   std::vector<char> command(cfg->postLogCmdSTR(), cfg->postLogCmdSTR() + std::strlen(cfg->postLogCmdSTR()) + 1);
   strtrim(command.data());
@@ -603,7 +605,7 @@ rt::CharString* QDasReportVw::saveReportTo(rt::CharString* path) {
   const bool split = cfg->splitDataFile() != 0;
   // A record of its own: the log's record keeps every value it logged.
   RecordSwap own(&record_, nullptr);
-  return writeFiles(base + (split ? ".dfd" : ".dfq"), base + (split ? ".dfx" : ".dfq"), cfg->reportFormatType());
+  return writeFiles(base + (split ? ".dfd" : ".dfq"), base + (split ? ".dfx" : ".dfq"), cfg->reportFormatType(), FileUse::Save);
 }
 
 ReportVw* QDasReportVw::printReport(int32_t useDialog) {

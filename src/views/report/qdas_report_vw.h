@@ -76,8 +76,11 @@ class QDasReportVw : public ReportVw {
   rt::CharString* studyChecks(int32_t format);
   // The part of a type 3 measurement.
   unsigned studyPart();
-  // Writes header and values into the files; nil or the failure.
-  rt::CharString* writeFiles(const std::string& header, const std::string& values, int32_t format);
+  // Writes header and values into the files; nil or the failure. A file that does not open is
+  // named in the failure when logging; a save answers the system's text alone, since the file
+  // manager that reports it names the file itself.
+  enum class FileUse { Log, Save };
+  rt::CharString* writeFiles(const std::string& header, const std::string& values, int32_t format, FileUse use);
   rt::CharString* readBack(const std::string& path, bool header);
   QDasReportVw* editReportFile(bool header);
   QDasReportVw* readReportFile(bool header);
