@@ -279,6 +279,12 @@ TEST_F(GpPrintTest, TextFilesPrintPageByPageWithAFooter) {
   EXPECT_EQ(printer.pages[1].back(), "300,800 tail");
 
   EXPECT_EQ(gp_printText("/nonexistent/file.txt", 1), ERR_INST_POWER);
+
+  // A listing that could not be printed answers the failure and is still deleted when asked.
+  std::string refused = write_text("line\n");
+  print_host.answer = GP_PRINT_DIALOG_ERROR;
+  EXPECT_EQ(gp_printFile(refused.c_str(), 1, 0, 1), kPrintFailed);
+  EXPECT_NE(access(refused.c_str(), F_OK), 0);
 }
 
 TEST_F(GpPrintTest, TextStopsBeforeTheEightyThousandthCharacter) {

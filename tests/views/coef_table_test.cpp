@@ -30,6 +30,7 @@
 #include "toolkit/layer_fixture.h"
 #include "toolkit/modal_script.h"
 #include "toolkit/platform/gp_palette.h"
+#include "toolkit/platform/gp_print_host.h"
 #include "platform/win/win_types.h"
 #include "views/coef_table_vw.h"
 #include "views/plot_fixture.h"
@@ -205,7 +206,13 @@ TEST_F(CoefTableWindow, ZernikeWindowWritesLogsAndSavesTheTableInWaves) {
   setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
   const int32_t background = gp_backgroundModeFlag;
   gp_backgroundModeFlag = 1;
+  // A printer that takes the job (a PDF file): a print that fails is told, so the case needs one.
+  PrintSettings settings;
+  settings.output_path = tmp / "printed.pdf";
+  GpCairoPrintHost host(settings);
+  gp_setPrintHost(&host);
   rt::CharString* printed = v->printDataToWithHeaderUseDialog(nullptr, 1, 0);
+  gp_setPrintHost(nullptr);
   gp_backgroundModeFlag = background;
   if (was) setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
   else unsetenv("XDG_RUNTIME_DIR");

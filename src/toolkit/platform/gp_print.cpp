@@ -213,8 +213,10 @@ int gp_printTextPages(HWND owner, HDC dc, const char* text) {
   return ended == 0;
 }
 
+// The listing's printing answers its error, so that a print that failed is told to the user as
+// the data print operations tell any error (a cancelled dialog is no error).
 int gp_printFile(const char* path, int delete_after, int, int use_dialog) {
-  gp_printText(path, use_dialog);
+  const int err = gp_printText(path, use_dialog);
   if (delete_after && path) std::remove(path);
-  return 0;
+  return err;
 }
