@@ -767,12 +767,35 @@ namespace {
 
 int g_written_buckets = -1;
 std::string g_written_path;
+// The mask the writer got: whether there was one, its bits, and whether each pixel (row by row
+// from the top, as the file stores it) shares a bit with them.
+bool g_written_mask = false;
+int g_written_mask_bits = -1;
+std::vector<bool> g_written_inside;
 int record_write(const char* path, const uint8_t*, const swliScanHeader* hdr, const fbmat* frames, const datamat* pfn,
-                 const shortmat* contrast, const mask*, const shortmat*) {
+                 const shortmat* contrast, const mask* msk, const shortmat*) {
   g_written_path = path;
   g_written_buckets = frames ? frames->n_buckets : -1;
+  g_written_mask = msk != nullptr;
+  g_written_inside.clear();
+  if (msk) {
+    g_written_mask_bits = msk->bits;
+    // Mask rows are stored bottom-up, each padded to 4 bytes.
+    const int stride = mask_padded_width(msk->window);
+    for (int y = 0; y < msk->window.height; ++y)
+      for (int x = 0; x < msk->window.width; ++x)
+        g_written_inside.push_back((msk->matrix[size_t(msk->window.height - 1 - y) * stride + x] & msk->bits) != 0);
+  }
   return hdr && pfn && contrast ? 0 : ERR_INVALID_PARAM;
 }
+
+// The recording writer installed for a test's scans, the program's own put back at the end.
+struct RecordedWrites {
+  const acVkWriteScanFileFn saved = ac_vk_write_scan_file;
+  RecordedWrites() { ac_vk_write_scan_file = record_write; }
+  ~RecordedWrites() { restore(); }
+  void restore() { ac_vk_write_scan_file = saved; }
+};
 
 struct Scan {
   ScanRig& rig;
@@ -825,8 +848,7 @@ TEST(RampScan, SavesTheScanData) {
   ScanRig rig;
   ASSERT_EQ(rig.result, 0);
   ASSERT_EQ(rig.use(1), 0);
-  const acVkWriteScanFileFn saved = ac_vk_write_scan_file;
-  ac_vk_write_scan_file = record_write;
+  RecordedWrites recorded;
   Scan s(rig);
   s.f.saveScanData = 1;
   CapturePrintf log;
@@ -842,10 +864,43 @@ TEST(RampScan, SavesTheScanData) {
   EXPECT_EQ(g_written_path, "again.swl");
   EXPECT_STREQ(ac_vk_globals().hdr.comment, "a comment");
   // Without a writer installed the failure is named and returned.
-  ac_vk_write_scan_file = saved;
+  recorded.restore();
   log.clear();
   EXPECT_EQ(ac_vk_save_scan_data("again.swl", nullptr, nullptr, nullptr, nullptr), ERR_NOT_IMPLEMENTED);
   EXPECT_NE(log.text().find("ac_swli_write_data_file failed: ERR_NOT_IMPLEMENTED\n"), std::string::npos);
+}
+
+// The kept scan's mask says which points the scan measured, in the form a reload applies it: a
+// pixel is inside when its byte shares a bit with the mask's bits. Points the out map left
+// without data are outside; a scan of every point keeps no mask at all.
+TEST(RampScan, TheKeptMaskHoldsExactlyTheMeasuredPoints) {
+  ScanRig rig;
+  ASSERT_EQ(rig.result, 0);
+  ASSERT_EQ(rig.use(1), 0);
+  const RecordedWrites recorded;
+  struct Case {
+    const char* name;
+    int cut;  // the columns left of this one are not measured
+  };
+  for (const Case c : {Case{"every point", 0}, Case{"the left quarter left out", kWindow.width / 4}}) {
+    SCOPED_TRACE(c.name);
+    Scan s(rig);
+    for (int y = 0; y < kWindow.height; ++y)
+      std::fill(s.out.matrix + size_t(y) * kWindow.width, s.out.matrix + size_t(y) * kWindow.width + c.cut,
+                0x7FFFFFF8);
+    s.f.keepScanData = 1;
+    CapturePrintf log;
+    ASSERT_EQ(s.run(kDiscrNorm), 0) << log.text();
+    ASSERT_EQ(ac_vk_save_scan_data("kept.swl", nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(g_written_mask, c.cut > 0);
+    if (!g_written_mask) continue;
+    EXPECT_NE(g_written_mask_bits, 0) << "a mask of bits 0 leaves every point outside";
+    ASSERT_EQ(g_written_inside.size(), size_t(kWindow.width) * kWindow.height);
+    int wrong = 0;
+    for (int y = 0; y < kWindow.height; ++y)
+      for (int x = 0; x < kWindow.width; ++x) wrong += g_written_inside[size_t(y) * kWindow.width + x] != (x >= c.cut);
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 // A worker that fell behind at normal priority on a second try runs below normal priority from

@@ -26,6 +26,7 @@
 #include "support/ocr_words.h"
 #include "support/program_on_display.h"
 #include "support/remote_reply.h"
+#include "support/script_cache.h"
 #include "test_data.h"
 
 namespace bundled_apps_x11_test {
@@ -94,16 +95,33 @@ std::vector<std::pair<uint32_t, int>> coloured_runs(const xvfb::Xwd& s, int y) {
   return runs;
 }
 
-class BundledApps : public xvfb::ProgramOnDisplayTest, public testing::WithParamInterface<Family> {
+// The program with remote control on, its scripts allowed the work folder's files.
+class ProgramWithRemote : public xvfb::ProgramOnDisplayTest {
+ protected:
+  void enableRemote() {
+    TempDir::write(dir_ / "cfg/trc_server.ini",
+                   "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
+                   "EndPoint=fam\nScriptDataDirs=" + (dir_ / "work") + "\n");
+  }
+  std::string remote(const std::string& script) {
+    return remote::runScript(TS_REMOTE_BIN, dir_ / "xdg", "fam", script);
+  }
+  // Waits for the application named on the command line to show its window (its blue title).
+  bool applicationShown(const char* app, xvfb::Xwd* shown) {
+    return wait_for([&] {
+      return log().find(std::string("Opening App ") + app) != std::string::npos && shot(shown) &&
+             shown->at(kAppX + 300, kAppY + 8) == 0x0000FF;
+    }) && settled(shown);
+  }
+};
+
+class BundledApps : public ProgramWithRemote, public testing::WithParamInterface<Family> {
  protected:
   static long changed(const xvfb::Xwd& a, const xvfb::Xwd& b) {
     long n = 0;
     for (int y = kPlotY; y < kPlotY + kPlotH; ++y)
       for (int x = kPlotX; x < kPlotX + kPlotW; ++x) n += a.at(x, y) != b.at(x, y);
     return n;
-  }
-  std::string remote(const std::string& script) {
-    return remote::runScript(TS_REMOTE_BIN, dir_ / "xdg", "fam", script);
   }
 
   void run(const Family& f) {
@@ -120,17 +138,11 @@ class BundledApps : public xvfb::ProgramOnDisplayTest, public testing::WithParam
     TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
     // The application comes from the command line alone.
     TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
-    TempDir::write(dir_ / "cfg/trc_server.ini",
-                   "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
-                   "EndPoint=fam\nScriptDataDirs=" + (dir_ / "work") + "\n");
+    enableRemote();
     ASSERT_EQ(system((std::string("cp ") + TS_BUNDLED_CFG + "/TiltedSphere.dat " + (dir_ / "work/")).c_str()), 0);
     start(TS_TESSARAY_BIN, {"+app", f.app});
     xvfb::Xwd before, after;
-    ASSERT_TRUE(wait_for([&] {
-      return log().find(std::string("Opening App ") + f.app) != std::string::npos && shot(&before) &&
-             before.at(kAppX + 300, kAppY + 8) == 0x0000FF;
-    })) << log();
-    ASSERT_TRUE(settled(&before));
+    ASSERT_TRUE(applicationShown(f.app, &before)) << log();
     if (f.measure) {
       ASSERT_EQ(xdotool({"mousemove", std::to_string(kButtonX), std::to_string(kMeasureY), "click", "1"}), 0);
       ASSERT_TRUE(wait_for([&] { return log().find(" Measure done. ") != std::string::npos; })) << log();
@@ -258,6 +270,131 @@ TEST_F(BundledLayout, TheGaugesButtonsFitTheirBox) {
   }
   const std::map<std::string, int> buttons = {{"MEASURE", 1}, {"Data", 1}, {"Gage", 1}, {"Pos", 2}, {"Offset", 1}};
   EXPECT_EQ(labels, buttons) << "the five buttons' words";
+  kill(pid_, SIGTERM);
+  ASSERT_NE(wait_exit(), -1);
+}
+
+
+// The bundled profiler's scans as its user keeps them (the program started with diagnostic
+// options on its command line, "+z"): MEASURE, the scan saved and loaded back by a client's
+// script, and the analysis's dumps of a run.
+class ProfilerScans : public ProgramWithRemote {
+ protected:
+  // The profiler's configuration, its application from its own list.
+  void startProfiler(const char* options) {
+    useConfiguration(std::string(TS_BUNDLED_CFG) + "/profiler");
+    if (HasFatalFailure()) return;
+    enableRemote();
+    start(TS_TESSARAY_BIN, {"+z", options});
+  }
+  static int count(const std::string& text, const std::string& line) {
+    int n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+  }
+  // A click on MEASURE, answered by the log's next " Measure done. ".
+  bool measure() {
+    const int before = count(log(), " Measure done. ");
+    return xdotool({"mousemove", std::to_string(kButtonX), std::to_string(kMeasureY), "click", "1"}) == 0 &&
+           wait_for([&] { return count(log(), " Measure done. ") > before; });
+  }
+  // The steps map's window: its plot, its colour scale and its results, below its title.
+  static long differing(const xvfb::Xwd& a, const xvfb::Xwd& b) {
+    long n = 0;
+    for (int y = kAppY + 34; y < kAppY + 440; ++y)
+      for (int x = kAppX + 204; x < kAppX + 940; ++x) n += a.at(x, y) != b.at(x, y);
+    return n;
+  }
+};
+
+// The scan of a Measure, kept ("+z 2", "Keep SWLI diagnostic data"), saved and loaded back: the
+// file's header is what the Part's layout puts where (read by numpy from the format's tables),
+// the reload's map is the live one point for point, and the screen shows the same steps map and
+// results after the reload as after the Measure.
+TEST_F(ProfilerScans, ASavedScanLoadsBackAsTheMapItWasMeasuredAs) {
+  startProfiler("2");
+  if (HasFatalFailure()) return;
+  xvfb::Xwd shown, live, reloaded;
+  ASSERT_TRUE(applicationShown("Profiler.app", &shown)) << log();
+  ASSERT_TRUE(measure()) << log();
+  ASSERT_TRUE(settled(&live));
+  const std::string work = dir_ / "work";
+  const remote::Reply saved = remote::parseReply(remote("savedata(getid(\"Steps Map\"), \"" + work + "/live.dat\")\n"
+                                                        "saveswli(\"" + work + "/step.swl\")\n"));
+  ASSERT_TRUE(saved.done) << log();
+  const std::string answer = remote("loadswli(\"" + work + "/step.swl\")\n"
+                                    "savedata(getid(\"Steps Map\"), \"" + work + "/reload.dat\")\n");
+  ASSERT_TRUE(remote::parseReply(answer).done) << answer << log();
+  const std::string text = log();
+  EXPECT_NE(text.find("SWLI Window(x=0,y=0,w=640,h=480) LR=14.800000 um\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Scan n_frames = "), std::string::npos) << text;
+  ASSERT_TRUE(wait_for([&] { return shot(&reloaded) && differing(live, reloaded) == 0; }))
+      << differing(live, reloaded) << " pixels of the steps map differ after the reload";
+
+  const ScriptAnswer numpy = run_python_cached(std::string(TS_TOOLS_DIR) + "/profiler_scan_reference.py",
+                                               {"reload", script_input(work + "/step.swl"),
+                                                script_input(work + "/live.dat"), script_input(work + "/reload.dat")});
+  ASSERT_EQ(numpy.status, 0) << numpy.text();
+  char magic[16] = "";
+  int format = 0, size = 0, x = -1, y = -1, w = 0, h = 0, qsize = 0, elem = 0, frames = 0, sign = 0;
+  double per_frame = 0, wavelength_nm = 0;
+  long inside = 0, live_points = 0, reload_points = 0, differ = -1;
+  ASSERT_EQ(std::sscanf(numpy.out.c_str(), "%15s %d %d %d %d %d %d %d %d %d %lf %d %lf mask %ld %ld %ld %ld", magic,
+                        &format, &size, &x, &y, &w, &h, &qsize, &elem, &frames, &per_frame, &sign, &wavelength_nm,
+                        &inside, &live_points, &reload_points, &differ),
+            17)
+      << numpy.text();
+  EXPECT_STREQ(magic, "0B5795A1");
+  EXPECT_EQ(format, 4);
+  EXPECT_EQ(size, 2000);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  EXPECT_EQ(qsize, 64) << "the discriminator's queue";
+  EXPECT_EQ(elem, 2) << "12-bit frames";
+  EXPECT_GT(frames, qsize) << "the whole scan's frames";
+  EXPECT_EQ(per_frame, 0.25);
+  EXPECT_EQ(std::abs(sign), 1);
+  EXPECT_NEAR(wavelength_nm, figure(read(std::string(TS_BUNDLED_CFG) + "/profiler/DuVud.ini"), "wl_mean") * 1e9,
+              1e-3);
+  // Every point of the window was measured: no mask, or one that keeps every point.
+  if (inside >= 0) {
+    EXPECT_EQ(inside, 640 * 480) << "the mask leaves measured points out";
+  }
+  EXPECT_GT(live_points, 640 * 480 / 2);
+  EXPECT_EQ(reload_points, live_points);
+  EXPECT_EQ(differ, 0);
+  kill(pid_, SIGTERM);
+  ASSERT_NE(wait_exit(), -1);
+}
+
+// "fda.txt" in the working directory changes the analysis ("fdatype none": the heights of the
+// peak frames), and with "+z 0x20" ("FDA save diag files to fda_diag") the run's dumps lie in
+// "fda_diag" below the working directory: the output map there is each pixel's peak frame
+// (from the dump beside it) times the phase counts of a frame step, 32768 counts a fringe
+// ("Phase Res" 1) times the profiler's quarter fringe a frame.
+TEST_F(ProfilerScans, TheOverrideFileSetsTheAnalysisAndItsDumpsLieInTheWorkingDirectory) {
+  TempDir::write(dir_ / "work/fda.txt", "# the peak frames alone\nfdatype none\n");
+  startProfiler("0x20");
+  if (HasFatalFailure()) return;
+  xvfb::Xwd shown;
+  ASSERT_TRUE(applicationShown("Profiler.app", &shown)) << log();
+  ASSERT_TRUE(measure()) << log();
+  const std::string text = log();
+  EXPECT_NE(text.find("opened fda.txt file\nProcessing fda.txt file\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("fdaType=-2 AC_FDA_RES_NONE\n"), std::string::npos) << text;
+  const std::string diag = dir_ / "work/fda_diag";
+  for (const char* dump : {"fda_input.dat", "PEAK.dat", "contrast.dat", "fda_out.dat"}) {
+    EXPECT_TRUE(std::ifstream(diag + "/" + dump).good()) << dump << " is not in " << diag;
+  }
+  const ScriptAnswer numpy = run_python_cached(std::string(TS_TOOLS_DIR) + "/profiler_scan_reference.py",
+                                               {"peak", script_input(diag), std::to_string(32768 * 0.25)});
+  ASSERT_EQ(numpy.status, 0) << numpy.text();
+  long valid = 0, wrong = -1;
+  ASSERT_EQ(std::sscanf(numpy.out.c_str(), "%ld %ld", &valid, &wrong), 2) << numpy.text();
+  EXPECT_GT(valid, 640 * 480 / 2);
+  EXPECT_EQ(wrong, 0);
   kill(pid_, SIGTERM);
   ASSERT_NE(wait_exit(), -1);
 }

@@ -6,7 +6,6 @@
 #include "analysis/white_light/fda_parms.h"
 #include "analysis/white_light/swl_file.h"
 #include "core/errors.h"
-#include "core/fs/config_dirs.h"
 #include "core/fs/dir_util.h"
 #include "core/hooks.h"
 #include "core/map/matrix_copy.h"
@@ -20,7 +19,9 @@ int32_t gTracePixel = -1;
 int32_t mathcad_save = 0;
 
 namespace {
-// Unset: "fda_diag" below the log directory, found on first use.
+// "./fda_diag": below the working directory the program works in, beside the scan files and
+// the pixel statistics a run with diagnostics writes there too.
+constexpr const char* kDefaultDiagDir = "./fda_diag";
 bool g_dir_set = false;
 std::string g_dir;
 
@@ -56,12 +57,7 @@ const char* fda_type_name(int32_t type) {
 }
 
 const char* fda_diag_dir() {
-  if (!g_dir_set) {
-    const char* log = tb_get_log_dir();
-    g_dir = log ? std::string(log) + "/fda_diag" : std::string("fda_diag");
-    g_dir_set = true;
-  }
-  return g_dir.c_str();
+  return g_dir_set ? g_dir.c_str() : kDefaultDiagDir;
 }
 
 std::string fda_diag_file(const char* name) {

@@ -171,8 +171,9 @@ extern int32_t gTracePixel;
 // Switches on the text-matrix dumps.
 extern int32_t mathcad_save;
 
-// The directory of the dumps: "fda_diag" below the log directory unless set (an empty text puts
-// them in the working directory). The text is kept until the next set.
+// The directory of the dumps: "./fda_diag", below the working directory, unless set (an empty
+// text puts them in the working directory itself; none goes back to "./fda_diag"). The text is
+// kept until the next set.
 const char* fda_diag_dir();
 void fda_set_diag_dir(const char* dir);
 // The path of a dump named `name`, the directory created when missing (a failure is logged).

@@ -463,6 +463,9 @@ int ac_vk_measure(sysInfo* si, datamat* out, void*, int discr_mode, int keep_ref
     h.num_disper = fda->numDisper;
     e = dm_resize_mask(&G.msk, &w, 1);
     if (!e) {
+      // The byte 1 marks a pixel inside: the file carries it as the mask's bits, and a reload
+      // keeps only the values whose mask byte shares a bit with it.
+      G.msk.bits = 1;
       std::memset(G.msk.matrix, 1, size_t(mask_padded_width(w)) * size_t(w.height));
       (void)mt_clear_mask_where_invalid(out, &G.msk);
       uint8_t full = 0;
