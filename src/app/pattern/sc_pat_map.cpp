@@ -99,6 +99,7 @@ SCPatMap* SCPatMap::initialize() {
 }
 
 void SCPatMap::terminate() {
+  follow(nullptr);
   for (Layer* l : {static_cast<Layer*>(hScrollBar_), static_cast<Layer*>(vScrollBar_), static_cast<Layer*>(rowLabelLayer_),
                    static_cast<Layer*>(colLabelLayer_)})
     if (l && !l->backLayer()) l->free();
@@ -112,6 +113,21 @@ void SCPatMap::terminate() {
 SCPatMap* SCPatMap::setPattern(ScPatternDesc* pattern) {
   pattern_ = pattern;
   return pattern ? resetAll() : this;
+}
+
+SCPatMap* SCPatMap::follow(rt::Object* pattern) {
+  if (followed_ == pattern) return this;
+  if (followed_) followed_->removeDependent(this);
+  followed_ = pattern;
+  if (pattern) pattern->addDependent(this);
+  return this;
+}
+
+void SCPatMap::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  StdLayer2::updateBecause(sender, aspect);
+  if (!sender || sender != followed_) return;
+  if (aspect == rt::Sel(rt::sel<"setNumRowsOrCircles:numColsOrRadials:">) || aspect == rt::Sel(rt::sel<"changeRectOriginLoc">))
+    resetAll();
 }
 
 SCPatMap* SCPatMap::resetAll() {
