@@ -363,6 +363,12 @@ TEST_F(PatternRunMapsOnX, TheOpenMapsFollowTheGridsEdits) {
   const xvfb::Xwd moved = shot();
   for (uint32_t row = 0; row < 4; ++row)
     EXPECT_EQ(rowOf(moved, statMap, row, 3), (V{"white", "white", "white"})) << "status map row " << row;
+
+  // Closed windows are gone and hear nothing more of the pattern.
+  ed->deletePosEditor();
+  ed->deletePosStatusVw();
+  static_cast<NumEdit*>(ed->item(E::kRowsOrCircs)->value())->assignSTR("3");
+  EXPECT_EQ(ed->curPattern()->numRowsOrCircles, 3u);
 }
 
 // The list's keys as the X server delivers them: Enter opens the row's editor, Shift+Enter

@@ -99,7 +99,6 @@ SCPatMap* SCPatMap::initialize() {
 }
 
 void SCPatMap::terminate() {
-  follow(nullptr);
   for (Layer* l : {static_cast<Layer*>(hScrollBar_), static_cast<Layer*>(vScrollBar_), static_cast<Layer*>(rowLabelLayer_),
                    static_cast<Layer*>(colLabelLayer_)})
     if (l && !l->backLayer()) l->free();
