@@ -26,6 +26,7 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/coop_layer.h"
 #include "toolkit/controls/label_value.h"
+#include "toolkit/controls/num_edit.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_fixture.h"
@@ -327,6 +328,47 @@ TEST_F(PatternRunMapsOnX, ARunsStatusesGoToTheirCellsFromALowerCorner) {
   const xvfb::Xwd s = shot();
   EXPECT_EQ(rowOf(s, statMap, 0, 3), (V{"green", "blue", "green"}));
   EXPECT_EQ(rowOf(s, statMap, 1, 3), (V{"green", "green", "green"}));
+}
+
+// The user's edits of the grid reach both open map windows: more rows typed into "Num Rows:" give
+// a new grid of included positions (green in the position map, white "I" in the status map, where
+// the excluded row was blue), and a new origin location rebuilds the status map, whose run results
+// give way to "I" again.
+TEST_F(PatternRunMapsOnX, TheOpenMapsFollowTheGridsEdits) {
+  if (!started_) return;
+  load("Type Rect\nNumRows 2\nNumCols 3\nRowSpc 1\nColSpc 1\nRectOriginLoc UpperLeft\nOperation None\n"
+       "OriginX 0\nOriginY 0\nBeginMap\n111\n000\nEndMap\n");
+  openMaps();
+  SCPatMap* posMap = ed->getPosEditor();
+  SCPatMap* statMap = ed->getPosStatusVw();
+  rt::CharString* why = ed->runPattern();
+  EXPECT_EQ(why, nullptr) << why->str();
+  using V = std::vector<std::string>;
+  const xvfb::Xwd ran = shot();
+  EXPECT_EQ(rowOf(ran, statMap, 0, 3), (V{"green", "green", "green"})) << "the run's \"#\"";
+  EXPECT_EQ(rowOf(ran, posMap, 1, 3), (V{"blue", "blue", "blue"})) << "the excluded row";
+
+  static_cast<NumEdit*>(ed->item(E::kRowsOrCircs)->value())->assignSTR("4");
+  ASSERT_EQ(ed->curPattern()->numRowsOrCircles, 4u);
+  const xvfb::Xwd more = shot();
+  for (uint32_t row : {1u, 2u, 3u}) {
+    EXPECT_EQ(rowOf(more, posMap, row, 3), (V{"green", "green", "green"})) << "position map row " << row;
+    EXPECT_EQ(rowOf(more, statMap, row, 3), (V{"white", "white", "white"})) << "status map row " << row;
+  }
+
+  ed->runPattern();
+  EXPECT_EQ(rowOf(shot(), statMap, 3, 3), (V{"green", "green", "green"}));
+  ed->changeRectOriginLoc();
+  ASSERT_EQ(ed->curPattern()->rectOriginLoc, SC_PAT_LOWER_LEFT);
+  const xvfb::Xwd moved = shot();
+  for (uint32_t row = 0; row < 4; ++row)
+    EXPECT_EQ(rowOf(moved, statMap, row, 3), (V{"white", "white", "white"})) << "status map row " << row;
+
+  // Closed windows are gone and hear nothing more of the pattern.
+  ed->deletePosEditor();
+  ed->deletePosStatusVw();
+  static_cast<NumEdit*>(ed->item(E::kRowsOrCircs)->value())->assignSTR("3");
+  EXPECT_EQ(ed->curPattern()->numRowsOrCircles, 3u);
 }
 
 // The list's keys as the X server delivers them: Enter opens the row's editor, Shift+Enter

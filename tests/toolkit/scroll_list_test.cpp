@@ -520,6 +520,42 @@ TEST_F(ScrollListTest, TheContextMenuActsOnTheSelection) {
   EXPECT_EQ(g_asked.size(), 2u) << "nothing to delete: no question";
 }
 
+// The right button pressed on the list's empty area below its items, delivered as the program
+// delivers events (from the root down to the front-most layer under the pointer), opens the list's
+// menu: the item area leaves that button to its list. The list fills the screen's far corner, so
+// that the menu moves to fit there and the press falls on "Delete All", which the release chooses.
+TEST_F(ScrollListTest, TheRightButtonOnTheEmptyAreaOpensTheListsMenu) {
+  Quad* area = popup_display_area();
+  root->originExtent(area->origin(), area->extent());
+  ScrollList* l = list(10);
+  rt::OrdCltn* m = model(3);
+  l->setList(m);
+  const int T = l->itemArea()->top() - l->top();
+  l->erase();
+  l->originExtent(pt_make(int16_t(area->right() + 1 - 300), int16_t(area->bottom() + 1 - 300 - T)), pt_make(300, int16_t(T + 300)));
+  l->show();
+  // Rows of the menu: the title, then Activate, Deactivate, Delete, Delete All.
+  Menu* menu = l->defaultMenu();
+  auto* p = static_cast<PopUpMenu*>(PersisMenu::createInterfaceForButton(PopUpMenu::staticClass(), menu, 2));
+  Layer* row = p->frontLayerAtIndex(4);
+  const PT at = pt_make(int16_t(area->right() + 1 - p->outsideWidth() + row->outsideLeft() + row->outsideWidth() / 2 - p->outsideLeft()),
+                        int16_t(area->bottom() + 1 - p->outsideHeight() + row->outsideTop() + row->outsideHeight() / 2 - p->outsideTop()));
+  p->free();
+  menu->free();
+  const Layer* items = l->itemArea();
+  ASSERT_TRUE(pt_x(at) > items->left() && pt_x(at) < items->right() && pt_y(at) < items->bottom()) << "inside the item area";
+  ASSERT_GT(pt_y(at), l->firstTop() + l->contentsHeight()) << "below the items";
+  g_answer = 1;
+  pressAt(at, present::kButtonRight);
+  screen.advance(10);
+  screen.button(present::kButtonRight, false);
+  root->processEvent();
+  EventQ::flush();
+  ASSERT_EQ(g_asked.size(), 1u) << "the menu's Delete All asks";
+  EXPECT_EQ(g_asked[0], " Are you sure you want to delete \n all the entries in the list ? ");
+  EXPECT_EQ(m->size(), 0u);
+}
+
 // Scrolling counts from where the items are, also after the list itself was moved.
 TEST_F(ScrollListTest, ScrollsFromTheItemsPlaceAfterAMove) {
   ScrollList* l = list(10);

@@ -114,6 +114,21 @@ SCPatMap* SCPatMap::setPattern(ScPatternDesc* pattern) {
   return pattern ? resetAll() : this;
 }
 
+SCPatMap* SCPatMap::follow(rt::Object* pattern) {
+  if (followed_ == pattern) return this;
+  if (followed_) followed_->removeDependent(this);
+  followed_ = pattern;
+  if (pattern) pattern->addDependent(this);
+  return this;
+}
+
+void SCPatMap::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  StdLayer2::updateBecause(sender, aspect);
+  if (!sender || sender != followed_) return;
+  if (aspect == rt::Sel(rt::sel<"setNumRowsOrCircles:numColsOrRadials:">) || aspect == rt::Sel(rt::sel<"changeRectOriginLoc">))
+    resetAll();
+}
+
 SCPatMap* SCPatMap::resetAll() {
   if (!pattern_) return this;
   const ScPatternDesc& d = *pattern_;

@@ -15,6 +15,7 @@
 
 #include "desktop/window_frame.h"
 #include "instrument/motion/pattern_layout.h"
+#include "runtime/owners.h"
 
 class CoopLayer;
 class Font;
@@ -51,6 +52,11 @@ class SCPatMap : public StdLayer2 {
 
   // Binds the window to a pattern (not owned) and rebuilds it.
   SCPatMap* setPattern(ScPatternDesc* pattern);
+  // The pattern object that owns the bound description: the window hears its new sizes and
+  // origin locations and rebuilds itself, so that an open map never shows a grid the pattern no
+  // longer has. None: the window leaves the pattern it followed.
+  SCPatMap* follow(rt::Object* pattern);
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   SCPatMap* resetAll();
   SCPatMap* setViews();
   std::function<bool()> okToChange;                 // asked before every change; none: yes
@@ -138,6 +144,7 @@ class SCPatMap : public StdLayer2 {
   int32_t colOffset_ = 0, rowOffset_ = 0, maxRowOffset_ = 0, maxColOffset_ = 0, originLoc_ = 0;
 
  private:
+  rt::Watch<rt::Object> followed_;
   int32_t shownRows() const { return rows_ < kShownRows ? rows_ : kShownRows; }
   int32_t shownCols() const { return cols_ < kShownCols ? cols_ : kShownCols; }
   void colRange(int32_t* lo, int32_t* hi) const;

@@ -296,6 +296,7 @@ rt::CharString* SCPatternEditor::createPosEditor() {
   if (posEditor_) return nullptr;
   if (const std::string big = SCPatMap::tooLargeText(*curPattern()); !big.empty()) return text_object(big);
   posEditor_ = SCPatMap::forPattern(curPattern());
+  posEditor_->follow(getPattern());
   posEditor_->setFileManager(fileManager_);
   posEditor_->okToChange = [this] { return isOkToChange() != 0; };
   posEditor_->changedHook = [this] {
@@ -311,6 +312,7 @@ rt::CharString* SCPatternEditor::createPosStatusVw() {
   if (posStatusVw_) return nullptr;
   if (const std::string big = SCPatMap::tooLargeText(*curPattern()); !big.empty()) return text_object(big);
   posStatusVw_ = SCPatMapStat::forPattern(curPattern());
+  posStatusVw_->follow(getPattern());
   posStatusVw_->setFileManager(fileManager_);
   posStatusVw_->checkStages = [this] { return app_asks::taken(checkStages()); };
   posStatusVw_->gotoGridPt = [this](uint32_t pt) {

@@ -18,13 +18,15 @@
 #include "toolkit/echoes/rubber_line.h"
 #include "toolkit/events/timer.h"
 
-// The item area: tells its list when the drag machinery takes an item out of it.
+// The item area: tells its list when the drag machinery takes an item out of it, and leaves the
+// right button pressed beside the items to its list, whose menu that press opens.
 class ScrollListArea : public OpaqueLayer {
   TS_OBJECT(ScrollListArea)
  public:
   ScrollListArea() = default;
   explicit ScrollListArea(rt::ArchiveInit a) : OpaqueLayer(a) {}
   ScrollList* list = nullptr;
+  int rightButtonDown() override { return list ? 0 : OpaqueLayer::rightButtonDown(); }
   Layer* removedLayerAt(Layer* l, PT) override {
     if (list && l && l->is<DropItem>()) list->itemDraggedOut(static_cast<DropItem*>(l));
     return this;
