@@ -371,6 +371,38 @@ TEST_F(PatternRunMapsOnX, TheOpenMapsFollowTheGridsEdits) {
   EXPECT_EQ(ed->curPattern()->numRowsOrCircles, 3u);
 }
 
+// A free pattern's maps hear the positions its list adds: one more on the same map row is
+// counted and drawn, and the run's statuses start again at "I"; positions past the row's ten
+// need a second row, which rebuilds both maps.
+TEST_F(PatternRunMapsOnX, TheOpenMapsFollowTheFreePositionsAdded) {
+  if (!started_) return;
+  load("Type FreeRect\nOperation None\nBeginCoords\n1, 2\n3, 4\nEndCoords\n");
+  openMaps();
+  SCPatMap* posMap = ed->getPosEditor();
+  SCPatMap* statMap = ed->getPosStatusVw();
+  rt::CharString* why = ed->runPattern();
+  EXPECT_EQ(why, nullptr) << why->str();
+  using V = std::vector<std::string>;
+  const xvfb::Xwd ran = shot();
+  const std::string none = rowOf(ran, posMap, 0, 3)[2];
+  EXPECT_NE(none, "green") << "no third position yet";
+  EXPECT_EQ(rowOf(ran, statMap, 0, 3), (V{"green", "green", none})) << "the run's \"#\"";
+
+  SCPosList* list = ed->getPosLister();
+  const double x = 5, y = 6;
+  list->addPositionCoords(&x, &y, 1, 19, 1);
+  const xvfb::Xwd three = shot();
+  EXPECT_EQ(rowOf(three, posMap, 0, 3), (V{"green", "green", "green"}));
+  EXPECT_EQ(rowOf(three, statMap, 0, 3), (V{"white", "white", "white"}));
+
+  const double xs[] = {7, 8, 9, 10, 11, 12, 13, 14, 15}, ys[] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+  list->addPositionCoords(xs, ys, 9, 19, 1);
+  ASSERT_EQ(ed->curPattern()->map.size(), 2u);
+  const xvfb::Xwd twelve = shot();
+  EXPECT_EQ(rowOf(twelve, posMap, 1, 3), (V{"green", "green", none}));
+  EXPECT_EQ(rowOf(twelve, statMap, 1, 3), (V{"white", "white", none}));
+}
+
 // The list's keys as the X server delivers them: Enter opens the row's editor, Shift+Enter
 // captures the stage into the row, Shift with the left Control and Enter moves the stage to it,
 // Escape clears it.

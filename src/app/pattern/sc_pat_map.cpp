@@ -127,6 +127,13 @@ void SCPatMap::updateBecause(rt::Object* sender, rt::Sel aspect) {
   if (!sender || sender != followed_) return;
   if (aspect == rt::Sel(rt::sel<"setNumRowsOrCircles:numColsOrRadials:">) || aspect == rt::Sel(rt::sel<"changeRectOriginLoc">))
     resetAll();
+  else if (aspect == rt::Sel(rt::sel<"addedOrDeletedPositions">) || aspect == rt::Sel(rt::sel<"reordered">))
+    positionsChanged();
+}
+
+void SCPatMap::positionsChanged() {
+  if (pattern_) numPositions_ = int32_t(sc_pat_num_positions(*pattern_));
+  writeMap();
 }
 
 SCPatMap* SCPatMap::resetAll() {

@@ -131,6 +131,9 @@ class SCPatMap : public StdLayer2 {
  protected:
   // Takes the map the window shows once the sizes are known.
   virtual void makeMap() {}
+  // A free pattern's positions were added, deleted or reordered on a map of the same size: the
+  // count is read again and the grid drawn where it is.
+  virtual void positionsChanged();
   virtual void writeMapValAtPoint(char val, PT at);
   // Whether the cell holds a position.
   bool holdsPosition(uint32_t pt) const;

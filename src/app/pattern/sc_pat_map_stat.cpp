@@ -66,6 +66,11 @@ SCPatMapStat* SCPatMapStat::reset() {
   return this;
 }
 
+void SCPatMapStat::positionsChanged() {
+  SCPatMap::positionsChanged();
+  reset();
+}
+
 char SCPatMapStat::getMapValAt(uint32_t pt) const {
   if (!holdsPosition(pt)) return ' ';
   const uint32_t c = sc_grid_col(pt), r = sc_grid_row(pt);

@@ -52,6 +52,12 @@ class SCPatMapStat : public SCPatMap {
   // Every status back to "I" and "X" from the pattern's map.
   SCPatMapStat* copyMap();
   SCPatMapStat* reset();
+
+ protected:
+  // The statuses belong to the positions as they were: all start again at "I" and "X".
+  void positionsChanged() override;
+
+ public:
   const std::vector<std::string>& localMap() const { return localMap_; }
   SCPatMapStat* gotoPosition();
 

@@ -322,11 +322,18 @@ void SCPosList::readMapValues() {
 
 SCPosList* SCPosList::writePattern() {
   if (!pattern_) return this;
+  const size_t before = pattern_->positions.size();
   pattern_->positions.clear();
   for (uint32_t k = 0; k < rows_->size(); ++k) pattern_->positions.push_back(row(k)->position());
   const uint32_t n = uint32_t(pattern_->positions.size());
   const uint32_t mapRows = std::max<uint32_t>(1, (n + kScPatFreeCols - 1) / kScPatFreeCols);
-  if (!sc_pat_set_size(*pattern_, mapRows, kScPatFreeCols)) sc_pat_reset_map_values(*pattern_);
+  const bool resized = sc_pat_set_size(*pattern_, mapRows, kScPatFreeCols);
+  if (!resized) sc_pat_reset_map_values(*pattern_);
+  // The pattern tells its map windows: a new number of map rows rebuilds them, the same number
+  // has them count the positions again.
+  SCPattern* p = editor_ ? editor_->getPattern() : nullptr;
+  if (n != before && p && &p->desc() == pattern_)
+    p->changed(resized ? rt::Sel(rt::sel<"setNumRowsOrCircles:numColsOrRadials:">) : rt::Sel(rt::sel<"addedOrDeletedPositions">));
   return this;
 }
 
