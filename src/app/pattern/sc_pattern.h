@@ -147,6 +147,10 @@ class SCPattern : public rt::Object {
   SCPattern* changePatternPrompt() { return step(desc().prompt, 4); }
   SCPattern* changePatternFailureAction() { return step(desc().failureAction, 3); }
   SCPattern* resetMapValues();
+  // Names of the notices a free pattern sends its map windows when its positions change; as
+  // operations they do nothing.
+  SCPattern* addedOrDeletedPositions() { return nullptr; }
+  SCPattern* reordered() { return nullptr; }
   SCPattern* setDefaultValues();
   rt::CharString* validateDescription();
 
