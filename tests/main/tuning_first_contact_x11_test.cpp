@@ -75,21 +75,29 @@ class TuningFirstContact : public xvfb::ProgramOnDisplayTest {
   void click(int x, int y) {
     ASSERT_EQ(xdotool({"mousemove", std::to_string(kAppX + x), std::to_string(kAppY + y), "click", "1"}), 0);
   }
+  // Started on the configuration, until the application's window has opened and drawn.
+  void startAndOpen(std::vector<std::string> args, const std::string& app) {
+    xvfb::Xwd s;
+    start(TS_TESSARAY_BIN, std::move(args));
+    ASSERT_TRUE(wait_for([&] { return shot(&s) && s.at(kAppX + 300, kAppY + 8) == 0x0000FF; },
+                         std::chrono::seconds(180)))
+        << log();
+    ASSERT_TRUE(wait_for([&] { return log().find("Opening App " + app) != std::string::npos; })) << log();
+    sleep(1);  // the window's first drawing
+  }
+  // A click on "MEASURE", until the Measure is done or an error box stands on the screen.
+  void measureByItsButton() {
+    click(kMeasureX, kMeasureY);
+    ASSERT_TRUE(wait_for([&] { return log().find(" Measure done. ") != std::string::npos || shown(kErrorTitle) > 1000; },
+                         std::chrono::seconds(180)))
+        << log();
+    ASSERT_LT(shown(kErrorTitle), 1000) << "no error box\n" << log();
+  }
 };
 
 TEST_F(TuningFirstContact, TheTwoSurfaceApplicationMeasuresByItsButtonAlone) {
-  xvfb::Xwd s;
-  start(TS_TESSARAY_BIN, {});
-  ASSERT_TRUE(wait_for([&] { return shot(&s) && s.at(kAppX + 300, kAppY + 8) == 0x0000FF; },
-                       std::chrono::seconds(180)))
-      << log();
-  ASSERT_TRUE(wait_for([&] { return log().find("Opening App TwoSurface.app") != std::string::npos; })) << log();
-  sleep(1);  // the window's first drawing
-  click(kMeasureX, kMeasureY);
-  ASSERT_TRUE(wait_for([&] { return log().find(" Measure done. ") != std::string::npos || shown(kErrorTitle) > 1000; },
-                       std::chrono::seconds(180)))
-      << log();
-  ASSERT_LT(shown(kErrorTitle), 1000) << "no error box\n" << log();
+  ASSERT_NO_FATAL_FAILURE(startAndOpen({}, "TwoSurface.app"));
+  ASSERT_NO_FATAL_FAILURE(measureByItsButton());
 
   // What the screen says: the message line, and the PV item's value.
   std::string message, all;
@@ -149,13 +157,7 @@ TEST_F(TuningFirstContact, TheTwoSurfaceApplicationMeasuresByItsButtonAlone) {
 // is not the one the application measures.
 TEST_F(TuningFirstContact, TheWindowApplicationOnTheWrongCavitySaysWhyInFullView) {
   TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
-  start(TS_TESSARAY_BIN, {"+app", "Window.app"});
-  xvfb::Xwd s;
-  ASSERT_TRUE(wait_for([&] { return shot(&s) && s.at(kAppX + 300, kAppY + 8) == 0x0000FF; },
-                       std::chrono::seconds(180)))
-      << log();
-  ASSERT_TRUE(wait_for([&] { return log().find("Opening App Window.app") != std::string::npos; })) << log();
-  sleep(1);
+  ASSERT_NO_FATAL_FAILURE(startAndOpen({"+app", "Window.app"}, "Window.app"));
   click(kMeasureX, kMeasureY);
   std::string message;
   ASSERT_TRUE(wait_for(
@@ -176,6 +178,20 @@ TEST_F(TuningFirstContact, TheWindowApplicationOnTheWrongCavitySaysWhyInFullView
   // (The reader takes a full stop after a word now and then for nothing.)
   EXPECT_NE(message.find("The cavity does not match Cavity Setup Type"), std::string::npos) << message;
   EXPECT_NE(message.find("Check the part"), std::string::npos) << message;
+  kill(pid_, SIGTERM);
+  EXPECT_NE(wait_exit(), -1);
+}
+
+// The plate's configuration as its user starts it: its list loads the homogeneity application,
+// whose cavity is not chosen yet, beside the window's application it opens. A scan plan that
+// cannot be worked out yet is no error to report: the log says none, and the window's MEASURE
+// measures the plate.
+TEST_F(TuningFirstContact, ThePlatesApplicationsOpenWithoutAnErrorAndMeasure) {
+  useConfiguration(std::string(TS_BUNDLED_CFG) + "/kvl_plate");
+  ASSERT_NO_FATAL_FAILURE(startAndOpen({}, "Window.app"));
+  EXPECT_NE(log().find("Loading App Homogeneity.app"), std::string::npos) << log();
+  ASSERT_NO_FATAL_FAILURE(measureByItsButton());
+  EXPECT_EQ(log().find("Internal error"), std::string::npos) << log();
   kill(pid_, SIGTERM);
   EXPECT_NE(wait_exit(), -1);
 }

@@ -192,34 +192,44 @@ int32_t kvl_scan_input(KVLApp* app, acqParms* ap, ftpsi_geom::scanInput& in) {
 
 }  // namespace
 
-int32_t KVLApp::getWmScanSettingsNBucketsTuneRange(void*, void* nBuckets, void* tuneRange) {
-  // The application's acquisition record when it holds one, else one of the cells' settings.
+namespace {
+
+// The scan the application's settings ask for, before the instrument's limits are applied to it:
+// the application's acquisition record when it holds one, else one of the cells' settings.
+// Answers a message number or 0.
+int32_t requested_scan(KVLApp* app, int32_t* n, double* range) {
   acqParms rec{};
-  const auto* ap = static_cast<acqParms*>(acqParmsPtr());
+  const auto* ap = static_cast<acqParms*>(app->acqParmsPtr());
   if (ap && ap->valid) {
     rec = *ap;
   } else {
-    FtpsiCavMgr* m = cavMgr();
+    FtpsiCavMgr* m = app->cavMgr();
     kvlAcqFields* k = kvl_acq_fields(&rec);
-    rec.acq_mode = app_cells::keyOf(this, "P_ACQUISITION_MODE", 7);
-    k->scanControl = app_cells::keyOf(this, "P_FTPSI_SCAN_CONTROL");
-    k->cavitySetupType = getCavitySetupType();
+    rec.acq_mode = app_cells::keyOf(app, "P_ACQUISITION_MODE", 7);
+    k->scanControl = app_cells::keyOf(app, "P_FTPSI_SCAN_CONTROL");
+    k->cavitySetupType = app->getCavitySetupType();
     k->cavityType = m ? m->getCavityType() : 0;
     k->geomScale = m ? m->getGeomScale() : 1;
-    rec.refractive_index = app_cells::numberOf(this, "P_REFRACTIVE_INDEX", 1);
-    auto* t = dynamic_cast<NumPC*>(lookupCell("APP/P_MISC/P_PART_THICKNESS"));
+    rec.refractive_index = app_cells::numberOf(app, "P_REFRACTIVE_INDEX", 1);
+    auto* t = dynamic_cast<NumPC*>(app->lookupCell("APP/P_MISC/P_PART_THICKNESS"));
     rec.part_thickness = t && t->dataValid() ? t->numberInUnits(15) : 0;
     k->groupIndex = m ? m->calculateGroupIndex() : kNoValue;
-    k->ftpsiPhaseRes = getPhaseResSel();
-    k->resFactor = getPhaseResFactor();
+    k->ftpsiPhaseRes = app->getPhaseResSel();
+    k->resFactor = app->getPhaseResFactor();
     k->fso = m ? m->getFSO() : 2;
-    k->fringeShiftIncrement = app_cells::keyOf(this, "P_FRINGE_SHIFT_INCREMENT");
-    k->calScanChirp = app_cells::stateOf(this, "P_CAL_SCAN_CHIRP");
+    k->fringeShiftIncrement = app_cells::keyOf(app, "P_FRINGE_SHIFT_INCREMENT");
+    k->calScanChirp = app_cells::stateOf(app, "P_CAL_SCAN_CHIRP");
   }
+  if (int32_t e = app->getWmScanBucketsAqp(n, &rec)) return e;
+  return app->getWmScanRangeAqp(range, &rec);
+}
+
+}  // namespace
+
+int32_t KVLApp::getWmScanSettingsNBucketsTuneRange(void*, void* nBuckets, void* tuneRange) {
   int32_t n = 0;
-  if (int32_t e = getWmScanBucketsAqp(&n, &rec)) return e;
   double range = 0;
-  if (int32_t e = getWmScanRangeAqp(&range, &rec)) return e;
+  if (int32_t e = requested_scan(this, &n, &range)) return e;
   if (const sysInfo* si = wmSysInfo())
     if (int e = wm_check_scan_settings(si, &n, &range)) return scan_message(e);
   if (nBuckets) *static_cast<int32_t*>(nBuckets) = n;
@@ -313,8 +323,10 @@ App* KVLApp::showScanPlan() {
   }
   int32_t n = 0;
   double range = 0;
-  // No scan of buckets over a range (no instrument to tune) is no plan either.
-  if (getWmScanSettingsNBucketsTuneRange(nullptr, &n, &range) || n <= 0 || !(range > 0))
+  // No scan of buckets over a range (no instrument to tune, a cavity not yet chosen) is no plan
+  // either, and is not put to the instrument's limits: their check would report it as an error.
+  if (requested_scan(this, &n, &range) || n <= 0 || !(range > 0) ||
+      getWmScanSettingsNBucketsTuneRange(nullptr, &n, &range))
     return showScanPlan(int32_t(0), kNoValue);
   return showScanPlan(n, range);
 }
