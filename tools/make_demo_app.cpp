@@ -468,16 +468,11 @@ bool build_gauge(App* app, AppVwCfg* cfg) {
 }
 
 // The settings the gauge's Zero Gage loads for its 65 mm field (magnification 1): both sides at
-// once, the reference's map saved as the system error file "syserr.dat". The choices only an
+// once, the reference's map saved as the application's own system error file, the one a later
+// measurement that subtracts it reads (file names are case-sensitive here). The choices only an
 // instrument offers (camera mode, scan type, FDA resolution) have none here and are left out, so
 // that the program keeps its own.
 bool write_zero_gage_settings(App* app) {
-  auto* file = dynamic_cast<StrPC*>(app->valueCellWithIdent("P_SYS_ERR_FILE"));
-  if (!file) {
-    std::fprintf(stderr, "make_demo_app: no system error file cell\n");
-    return false;
-  }
-  file->string("syserr.dat");
   const char* name = "ZeroGage65.set";
   if (rt::CharString* why = app->saveSettingsTo(name)) {
     std::fprintf(stderr, "make_demo_app: %s: %s\n", name, why->str());

@@ -268,6 +268,36 @@ TEST_F(GaugeFocus, AWrongThicknessEnteredLeavesTheFailureItsOwnWords) {
   expectNoRightFace({"t2_5mm typed 6.35", 2.5e-3, 2, -3, 0, 0, 0, 90, true, 6.35e-3}, "\n");
 }
 
+// The zero gage's system error map read back by a later MEASURE that subtracts it: the bundled
+// zero-gage settings and the gauge application name the same file of "Sys Err Dir:", so the
+// subtraction finds what the zero gage saved and the faces stay the part's.
+class GaugeSysErr : public GaugeRun {};
+
+TEST_F(GaugeSysErr, AMeasureSubtractingTheZeroGagesMapReadsIt) {
+  const Part bundled{"spheres", 3.175e-3, 2, -3, 0, 0, 0, 90};
+  startOn(nullptr);
+  if (HasFatalFailure()) return;
+  const std::string on = remote("setstr(getid(\"Controls/System Error/Subtract Sys Err\"), \"On\")\n");
+  ASSERT_TRUE(remote::parseReply(on).done) << on;
+  const std::string saved = dir_ / "work/subtracted.dat";
+  double shownSize = 0;
+  measureInto(saved, &shownSize);
+  if (HasFatalFailure()) return;
+  const std::string out = referenceFaces(saved, bundled);
+  std::istringstream in(out);
+  double pitch = 0, dist = 0;
+  in >> pitch >> dist;
+  ASSERT_TRUE(in) << out;
+  expectFaces(in, out, 0);
+  if (HasFatalFailure()) return;
+  double wedge = 0, trueWedge = 0, size = 0, trueSize = 0;
+  in >> wedge >> trueWedge >> size >> trueSize;
+  ASSERT_TRUE(in) << out;
+  EXPECT_NEAR(shownSize, trueSize, 2 * kDmiCount) << "Size AB - Datum";
+  kill(pid_, SIGTERM);
+  ASSERT_NE(wait_exit(), -1);
+}
+
 // A client that asks for the acquisition notices (mask bits 1, 2, 4 and 8) hears the gauge's real
 // scans: each scan starts, ends, its analysis starts and ends, in that order; one that asks only
 // for the starts (1 and 4) hears those alone.
