@@ -213,17 +213,6 @@ TEST(ScriptDevices, TheWandSwitchesTheKeypressModesOfTheNodes) {
   can_free_info(&si);
 }
 
-// The numbers a script prints, one a line.
-std::vector<double> printed(const std::string& out) {
-  std::vector<double> got;
-  for (size_t at = 0; at < out.size();) {
-    const size_t end = out.find('\n', at);
-    got.push_back(std::strtod(out.substr(at, end - at).c_str(), nullptr));
-    at = end == std::string::npos ? out.size() : end + 1;
-  }
-  return got;
-}
-
 // The encoded zoom on node 64 of the simulated bridge, read and moved in counts (form 0) or in
 // magnification (the calibration's points joined by straight lines, the end segments extended),
 // within the programmed limits; a locked zoom refuses a move and stays where it was.
@@ -247,7 +236,7 @@ TEST(ScriptDevices, TheEncodedZoomInCountsOrMagnification) {
   app->errorReportMode(App::kReportLog);
   InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
   app->instrHardware(hw);
-  const std::vector<double> got = printed(run_script_lines(
+  const std::vector<double> got = printed_numbers(run_script_lines(
       app, "10 print getrqizoom(0)\n20 print getrqizoom(1)\n30 print getrqizoommin(0)\n40 print getrqizoommax(0)\n"
            "50 print getrqizoommin(1)\n60 print getrqizoommax(1)\n"));
   const std::vector<double> want = {2500, mag(2500), 1000, 50000, mag(1000), mag(50000)};

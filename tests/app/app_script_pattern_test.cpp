@@ -188,17 +188,6 @@ TEST(ScriptPattern, ArraysConvertOnlyWhatThePatternFilled) {
   for (int k = 3; k < 6; ++k) EXPECT_EQ(got[size_t(k)], 100) << "the script's own value, unconverted";
 }
 
-// The numbers a script prints, one a line.
-std::vector<double> numbers(const std::string& out) {
-  std::vector<double> got;
-  for (size_t at = 0; at < out.size();) {
-    const size_t end = out.find('\n', at);
-    got.push_back(std::strtod(out.substr(at, end - at).c_str(), nullptr));
-    at = end == std::string::npos ? out.size() : end + 1;
-  }
-  return got;
-}
-
 // The text an editor item's value shows, without its padding.
 std::string shownText(LabelValueLabel* item) {
   std::string s = static_cast<StringLayer*>(item->value())->str();
@@ -250,7 +239,7 @@ TEST(ScriptPattern, OriginAndLoadGoInInchesWhateverUnitThePositionKeeps) {
     EXPECT_EQ(r.ed->item(c.item)->getLabel2STR(), std::string("mm "));
     EXPECT_NEAR(std::strtod(shownText(r.ed->item(c.item)).c_str(), nullptr), mm, 1e-4 * std::max(1.0, std::fabs(mm)));
     const std::vector<double> got =
-        numbers(r.run(std::string("10 getpatval(\"") + c.name + "\", v, \"" + c.readUnit + "\")\n20 print v\n"));
+        printed_numbers(r.run(std::string("10 getpatval(\"") + c.name + "\", v, \"" + c.readUnit + "\")\n20 print v\n"));
     ASSERT_EQ(got.size(), 1u);
     EXPECT_NEAR(got[0], c.read, 1e-4 * std::max(1.0, std::fabs(c.read)));
   }
@@ -267,7 +256,7 @@ TEST(ScriptPattern, AnOriginTakenFromTheStageIsReadAndMovedInTheUnitsNamed) {
   set_positions(r);  // X 0.3175 in, Y -0.5 in
   ASSERT_EQ(Rig::answer(r.ed->getPattern()->setOriginPosition()), "");
   ASSERT_EQ(r.setup().origin.linUnit, 14);
-  const std::vector<double> got = numbers(r.run(
+  const std::vector<double> got = printed_numbers(r.run(
       "10 getpatval(\"OriginX\", x, \"mm\")\n20 print x\n30 getpatval(\"OriginY\", y, \"mm\")\n40 print y\n"));
   ASSERT_EQ(got.size(), 2u);
   EXPECT_NEAR(got[0], 0.3175 * 25.4, 1e-4);
@@ -318,7 +307,7 @@ std::string readPositions(const std::string& first, const std::string& op) {
 // What it printed against the grid of kGrid (columns 12.7 mm apart towards -X from the upper left
 // corner) turned counter-clockwise by degrees and moved by the origin (ox, oy) in mm.
 void expectPositions(const std::string& out, double degrees, double ox, double oy) {
-  const std::vector<double> got = numbers(out);
+  const std::vector<double> got = printed_numbers(out);
   ASSERT_EQ(got.size(), 10u) << out;
   EXPECT_EQ(got[9], 100) << "an element past the positions keeps the script's value, unconverted";
   const double a = degrees * M_PI / 180;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/script/app_script_interface.h"
 #include "script/session.h"
@@ -33,4 +34,15 @@ inline std::string run_script_lines(void* owner, const std::string& lines) {
   std::string printed(text, size);
   std::free(text);
   return printed;
+}
+
+// The numbers a script printed, one a line.
+inline std::vector<double> printed_numbers(const std::string& out) {
+  std::vector<double> got;
+  for (size_t at = 0; at < out.size();) {
+    const size_t end = out.find('\n', at);
+    got.push_back(std::strtod(out.substr(at, end - at).c_str(), nullptr));
+    at = end == std::string::npos ? out.size() : end + 1;
+  }
+  return got;
 }
