@@ -236,12 +236,18 @@ TEST_F(TuningFirstContact, EachApplicationShowsItsScanPlanBeforeAndAfterAMeasure
     auto client = [&](const std::string& script) {
       return remote::runScript(TS_REMOTE_BIN, dir_ / "xdg", "plan", script);
     };
-    if (c.emptyCavity) {
-      sleep(1);  // the window's first drawing
-      click(kEmptyCavityX, kEmptyCavityY);
-    }
+    // On a loaded machine the window may take its first input well after the log says it opened:
+    // the click is given again until the plan can be read (choosing the empty cavity twice is
+    // choosing it).
     std::string out;
-    ASSERT_TRUE(wait_for([&] { return remote::parseReply(out = client(plan)).done; })) << out;
+    auto planRead = [&] { return remote::parseReply(out = client(plan)).done; };
+    if (c.emptyCavity)
+      ASSERT_TRUE(inputUntil({"mousemove", std::to_string(kAppX + kEmptyCavityX), std::to_string(kAppY + kEmptyCavityY),
+                              "click", "1"},
+                             planRead))
+          << out;
+    else
+      ASSERT_TRUE(wait_for(planRead)) << out;
     auto shows = [&](const char* when, double buckets, double rangeHz) {
       SCOPED_TRACE(when);
       const remote::Reply r = remote::parseReply(out);
