@@ -1032,9 +1032,11 @@ TEST_F(FirstContact, NewItemsFollowThePointerAndCoverNoOldOnes) {
       }
       std::string line = messageLine();
       EXPECT_NE(line.find("outline to where it goes and click"), std::string::npos) << "[" << line << "]";
-      ASSERT_EQ(std::string(c.end) == "click" ? xdotool({"click", "1"}) : xdotool({"key", c.end}), 0);
+      // The outline goes, whichever ends it.
       xvfb::Xwd placed;
-      ASSERT_TRUE(settled(&placed));
+      ASSERT_TRUE(inputShows(std::string(c.end) == "click" ? std::vector<std::string>{"click", "1"}
+                                                            : std::vector<std::string>{"key", c.end},
+                             &placed));
       line = messageLine();
       EXPECT_EQ(line.find("outline"), std::string::npos) << "the line still asks for a place: " << line;
       const std::vector<served::Word> seen = words();
@@ -1059,6 +1061,7 @@ TEST_F(FirstContact, TheProfilePlotShowsItsHeightScale) {
   ASSERT_TRUE(wait_for([&] { return shot(&now) && changed(before, now, kMapX, kMapY, kMapW, kMapH) > kMapW * kMapH / 2; }))
       << log();
   ASSERT_TRUE(settled(&now));
+  // Paced as a hand drags; the plot takes the events in their order, so the pauses wait for nothing.
   ASSERT_EQ(xdotool({"mousemove", "300", "250", "mousedown", "1", "sleep", "0.3", "mousemove", "450", "300", "sleep", "0.3",
                      "mousemove", "600", "350", "sleep", "0.3", "mouseup", "1"}),
             0);
@@ -1219,9 +1222,7 @@ TEST_F(FirstContact, TheProcessWindowPutDownBelowTheProfileShowsItsButtons) {
   ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "184", "572"}));  // "New Process Window"
   ASSERT_NO_FATAL_FAILURE(menuStep({"mouseup", "3"}));
   ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "300", "600"}));
-  ASSERT_EQ(xdotool({"click", "1"}), 0);
-  xvfb::Xwd placed;
-  ASSERT_TRUE(settled(&placed));
+  ASSERT_NO_FATAL_FAILURE(menuStep({"click", "1"}));  // put down
   std::string all;
   const std::vector<served::Word> seen = words();
   for (const served::Word& w : seen) all += w.text + " ";
