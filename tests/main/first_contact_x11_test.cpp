@@ -218,6 +218,8 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
   void dragCircle() {
     const int cx = kCircleCx, cy = kCircleCy, d = kCircleD;
     clickAt(kCircleX, kButtonsY);
+    // Paced as a hand drags; the editor takes the press, the motions and the release in their
+    // order however late it reads them, so the pauses wait for nothing.
     ASSERT_EQ(xdotool({"mousemove", std::to_string(kPictureX + cx - d / 2), std::to_string(kPictureY + cy - d / 2),
                        "sleep", "0.1", "mousedown", "1", "sleep", "0.2"}),
               0);
@@ -225,8 +227,9 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
       ASSERT_EQ(xdotool({"mousemove", std::to_string(kPictureX + cx - d / 2 + d * i / 4),
                          std::to_string(kPictureY + cy - d / 2 + d * i / 4), "sleep", "0.1"}),
                 0);
-    ASSERT_EQ(xdotool({"sleep", "0.2", "mouseup", "1"}), 0);
-    usleep(600000);
+    // The release puts the circle in place of the box stretched out while the button was held.
+    xvfb::Xwd made;
+    ASSERT_TRUE(inputShows({"mouseup", "1"}, &made)) << "the release made no circle";
   }
   void drawCircleMask(int mx, int my, bool filled) {
     xvfb::Xwd placed;
@@ -373,7 +376,9 @@ TEST_F(FirstContact, TheReadmeMeasuringStepsShowWhatItStates) {
   ASSERT_EQ(xdotool({"key", "Return"}), 0);
   const std::string data = dir_ / "work/readme.dat";
   ASSERT_TRUE(wait_for([&] { return access(data.c_str(), R_OK) == 0; })) << log();
-  usleep(500000);
+  // The file is there from its first byte on; the message line says when it is whole.
+  std::string said;
+  ASSERT_TRUE(wait_for([&] { return (said = messageLine()).find("Save complete") != std::string::npos; })) << said;
   std::string header;
   if (FILE* p = popen(("/usr/bin/python3 " + std::string(TS_SOURCE_DIR) + "/tools/read_data_file.py --header " + data).c_str(), "r")) {
     char buf[128];
@@ -473,9 +478,14 @@ TEST_F(FirstContact, EscapeInTheFirstMeasuresOpeningWaitEndsIt) {
   startDemo(&before);
   auto ends = [&](const std::string& text) { return count(text, " Measure done. ") + count(text, " Measure aborted. "); };
   const std::string earlier = log();
-  ASSERT_EQ(xdotool({"mousemove", std::to_string(kAppX + kMeasureX), std::to_string(kAppY + kMeasureY), "click", "1",
-                     "sleep", "0.15", "key", "Escape"}),
-            0);
+  click(kMeasureX, kMeasureY);
+  // Escape once the log says the wait has begun (or the Measure ended without one, which the
+  // checks below tell).
+  ASSERT_TRUE(wait_for([&] {
+    const std::string now = log().substr(earlier.size());
+    return now.find("Waiting for diffuser disks") != std::string::npos || ends(now) > 0;
+  })) << log().substr(earlier.size());
+  ASSERT_EQ(xdotool({"key", "Escape"}), 0);
   ASSERT_TRUE(wait_for([&] { return ends(log()) > ends(earlier); })) << log().substr(earlier.size());
   const std::string now = log().substr(earlier.size());
   EXPECT_NE(now.find("Waiting for diffuser disks"), std::string::npos) << "the first Measure did not wait: " << now;
@@ -610,14 +620,15 @@ TEST_F(FirstContact, TheStartUpShowsItCannotTakeClicksYet) {
   useCanInterferometer();
   if (HasFatalFailure()) return;
   ASSERT_EQ(xdotool({"mousemove", "900", "700"}), 0);
+  const std::vector<unsigned long> bare = pointer_picture(shared_->display());  // the empty screen's
   start(TS_TESSARAY_BIN, {});
   xvfb::Xwd s;
   std::vector<unsigned long> starting;
   // The window shows before the start-up reports its diagnostics settings; the picture is taken
-  // then, while the instrument starts, before any application opens.
+  // then, while the instrument starts, before any application opens: once the X server shows the
+  // window's own pointer.
   ASSERT_TRUE(wait_for([&] { return log().find("Special diagnostics:") != std::string::npos; })) << log();
-  usleep(100000);
-  starting = pointer_picture(shared_->display());
+  wait_for([&] { return (starting = pointer_picture(shared_->display())) != bare; });
   ASSERT_EQ(log().find("Opening App"), std::string::npos) << "the start-up was over before the picture";
   ASSERT_FALSE(starting.empty());
   ASSERT_TRUE(wait_for([&] { return shot(&s) && s.at(kAppX + 300, kAppY + 8) == 0x0000FF; })) << log();
@@ -625,8 +636,10 @@ TEST_F(FirstContact, TheStartUpShowsItCannotTakeClicksYet) {
   ASSERT_TRUE(wait_for([&] { return log().find(" Measure done. ") != std::string::npos; }))
       << "the click as the application showed was not taken\n" << log();
   ASSERT_EQ(xdotool({"mousemove", "900", "700"}), 0);
-  usleep(300000);
-  const std::vector<unsigned long> idle = pointer_picture(shared_->display());
+  // The Measure's end is logged before its busy pointer goes: the picture once it has changed
+  // (a pointer that never changes leaves it the busy one, which the check below tells).
+  std::vector<unsigned long> idle;
+  wait_for([&] { return (idle = pointer_picture(shared_->display())) != starting; });
   const std::string set = script("setnum(getid(\"Controls/Phase Processing/Phase Avgs\"), 200, \"\")\n");
   ASSERT_EQ(set.rfind("status 0x00000000", 0), 0u) << set << log();
   click(kMeasureX, kMeasureY);
@@ -757,8 +770,8 @@ TEST_F(FirstContact, TheCirclesSizeBoxDrawsACircleOfThatSize) {
   ASSERT_TRUE(find_word("size:", &sx, &sy)) << "no size box";
   clickAt(sx + 60, sy);
   ASSERT_EQ(xdotool({"type", "--delay", "50", "3"}), 0);
-  ASSERT_EQ(xdotool({"key", "Return"}), 0);
-  usleep(400000);
+  xvfb::Xwd entered;  // the field's edit ends
+  ASSERT_TRUE(inputShows({"key", "Return"}, &entered));
   int ax = 0, ay = 0;
   std::string read;
   ASSERT_TRUE(wait_for([&] {
@@ -802,6 +815,8 @@ TEST_F(FirstContact, TheMaskEditorLeavesNothingBehindOnClose) {
   clickAt(mx, my);
   ASSERT_TRUE(wait_for([&] { return shot(&during) && changed(closed, during, 180, 712, 660, 56) > 1000; }))
       << "the editor does not reach below the application's window";
+  // MEASURE follows Close at once, as a quick hand gives it: the Measure must not keep the
+  // panel's place from being redrawn.
   ASSERT_EQ(xdotool({"mousemove", std::to_string(kCloseX), std::to_string(kCloseY), "click", "1", "sleep", "0.05",
                      "mousemove", std::to_string(kAppX + kMeasureX), std::to_string(kAppY + kMeasureY), "click", "1"}),
             0);
@@ -821,10 +836,8 @@ TEST_F(FirstContact, MasksSurviveSaveApplication) {
   ASSERT_NO_FATAL_FAILURE(startWithMaskButton(&mx, &my));
   ASSERT_NO_FATAL_FAILURE(drawCircleMask(mx, my, false));  // a hole in the field
   // The application's menu, from an empty place of its window below the Controls box.
-  ASSERT_EQ(xdotool({"mousemove", "100", "400", "mousedown", "3"}), 0);
-  usleep(800000);
-  ASSERT_EQ(xdotool({"mousemove", "184", "536"}), 0);  // "Save Application"
-  usleep(400000);
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "100", "400", "mousedown", "3"}));
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "184", "536"}));  // "Save Application"
   ASSERT_EQ(xdotool({"mouseup", "3"}), 0);
   ASSERT_TRUE(wait_for([&] { return log().find("Application saved to ") != std::string::npos; })) << log();
   quit();
@@ -979,20 +992,20 @@ TEST_F(FirstContact, NewItemsFollowThePointerAndCoverNoOldOnes) {
       auto at = [](const std::string& xy) { return std::vector<std::string>{"mousemove", xy.substr(0, xy.find(' ')), xy.substr(xy.find(' ') + 1)}; };
       std::vector<std::string> press = at(c.menu[0]);
       press.insert(press.end(), {"mousedown", "3"});
-      ASSERT_EQ(xdotool(press), 0);
-      usleep(800000);
-      for (size_t i = 1; i < c.menu.size(); ++i) {
-        ASSERT_EQ(xdotool(at(c.menu[i])), 0);
-        usleep(500000);
-      }
-      ASSERT_EQ(xdotool({"mouseup", "3"}), 0);
-      usleep(1500000);
+      ASSERT_NO_FATAL_FAILURE(menuStep(press));
+      for (size_t i = 1; i < c.menu.size(); ++i) ASSERT_NO_FATAL_FAILURE(menuStep(at(c.menu[i])));
+      ASSERT_NO_FATAL_FAILURE(menuStep({"mouseup", "3"}));  // the menus go, the outline shows
       // The outline (and its read-out) is what changed; it moves as the pointer does.
       auto outline = [&](int x, int y, int box[4]) {
         xvfb::Xwd now;
-        ASSERT_EQ(xdotool({"mousemove", std::to_string(x), std::to_string(y)}), 0);
-        usleep(800000);
-        ASSERT_TRUE(shot(&now));
+        const std::vector<std::string> move = {"mousemove", std::to_string(x), std::to_string(y)};
+        if (c.follows) {
+          ASSERT_TRUE(inputShows(move, &now)) << "nothing follows the pointer to " << x << ", " << y;
+        } else {
+          // An outline that keeps its place shows nothing new when the pointer moves.
+          ASSERT_EQ(xdotool(move), 0);
+          ASSERT_TRUE(settled(&now));
+        }
         box[0] = 1024, box[1] = 768, box[2] = -1, box[3] = -1;
         // The read-out's yellow band says what a click does; it keeps to the screen, so its rows
         // are left out and the box is the outline's own.
@@ -1019,9 +1032,11 @@ TEST_F(FirstContact, NewItemsFollowThePointerAndCoverNoOldOnes) {
       }
       std::string line = messageLine();
       EXPECT_NE(line.find("outline to where it goes and click"), std::string::npos) << "[" << line << "]";
-      ASSERT_EQ(std::string(c.end) == "click" ? xdotool({"click", "1"}) : xdotool({"key", c.end}), 0);
+      // The outline goes, whichever ends it.
       xvfb::Xwd placed;
-      ASSERT_TRUE(settled(&placed));
+      ASSERT_TRUE(inputShows(std::string(c.end) == "click" ? std::vector<std::string>{"click", "1"}
+                                                            : std::vector<std::string>{"key", c.end},
+                             &placed));
       line = messageLine();
       EXPECT_EQ(line.find("outline"), std::string::npos) << "the line still asks for a place: " << line;
       const std::vector<served::Word> seen = words();
@@ -1046,6 +1061,7 @@ TEST_F(FirstContact, TheProfilePlotShowsItsHeightScale) {
   ASSERT_TRUE(wait_for([&] { return shot(&now) && changed(before, now, kMapX, kMapY, kMapW, kMapH) > kMapW * kMapH / 2; }))
       << log();
   ASSERT_TRUE(settled(&now));
+  // Paced as a hand drags; the plot takes the events in their order, so the pauses wait for nothing.
   ASSERT_EQ(xdotool({"mousemove", "300", "250", "mousedown", "1", "sleep", "0.3", "mousemove", "450", "300", "sleep", "0.3",
                      "mousemove", "600", "350", "sleep", "0.3", "mouseup", "1"}),
             0);
@@ -1206,9 +1222,7 @@ TEST_F(FirstContact, TheProcessWindowPutDownBelowTheProfileShowsItsButtons) {
   ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "184", "572"}));  // "New Process Window"
   ASSERT_NO_FATAL_FAILURE(menuStep({"mouseup", "3"}));
   ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "300", "600"}));
-  ASSERT_EQ(xdotool({"click", "1"}), 0);
-  xvfb::Xwd placed;
-  ASSERT_TRUE(settled(&placed));
+  ASSERT_NO_FATAL_FAILURE(menuStep({"click", "1"}));  // put down
   std::string all;
   const std::vector<served::Word> seen = words();
   for (const served::Word& w : seen) all += w.text + " ";
