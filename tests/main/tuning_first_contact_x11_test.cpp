@@ -261,18 +261,21 @@ TEST_F(TuningFirstContact, EachApplicationShowsItsScanPlanBeforeAndAfterAMeasure
     auto client = [&](const std::string& script) {
       return remote::runScript(TS_REMOTE_BIN, dir_ / "xdg", "plan", script);
     };
-    // On a loaded machine the window may take its first input well after the log says it opened:
-    // the click is given again until the plan can be read (choosing the empty cavity twice is
-    // choosing it).
+    // On a loaded machine the window may take its first input well after the log says it opened,
+    // and while a client controls the program the screen's clicks have no effect: the click is
+    // given again, with the program left idle, until the plan can be read (choosing the empty
+    // cavity twice is choosing it).
     std::string out;
     auto planRead = [&] { return remote::parseReply(out = client(plan)).done; };
-    if (c.emptyCavity)
+    if (c.emptyCavity) {
+      const std::string idle = "XDG_RUNTIME_DIR=" + std::string(dir_ / "xdg") + " " + TS_REMOTE_BIN + " --endpoint plan idle";
       ASSERT_TRUE(inputUntil({"mousemove", std::to_string(kAppX + kEmptyCavityX), std::to_string(kAppY + kEmptyCavityY),
                               "click", "1"},
-                             planRead))
+                             [&] { return planRead() || (output_of(idle), false); }))
           << out;
-    else
+    } else {
       ASSERT_TRUE(wait_for(planRead)) << out;
+    }
     auto shows = [&](const char* when, double buckets, double rangeHz) {
       SCOPED_TRACE(when);
       const remote::Reply r = remote::parseReply(out);
