@@ -92,11 +92,12 @@ class FrameEditor : public MaskEditor {
  public:
   std::vector<int32_t> frames;
   int withFigure = 0, withoutFigure = 0;
-  std::atomic<bool> live{false};
+  // The live frame the last painting belongs to (-1: none yet), for a script's thread to look at.
+  std::atomic<int32_t> liveFrame{-1};
   InterfVw* figuresToView() override {
     MaskEditor::figuresToView();
     frames.push_back(liveFrames());
-    if (liveMode()) live = true;
+    if (liveMode()) liveFrame = liveFrames();
     const bool in = planeAt({0, 0}), beside = planeAt({0.5f, 0});
     (in && !beside ? withFigure : withoutFigure)++;
     return this;
@@ -156,7 +157,6 @@ class ScriptTurn {
     auto* s = static_cast<ScriptTurn*>(a);
     const auto until = xvfb::Clock::now() + xvfb::kPatience;
     while (!s->ready_() && xvfb::Clock::now() < until) usleep(5000);
-    usleep(100000);
     s->granted_ = NT_ClaimLaykitLock(3000);
     if (s->granted_) {
       s->probe_();
@@ -587,11 +587,11 @@ TEST_F(CameraViewOnX, TheUserEndsLiveVideoByLiveOrEscapeWithTheFiguresOnEveryFra
     SCOPED_TRACE(end);
     e->frames.clear();
     e->withFigure = e->withoutFigure = 0;
-    e->live = false;
-    // A script's claim of the GUI lock once live video runs: granted while it still runs. Then
-    // the user ends live video.
+    e->liveFrame = -1;
+    // A script's claim of the GUI lock once live video runs (a frame of it has been shown whole):
+    // granted while it still runs. Then the user ends live video.
     int liveWhenGranted = -1, framesWhenGranted = -1;
-    ScriptTurn script([e] { return e->live.load(); },
+    ScriptTurn script([e] { return e->liveFrame.load() > 0; },
                       [&] { liveWhenGranted = e->liveMode(), framesWhenGranted = e->liveFrames(); }, end,
                       server_->display());
     {

@@ -168,17 +168,23 @@ TEST_F(RemoteAccessOnDisplay, TheClientsMessageModeShowsOrHidesTheServerInTheStr
 TEST_F(RemoteAccessOnDisplay, ARemoteControlAbortEndsOnlyTheScriptItCameFor) {
   remoteControl();
   const std::string socket = serve([&] {
-    TempDir::write(dir_ / "transfer/loop.scr", "10 x = x + 1\n20 goto 10\n");
+    // The looping script makes a file as it begins: the abort is meant for a script that runs.
+    const std::string running = dir_ / "transfer/running.txt";
+    TempDir::write(dir_ / "transfer/loop.scr",
+                   "5 assign @f to \"" + running + "\" \"w\"\n10 x = x + 1\n20 goto 10\n");
     TempDir::write(dir_ / "transfer/answer.scr", "print 6*7\n");
     for (int mode : {1, 0}) {
       SCOPED_TRACE("remote control alone, abort mode " + std::to_string(mode));
+      unlink(running.c_str());
       std::atomic<bool> ended{false};
       std::string looped;
       std::thread looping([&] {
         looped = remote("--app file " + (dir_ / "transfer/loop.scr"));
         ended = true;
       });
-      usleep(500000);
+      struct stat st;
+      EXPECT_TRUE(wait_for([&] { return stat(running.c_str(), &st) == 0 || ended; })) << log();
+      EXPECT_FALSE(ended) << looped;
       const bool stopped = abortUntil(mode, [&] { return ended.load(); });
       if (!stopped) kill(pid_, SIGKILL);
       looping.join();
@@ -285,6 +291,7 @@ TEST_F(RemoteAccessOnDisplay, ATerminationRequestEndsTheProgramWhileAClientsScri
   // Timed to the orderly exit's last log line: what the process does after it (the sanitizers'
   // checks at exit) is no part of honouring the request.
   const std::string ended = "Program ended on signal 15";
+  // A fine poll: the time to the line is what is measured.
   for (int i = 0; i < 2000 && TempDir::read(dir_ / "work/TessaLog.txt").find(ended) == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();

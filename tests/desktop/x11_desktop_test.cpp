@@ -142,6 +142,10 @@ class DesktopOnDisplay : public xvfb::ProgramOnDisplayTest {
       }
     return found;
   }
+  // Whether the menus hold a menu at the level whose row is lit.
+  static bool lit(const std::vector<Menu>& seen, size_t level, size_t row) {
+    return level < seen.size() && row < seen[level].lit.size() && seen[level].lit[row];
+  }
   // Control+C, then Yes on the quit question; the program ends normally.
   void quit() {
     ASSERT_EQ(xdotool({"mousemove", "500", "100"}), 0);
@@ -202,8 +206,10 @@ class DesktopOnDisplay : public xvfb::ProgramOnDisplayTest {
       const size_t row = level == 0 ? 8 : family;
       ASSERT_LT(row, m.rows.size());
       const std::string y_row = std::to_string(m.rows[row]);
-      ASSERT_TRUE(act({"mousemove", std::to_string(m.frame.x0 + 6), y_row, "sleep", "0.3", "mousemove",
-                       std::to_string(m.frame.x1 - 3), y_row}));
+      // Onto the row, and once it is lit into its right end, where its sub-menu opens.
+      ASSERT_TRUE(act({"mousemove", std::to_string(m.frame.x0 + 6), y_row}));
+      ASSERT_TRUE(wait_for([&] { return lit(menus(screen(), x, y, 12), level, row); })) << "row " << row << " not lit";
+      ASSERT_TRUE(act({"mousemove", std::to_string(m.frame.x1 - 3), y_row}));
       ASSERT_TRUE(wait_for([&] { return (seen = menus(screen(), x, y, 12)).size() == level + 2; }))
           << "no sub-menu at level " << level << "\n" << log();
     }
@@ -211,7 +217,10 @@ class DesktopOnDisplay : public xvfb::ProgramOnDisplayTest {
     ASSERT_EQ(sub.rows.size(), entries) << "the family's submenu";
     ASSERT_LT(entry, sub.rows.size());
     const std::string y_row = std::to_string(sub.rows[entry]);
-    ASSERT_TRUE(act({"mousemove", std::to_string(sub.frame.x0 + 10), y_row, "sleep", "0.3", "mouseup", "3"}));
+    // Let go on the entry once it is lit under the pointer.
+    ASSERT_TRUE(act({"mousemove", std::to_string(sub.frame.x0 + 10), y_row}));
+    ASSERT_TRUE(wait_for([&] { return lit(menus(screen(), x, y, 12), 2, entry); })) << "entry " << entry << " not lit";
+    ASSERT_TRUE(act({"mouseup", "3"}));
     ASSERT_TRUE(wait_for([&] { return find(kTitle).found(); })) << "no application window opened\n" << log();
   }
   // The RQI submenu holds RQI and the family's applications.
@@ -250,8 +259,9 @@ TEST_F(DesktopOnDisplay, ScreenshotShowsTheListedApplications) {
     icon = find(kIcon, p);
     return title.found() && icon.found();
   })) << log();
-  usleep(500000);  // the last drawing of the start-up
-  p = screen();
+  xvfb::Xwd drawn;
+  ASSERT_TRUE(settled(&drawn));  // the last drawing of the start-up
+  p = drawn.pixels;
   title = find(kTitle, p);
   icon = find(kIcon, p);
   // One title bar, of one window in the middle of the screen.
@@ -285,8 +295,9 @@ TEST_F(DesktopOnDisplay, ApplicationOpensFromItsIconAndCloses) {
   start();
   Box icon;
   ASSERT_TRUE(wait_for([&] { return (icon = find(kIcon)).found(); })) << log();
-  usleep(300000);
-  icon = find(kIcon);
+  xvfb::Xwd drawn;
+  ASSERT_TRUE(settled(&drawn));
+  icon = find(kIcon, drawn.pixels);
   EXPECT_FALSE(find(kTitle).found());
   Box title;
   ASSERT_TRUE(inputUntil({"mousemove", std::to_string(icon.cx()), std::to_string(icon.cy()), "click", "1"}, [&] {
@@ -295,8 +306,8 @@ TEST_F(DesktopOnDisplay, ApplicationOpensFromItsIconAndCloses) {
     return title.found() && !find(kIcon, p).found();
   })) << "the window did not open in place of the icon\n"
       << log();
-  usleep(300000);
-  title = find(kTitle);
+  ASSERT_TRUE(settled(&drawn));
+  title = find(kTitle, drawn.pixels);
   // The close gadget is the last of the two gadgets right of the bar (16 pixels each, 2 apart).
   click(title.x1 + 1 + 18 + 8, title.y0 + 9);
   Box back;
@@ -357,38 +368,32 @@ TEST_F(DesktopOnDisplay, WhatIsHeldOpenIsOnTheScreen) {
     const auto act = [&](std::vector<std::string> a) { return xdotool(a) == 0; };
     // The screen once the start-up drawing has settled; the start-up logo goes with the first
     // press (a click on the empty desktop).
-    const auto settled = [&] {
-      return wait_for([&] {
-        usleep(300000);
-        std::vector<uint32_t> now = screen();
-        const bool still = now == before;
-        before = std::move(now);
-        return still;
-      });
-    };
-    ASSERT_TRUE(settled());
+    xvfb::Xwd drawn;
+    ASSERT_TRUE(settled(&drawn));
     ASSERT_TRUE(act({"mousemove", "900", "60", "click", "1"}));
-    ASSERT_TRUE(settled());
+    ASSERT_TRUE(settled(&drawn));
+    before = drawn.pixels;
 
     if (c.answer) {
       Box q;
       ASSERT_TRUE(inputUntil({"mousemove", "500", "300", "key", "ctrl+c"}, [&] { return (q = find(kYellow)).found(); }))
           << "no quit question\n"
           << log();
-      usleep(300000);
-      q = find(kYellow);
+      ASSERT_TRUE(settled(&drawn));
+      q = find(kYellow, drawn.pixels);
       EXPECT_GT(q.x1 - q.x0, 100);
       EXPECT_GT(q.y1 - q.y0, 40);
-      EXPECT_GT(find(kBlack, screen(), q.y0, q.y1).count, 200) << "the question and its answers";
+      EXPECT_GT(find(kBlack, drawn.pixels, q.y0, q.y1).count, 200) << "the question and its answers";
       ASSERT_TRUE(act({"key", c.answer}));
       if (c.quits) {
         EXPECT_EQ(wait_exit(), 0) << log();
         continue;
       }
       EXPECT_TRUE(wait_for([&] { return !find(kYellow).found(); })) << "the question stays";
-      usleep(300000);
+      // A program that took the No for a Yes would be ending by the time its screen has settled.
+      ASSERT_TRUE(settled(&drawn));
       EXPECT_TRUE(running()) << "a No keeps the program";
-      EXPECT_EQ(differing(screen(), before), 0) << "what the question covered is back";
+      EXPECT_EQ(differing(drawn.pixels, before), 0) << "what the question covered is back";
     } else {
       const int x = c.in_application ? window.cx() : 300, y = c.in_application ? window.y1 + 60 : 300;
       std::vector<Menu> seen;
@@ -397,18 +402,20 @@ TEST_F(DesktopOnDisplay, WhatIsHeldOpenIsOnTheScreen) {
           << "no menu on the screen\n"
           << log();
       for (size_t level = 0; level < c.cascade.size(); ++level) {
-        const Menu& m = seen.back();
+        const Menu m = seen.back();
         const size_t row = size_t(c.cascade[level]) + (c.held[level].titled ? 1 : 0);
         ASSERT_LT(row, m.rows.size());
         const std::string y_row = std::to_string(m.rows[row]);
-        ASSERT_TRUE(act({"mousemove", std::to_string(m.frame.x0 + 6), y_row, "sleep", "0.3", "mousemove",
-             std::to_string(m.frame.x1 - 3), y_row}));
+        // Onto the row, and once it is lit into its right end, where its sub-menu opens.
+        ASSERT_TRUE(act({"mousemove", std::to_string(m.frame.x0 + 6), y_row}));
+        ASSERT_TRUE(wait_for([&] { return lit(menus(screen(), x, y), level, row); })) << "row " << row << " not lit";
+        ASSERT_TRUE(act({"mousemove", std::to_string(m.frame.x1 - 3), y_row}));
         ASSERT_TRUE(wait_for([&] { return (seen = menus(screen(), x, y)).size() == level + 2; }))
             << "no sub-menu of row " << row << "\n"
             << log();
       }
-      usleep(300000);
-      const std::vector<uint32_t> held = screen();
+      ASSERT_TRUE(settled(&drawn));
+      const std::vector<uint32_t> held = drawn.pixels;
       seen = menus(held, x, y);
       ASSERT_EQ(seen.size(), c.held.size());
       for (size_t i = 0; i < seen.size(); ++i) {
@@ -430,10 +437,12 @@ TEST_F(DesktopOnDisplay, WhatIsHeldOpenIsOnTheScreen) {
           EXPECT_LE(std::abs(m.rows[0] - parent.rows[from]), 4) << "menu " << i << " level with its entry";
         }
       }
-      ASSERT_TRUE(act({"mousemove", "900", "60", "sleep", "0.3", "mouseup", "3"}));
+      // Let go away from every menu: the release is taken where it is given, whether or not the
+      // move before it has been drawn.
+      ASSERT_TRUE(act({"mousemove", "900", "60", "mouseup", "3"}));
       EXPECT_TRUE(wait_for([&] { return menus(screen(), x, y).empty(); })) << "a menu stays";
-      usleep(300000);
-      EXPECT_EQ(differing(screen(), before), 0) << "what the menus covered is back, and nothing was chosen";
+      ASSERT_TRUE(settled(&drawn));
+      EXPECT_EQ(differing(drawn.pixels, before), 0) << "what the menus covered is back, and nothing was chosen";
     }
     ProgramOnDisplayTest::TearDown();
   }

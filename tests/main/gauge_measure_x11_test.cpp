@@ -221,8 +221,9 @@ TEST_F(GaugeFaults, EachEndsInItsOwnMessageWithTheSavedFileUnchanged) {
   };
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.name);
+    // No wait for the board: it reads the changed file at the next frame it is sent, and the
+    // measurement's own reads of the board (the beam's state among them) come before its grabs.
     partFile(true, f.keys);
-    usleep(200000);  // the board reads the file again at its next frame
     auto measuring = std::async(std::launch::async, [&] { return remote(std::string(f.first) + "measure\nsavedata(0, \"" + saved + "\")\n"); });
     // Escape again and again until the script has ended: the first ones may come before the
     // measurement looks at the keyboard.

@@ -59,7 +59,7 @@ class TuningFirstContact : public xvfb::ProgramOnDisplayTest {
     if (IsSkipped() || HasFatalFailure()) return;
     useConfiguration(std::string(TS_BUNDLED_CFG) + "/kvl");
   }
-  bool shot(xvfb::Xwd* out) { return shotOf(1280, 1024, out); }
+  bool shot(xvfb::Xwd* out) override { return shotOf(1280, 1024, out); }
   std::vector<served::Word> words() {
     xvfb::Xwd s;
     return shot(&s) ? served::ocr_words(shared_->display(), s, dir_.path()) : std::vector<served::Word>{};
@@ -72,8 +72,19 @@ class TuningFirstContact : public xvfb::ProgramOnDisplayTest {
     return n;
   }
   std::string log() { return TempDir::read(dir_ / "work/TessaLog.txt"); }
-  void click(int x, int y) {
-    ASSERT_EQ(xdotool({"mousemove", std::to_string(kAppX + x), std::to_string(kAppY + y), "click", "1"}), 0);
+  // The message line's text, as the screen shows it (OCR).
+  std::string messageText() {
+    std::string message;
+    for (const served::Word& w : words())
+      if (w.y >= kAppY + kMessageY && w.y < kAppY + kMessageY + 30) message += w.text + " ";
+    return message;
+  }
+  // The message line's rows of the screen.
+  std::vector<uint32_t> messageLine() {
+    xvfb::Xwd s;
+    if (!shot(&s)) return {};
+    const auto row = [&](int y) { return s.pixels.begin() + std::ptrdiff_t(y) * s.width; };
+    return std::vector<uint32_t>(row(kAppY + kMessageY), row(kAppY + kMessageY + 30));
   }
   // Started on the configuration, until the application's window has opened and drawn.
   void startAndOpen(std::vector<std::string> args, const std::string& app) {
@@ -83,11 +94,27 @@ class TuningFirstContact : public xvfb::ProgramOnDisplayTest {
                          std::chrono::seconds(180)))
         << log();
     ASSERT_TRUE(wait_for([&] { return log().find("Opening App " + app) != std::string::npos; })) << log();
-    sleep(1);  // the window's first drawing
+    ASSERT_TRUE(settled(&s)) << log();
+  }
+  // A click on "MEASURE", given again until the Measure says on the message line that it began: on
+  // a loaded machine the window takes its first input well after it has drawn. A second click
+  // comes only when the first showed nothing, and the Measure drops the clicks it reads while it
+  // runs (it looks for an Escape only).
+  void clickMeasure() {
+    const std::vector<uint32_t> before = messageLine();
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(inputUntil({"mousemove", std::to_string(kAppX + kMeasureX), std::to_string(kAppY + kMeasureY), "click",
+                            "1"},
+                           [&] {
+                             const std::vector<uint32_t> now = messageLine();
+                             return (!now.empty() && now != before) ||
+                                    log().find(" Measure done. ") != std::string::npos;
+                           }))
+        << log();
   }
   // A click on "MEASURE", until the Measure is done or an error box stands on the screen.
   void measureByItsButton() {
-    click(kMeasureX, kMeasureY);
+    ASSERT_NO_FATAL_FAILURE(clickMeasure());
     ASSERT_TRUE(wait_for([&] { return log().find(" Measure done. ") != std::string::npos || shown(kErrorTitle) > 1000; },
                          std::chrono::seconds(180)))
         << log();
@@ -116,13 +143,18 @@ TEST_F(TuningFirstContact, TheTwoSurfaceApplicationMeasuresByItsButtonAlone) {
   EXPECT_NE(message.find("Measure done."), std::string::npos) << message;
 
   // "Save Data" opens the file dialog on the working directory with the default name; Return saves.
-  click(kSaveX, kSaveY);
-  usleep(800000);
+  xvfb::Xwd dialog;
+  ASSERT_TRUE(inputShows({"mousemove", std::to_string(kAppX + kSaveX), std::to_string(kAppY + kSaveY), "click", "1"},
+                         &dialog))
+      << log();
   ASSERT_EQ(xdotool({"key", "Return"}), 0);
   const std::string data = dir_ / "work/MyData.dat";
   struct stat st {};
-  ASSERT_TRUE(wait_for([&] { return stat(data.c_str(), &st) == 0 && st.st_size > 320 * 240 * 4; })) << log();
-  usleep(500000);
+  // The message line says so once the file is written whole.
+  std::string saved;
+  ASSERT_TRUE(wait_for([&] { return (saved = messageText()).find("Save complete") != std::string::npos; }))
+      << saved << "\n" << log();
+  ASSERT_TRUE(stat(data.c_str(), &st) == 0 && st.st_size > 320 * 240 * 4) << log();
 
   const std::string check = output_of(std::string("/usr/bin/python3 ") + TS_KVL_BENCH_REFERENCE + " " +
                                       (dir_ / "cfg/sim_cavity.ini") + " " + data + " 2>&1");
@@ -158,22 +190,15 @@ TEST_F(TuningFirstContact, TheTwoSurfaceApplicationMeasuresByItsButtonAlone) {
 TEST_F(TuningFirstContact, TheWindowApplicationOnTheWrongCavitySaysWhyInFullView) {
   TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
   ASSERT_NO_FATAL_FAILURE(startAndOpen({"+app", "Window.app"}, "Window.app"));
-  click(kMeasureX, kMeasureY);
+  ASSERT_NO_FATAL_FAILURE(clickMeasure());
   std::string message;
-  ASSERT_TRUE(wait_for(
-      [&] {
-        message.clear();
-        for (const served::Word& w : words())
-          if (w.y >= kAppY + kMessageY && w.y < kAppY + kMessageY + 30) message += w.text + " ";
-        return message.find("Pixel.") != std::string::npos;
-      },
-      std::chrono::seconds(60)))
+  ASSERT_TRUE(wait_for([&] { return (message = messageText()).find("Pixel.") != std::string::npos; },
+                       std::chrono::seconds(60)))
       << message << "\n" << log();
   // Once the maps have drawn again after it.
-  sleep(2);
-  message.clear();
-  for (const served::Word& w : words())
-    if (w.y >= kAppY + kMessageY && w.y < kAppY + kMessageY + 30) message += w.text + " ";
+  xvfb::Xwd drawn;
+  ASSERT_TRUE(settled(&drawn));
+  message = messageText();
   EXPECT_NE(message.find("Error analyzing Test Calibration Pixel."), std::string::npos) << message;
   // (The reader takes a full stop after a word now and then for nothing.)
   EXPECT_NE(message.find("The cavity does not match Cavity Setup Type"), std::string::npos) << message;

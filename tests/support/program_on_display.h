@@ -103,8 +103,9 @@ class ProgramOnDisplayTest : public testing::Test {
     pid_ = -1;
     return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   }
-  // The whole 1024 x 768 screen.
-  bool shot(Xwd* out) { return shotOf(1024, 768, out); }
+  // The whole 1024 x 768 screen; a suite that starts its server on another size says so here, and
+  // the waits on the screen (settled, inputShows) see that size.
+  virtual bool shot(Xwd* out) { return shotOf(1024, 768, out); }
   std::string log() { return TempDir::read(dir_ / "work/TessaLog.txt"); }
   // A screenshot once drawing has settled: two in a row alike.
   bool settled(Xwd* out) {
