@@ -39,6 +39,7 @@ constexpr int kButtonX = 30 + 20, kButtonY = 70 + 8;  // inside the "Load Data" 
 constexpr int kPvY = 80, kRmsY = 130, kItemX = 750;  // the number items' top left corners
 constexpr int kAlignX = 30 + 20, kAlignY = 100 + 8;  // inside the "Align View" button
 constexpr int kMeasureX = 30 + 20, kMeasureY = 130 + 8;  // inside the "MEASURE" button
+constexpr uint32_t kErrorTitle = 230u << 16;  // the title bar of an error box (0.9, 0, 0)
 
 struct Colours {
   std::vector<uint32_t> set;  // the plot's colour set (set 2, the plot's default)
@@ -296,7 +297,14 @@ TEST_F(DemoOnDisplay, TheReadmesLoadStepWorksAsWrittenAndAFailedLoadSaysWhyInIts
         if (now.at(x, y) != lineBack) r = std::max(r, x);
     return r;
   };
-  usleep(1000000);
+  // OK is pressed once the load has ended: its error box shows, or the message line has new words
+  // telling of it.
+  ASSERT_TRUE(wait_for([&] {
+    if (!shot(&now)) return false;
+    const uint32_t* p = now.pixels.data();  // plain pointers: test code is unoptimised
+    return std::count(p, p + now.pixels.size(), kErrorTitle) > 1000 ||
+           (changed(loaded, now, kLineX, kLineY, kLineW, 16) > 50 && rightmost_ink() > kLineX + kLineW / 2);
+  })) << "neither an error box nor the message line tells of the load's end\n" << log();
   wait_for([&] {
     if (!settled(&now)) return false;
     if (rightmost_ink() > kLineX + kLineW / 2) return true;
@@ -395,10 +403,10 @@ TEST_F(DemoOnDisplay, AMenuReleasedOutsideTheWindowCloses) {
   ASSERT_EQ(xdotool({"mousemove", "300", "200", "mousedown", "3"}), 0);  // in the filled plot
   ASSERT_TRUE(settled(&open));
   ASSERT_GT(changed(before, open, 290, 190, 160, 140), 1000) << "no menu opened";
+  // No wait between the moves and the release: the server hands them to the program in the order
+  // given, and the held menu follows the pointer by those events.
   ASSERT_EQ(xdotool({"mousemove", "500", "300"}), 0);
-  usleep(200000);
   ASSERT_EQ(xdotool({"mousemove", "900", "700"}), 0);
-  usleep(200000);
   ASSERT_EQ(xdotool({"mouseup", "3"}), 0);
   ASSERT_TRUE(settled(&after));
   EXPECT_EQ(changed(before, after, 290, 190, 160, 140), 0) << "the menu stayed";
@@ -423,8 +431,15 @@ TEST_F(DemoOnDisplay, AlignViewShowsTheCameraOfTheCanInterferometer) {
     xvfb::Xwd before, open, after;
     ASSERT_TRUE(wait_for([&] { return shot(&before) && before.at(kAppX + 300, kAppY + 8) == 0x0000FF; })) << log();
     ASSERT_TRUE(settled(&before));
-    ASSERT_EQ(xdotool({"mousemove", std::to_string(kAppX + kAlignX), std::to_string(kAppY + kAlignY), "click", "1"}), 0);
-    usleep(1000000);  // the view opens
+    // The button shows the press once the program takes it; a press dropped while the program is
+    // still busy starting up is given again (a press not taken makes no click, and the release given
+    // before the next press finds no press to end).
+    auto button = [&](const xvfb::Xwd& s) { return changed(before, s, kAppX + 30, kAppY + 100, 110, 25); };
+    ASSERT_TRUE(inputUntil(
+        {"mousemove", std::to_string(kAppX + kAlignX), std::to_string(kAppY + kAlignY), "mousedown", "1"},
+        [&] { return shot(&open) && button(open) > 20; }, {"mouseup", "1"}))
+        << "the button shows no press\n" << log();
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
     // The grey pixels the click brought: their box and their levels (live frames may differ from
     // one screenshot to the next).
     int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
@@ -445,6 +460,9 @@ TEST_F(DemoOnDisplay, AlignViewShowsTheCameraOfTheCanInterferometer) {
     if (can) {
       EXPECT_TRUE(wait_for([&] { return shot(&open) && measure(); })) << log();
     } else {
+      // The click taken whole: the button drawn up again, its work (done at once, right after) on
+      // the settled screen.
+      ASSERT_TRUE(wait_for([&] { return shot(&open) && button(open) == 0; })) << "the button stayed pressed";
       ASSERT_TRUE(settled(&open));
       measure();
     }

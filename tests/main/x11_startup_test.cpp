@@ -503,7 +503,7 @@ TEST_F(ProgramOnDisplay, ControlCAsksAndANoKeepsTheProgramRunning) {
   std::vector<uint32_t> p = screen();
   ASSERT_FALSE(p.empty());
   EXPECT_EQ(p[300 * 1024 + 400], kDesktop);
-  usleep(300000);
+  usleep(300000);  // a program that ends at the No has ended within this span: the span is what is checked
   EXPECT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << "the program ended after No";
   controlC(w);
   answerQuit(true);
@@ -593,7 +593,7 @@ TEST_F(ProgramOnDisplay, IdleProgramStaysAsleep) {
     return ticks0 == ticks && switches0 - before <= 1;
   })) << "the program never rests";
   auto t0 = Clock::now();
-  usleep(2000000);
+  usleep(2000000);  // the idle span measured, not a wait for an event
   long ticks1 = usage(&switches1);
   double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
   double share = double(ticks1 - ticks0) / double(sysconf(_SC_CLK_TCK)) / seconds;
@@ -635,6 +635,21 @@ TEST_F(ProgramOnDisplay, EscapeOrARemoteAbortEndsTheStartUpSearchForAHomeThatIsN
                    " > " + (dir_ / out) + " 2>&1 " + then)
                       .c_str());
   };
+  // The connections the program's server has taken: the kernel lists each accepted one as
+  // connected (state 03) under the name its listening socket was bound to, in the program's private
+  // runtime directory; the listening socket itself is not connected.
+  auto accepted = [&] {
+    const std::string table = TempDir::read("/proc/net/unix"), mine = dir_ / "xdg/tessaray/";
+    int n = 0;
+    for (size_t at = 0, nl; (nl = table.find('\n', at)) != std::string::npos; at = nl + 1) {
+      const std::string line = table.substr(at, nl - at);
+      char state[8] = "", path[4096] = "";
+      if (std::sscanf(line.c_str(), "%*s %*s %*s %*s %*s %7s %*s %4095s", state, path) == 2 &&
+          std::strcmp(state, "03") == 0 && std::string(path).rfind(mine, 0) == 0)
+        ++n;
+    }
+    return n;
+  };
   for (const bool remote : {false, true}) {
     SCOPED_TRACE(remote ? "a remote client's abort" : "Escape on the window");
     unlink((dir_ / "work/TessaLog.txt").c_str());
@@ -666,7 +681,9 @@ TEST_F(ProgramOnDisplay, EscapeOrARemoteAbortEndsTheStartUpSearchForAHomeThatIsN
       // A request the program cannot take while it starts up waits for it.
       unlink((dir_ / "early.txt").c_str());
       ASSERT_EQ(client("active", "early.txt", "&"), 0);
-      usleep(500000);
+      // Its connection taken, its request follows at once: long before the start-up can end, which
+      // needs the abort and the answer to its box.
+      ASSERT_TRUE(wait_for([&] { return accepted() > 0; })) << "the early client's connection was not taken";
     }
     const auto asked = Clock::now();
     if (remote) {
