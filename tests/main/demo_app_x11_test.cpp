@@ -90,6 +90,23 @@ class DemoOnDisplay : public xvfb::ProgramOnDisplayTest {
     });
     return unlike;
   }
+  // A click on the button whose 110 x 25 box lies at (30, boxY) in the window, at the point
+  // (x, y): a press the program drops while it is still busy starting up is given again until
+  // the button shows it (a press not taken makes no click, and the release given before the next
+  // press finds no press to end), then released. *pressed is the screen showing the press.
+  void click_taken(int x, int y, int boxY, const xvfb::Xwd& before, xvfb::Xwd* pressed) {
+    auto shows_press = [&] {
+      if (!shot(pressed)) return false;
+      long n = 0;
+      for (int py = kAppY + boxY; py < kAppY + boxY + 25; ++py)
+        for (int px = kAppX + 30; px < kAppX + 30 + 110; ++px) n += before.at(px, py) != pressed->at(px, py);
+      return n > 20;
+    };
+    ASSERT_TRUE(inputUntil({"mousemove", std::to_string(kAppX + x), std::to_string(kAppY + y), "mousedown", "1"},
+                           shows_press, {"mouseup", "1"}))
+        << "the button shows no press\n" << log();
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+  }
   // Save Application from the application window's menu, chosen as a user chooses it.
   // Each step of the walk is given once the screen has settled and waited for until it shows: the
   // menu open, then its entry lit.
@@ -154,9 +171,11 @@ TEST_F(DemoOnDisplay, LoadDataDrawsTheSamplesMapAsMatplotlibDoes) {
       << "the demonstration application's window did not open\n" << log();
   ASSERT_TRUE(settled(&before));  // its windows and items are drawn
   int fx = 0, fy = 0;
-  xvfb::Xwd dialog;  // the file dialog opens
-  ASSERT_TRUE(inputShows(
-      {"mousemove", std::to_string(kAppX + kButtonX), std::to_string(kAppY + kButtonY), "click", "1"}, &dialog));
+  xvfb::Xwd dialog;  // the file dialog opens: far more of the screen changes than the button
+  ASSERT_NO_FATAL_FAILURE(click_taken(kButtonX, kButtonY, 70, before, &dialog));
+  ASSERT_TRUE(wait_for([&] { return shot(&dialog) && changed(before, dialog, 0, 0, dialog.width, dialog.height) > 20000; }))
+      << "no file dialog";
+  ASSERT_TRUE(settled(&dialog));
   ASSERT_EQ(xdotool({"type", "--delay", "20", sample}), 0);
   ASSERT_EQ(xdotool({"key", "Return"}), 0);
 
@@ -258,7 +277,7 @@ TEST_F(DemoOnDisplay, TheReadmesLoadStepWorksAsWrittenAndAFailedLoadSaysWhyInIts
     ASSERT_EQ(xdotool({"mousemove", std::to_string(kAppX + kButtonX), std::to_string(kAppY + kButtonY), "click", "1"}), 0);
   };
   // A name the dialog refuses: its message takes the line below too, and no line runs to the edge.
-  load_data();
+  ASSERT_NO_FATAL_FAILURE(click_taken(kButtonX, kButtonY, 70, before, &now));
   Band band;
   ASSERT_TRUE(wait_for([&] { return shot(&now) && find_title_band(now, &band); })) << "no file dialog";
   EXPECT_EQ(ink(now, band, 3), 0) << "the second message line shows something before any message";
@@ -431,15 +450,8 @@ TEST_F(DemoOnDisplay, AlignViewShowsTheCameraOfTheCanInterferometer) {
     xvfb::Xwd before, open, after;
     ASSERT_TRUE(wait_for([&] { return shot(&before) && before.at(kAppX + 300, kAppY + 8) == 0x0000FF; })) << log();
     ASSERT_TRUE(settled(&before));
-    // The button shows the press once the program takes it; a press dropped while the program is
-    // still busy starting up is given again (a press not taken makes no click, and the release given
-    // before the next press finds no press to end).
     auto button = [&](const xvfb::Xwd& s) { return changed(before, s, kAppX + 30, kAppY + 100, 110, 25); };
-    ASSERT_TRUE(inputUntil(
-        {"mousemove", std::to_string(kAppX + kAlignX), std::to_string(kAppY + kAlignY), "mousedown", "1"},
-        [&] { return shot(&open) && button(open) > 20; }, {"mouseup", "1"}))
-        << "the button shows no press\n" << log();
-    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    ASSERT_NO_FATAL_FAILURE(click_taken(kAlignX, kAlignY, 100, before, &open));
     // The grey pixels the click brought: their box and their levels (live frames may differ from
     // one screenshot to the next).
     int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
@@ -498,8 +510,8 @@ TEST_F(DemoOnDisplay, AClickOnMeasureMeasuresTheCanInterferometer) {
   xvfb::Xwd before;
   ASSERT_TRUE(wait_for([&] { return shot(&before) && before.at(kAppX + 300, kAppY + 8) == 0x0000FF; })) << log();
   ASSERT_TRUE(settled(&before));
-  ASSERT_EQ(xdotool({"mousemove", std::to_string(kAppX + kMeasureX), std::to_string(kAppY + kMeasureY), "click", "1"}),
-            0);
+  xvfb::Xwd pressed;
+  ASSERT_NO_FATAL_FAILURE(click_taken(kMeasureX, kMeasureY, 130, before, &pressed));
   ASSERT_TRUE(wait_for([&] { return log().find(" Measure done. ") != std::string::npos; })) << log();
   const std::string data = dir_ / "work/measured.dat";
   std::string script = "savedata(0, \"" + data + "\")\n";
