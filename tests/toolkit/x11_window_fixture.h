@@ -109,6 +109,16 @@ class X11Fixture : public Base {
     int status = 0;
     waitpid(p, &status, 0);
   }
+  // A shell step (for a helper beside the test) that dumps the window into out until the dump
+  // differs from the one in before and the next one is alike: what the test's own thread puts on
+  // the screen meanwhile has been drawn whole. It fails when that does not come within the
+  // patience of the X tests.
+  std::string shellUntilRedrawn(const std::string& before, const std::string& out) {
+    const std::string dump = "xwd -silent -id " + std::to_string(xid()) + " -out ";
+    return "n=0; while [ $n -lt 300 ]; do " + dump + "'" + out + "'; if ! cmp -s '" + out + "' '" + before +
+           "'; then " + dump + "'" + out + ".next'; cmp -s '" + out + "' '" + out +
+           ".next' && break; fi; n=$((n+1)); sleep 0.1; done; [ $n -lt 300 ]";
+  }
   void stopHelper() {
     if (helper_ > 0) {
       kill(helper_, SIGKILL);
