@@ -4,11 +4,7 @@
 // Escape answers -1 with the user-abort flag set.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app_build.h"
@@ -19,7 +15,6 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/layer_fixture.h"
-#include "toolkit/layers/modal_wait.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/x11_window_fixture.h"
@@ -33,16 +28,6 @@ struct Rect {
   int x, y, w, h;
 };
 
-// The user's next step, taken when the question first looks for input: it is shown and waits
-// then, and input that came before would have been flushed away with the rest.
-std::function<void()> g_step;
-void takeStep() {
-  if (!g_step) return void(usleep(10000));
-  const std::function<void()> step = std::move(g_step);
-  g_step = nullptr;
-  step();
-}
-
 class SlideSequenceOnX : public gptest::X11Fixture<LayerFixture, kWidth, kHeight> {
  protected:
   void SetUp() override {
@@ -54,15 +39,7 @@ class SlideSequenceOnX : public gptest::X11Fixture<LayerFixture, kWidth, kHeight
   }
   void TearDown() override {
     userAbortFlag = 0;
-    modalInputSource = nullptr;
-    g_step = nullptr;
     X11Fixture::TearDown();
-  }
-  // The user's step once the question waits; *status is its exit status (0: all of it done).
-  void user(std::function<int()> steps, int* status) {
-    *status = -1;
-    g_step = [steps, status] { *status = steps(); };
-    modalInputSource = takeStep;
   }
   // Dumps the window into file until two dumps in a row are alike (the question drawn whole).
   bool settledShot(const std::string& file) {
@@ -105,7 +82,7 @@ TEST_F(SlideSequenceOnX, ButtonsAreWidenedAndEachAnswerIsItsSequence) {
   // Shown: the dump taken while it waits, then Escape.
   const std::string w = std::to_string(xid()), shot = tmp / "question.xwd";
   int done = -1;
-  user([&] { return settledShot(shot) ? xvfb::run_on(server_->display(), {xdotool(), "key", "Escape"}) : 1; }, &done);
+  stepWhenAsked([&] { return settledShot(shot) ? xvfb::run_on(server_->display(), {xdotool(), "key", "Escape"}) : 1; }, &done);
   EXPECT_EQ(radius->getSlideSequenceDialog(), -1);
   EXPECT_EQ(userAbortFlag, 1);
   EXPECT_EQ(done, 0);
@@ -124,7 +101,7 @@ TEST_F(SlideSequenceOnX, ButtonsAreWidenedAndEachAnswerIsItsSequence) {
   for (const auto& [target, answer] : {std::pair<Rect, int>{no, 1}, {yes, 0}}) {
     SCOPED_TRACE(answer);
     const Rect at = target;
-    user(
+    stepWhenAsked(
         [&] {
           return xvfb::run_on(server_->display(),
                               {xdotool(), "mousemove", "--window", w, std::to_string(at.x + at.w / 2),

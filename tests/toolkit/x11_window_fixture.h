@@ -9,13 +9,16 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/present/x11_presenter.h"
 #include "support/xvfb.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/gp_window_fixture.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/screen_fixture.h"
 
@@ -52,7 +55,18 @@ class X11Fixture : public Base {
   void TearDown() override {
     if (!started_) return;
     stopHelper();
+    modalInputSource = nullptr;
+    step_ = nullptr;
     Base::TearDown();
+  }
+
+  // Takes the step (input through xdotool, a screenshot) when the test's own modal wait first
+  // looks for input: what it asks is shown and waiting then, and input sent before would have
+  // been flushed with whatever came earlier. *status is the step's answer (0: all of it done).
+  static void stepWhenAsked(std::function<int()> step, int* status) {
+    *status = -1;
+    step_ = [step = std::move(step), status] { *status = step(); };
+    modalInputSource = takeStep;
   }
 
   unsigned long xid() { return x11_->nativeWindow(gp_mainHwnd()); }
@@ -129,6 +143,14 @@ class X11Fixture : public Base {
 
   bool started_ = false;
   pid_t helper_ = -1;
+  static inline std::function<void()> step_;
+  // The modal wait's look for input: the step once, then a short pause a look.
+  static void takeStep() {
+    if (!step_) return void(usleep(10000));
+    const std::function<void()> step = std::move(step_);
+    step_ = nullptr;
+    step();
+  }
   static inline xvfb::Server* server_ = nullptr;
   static inline present::X11Presenter* x11_ = nullptr;
 };
