@@ -260,8 +260,8 @@ TEST_F(MaskPanelOnX, ANewUserDrawsARingAndDefinesTheTestMask) {
     // The button is held 0.6 s from when the test took the press (the wait for the release is
     // timed from there), not from when it was sent: a busy test may read it late.
     const pid_t p = spawn({"sh", "-c",
-                           "xdotool " + at(show->centerX(), show->centerY()) + " sleep 0.1 mousedown 1 && n=0 && while [ ! -e '" +
-                               taken + "' ] && [ $n -lt 3000 ]; do sleep 0.01; n=$((n+1)); done && sleep 0.6 && xwd -silent -id " +
+                           "xdotool " + at(show->centerX(), show->centerY()) + " sleep 0.1 mousedown 1 && " + shellUntilFile(taken) +
+                               " && sleep 0.6 && xwd -silent -id " +
                                win + " -out " + held + " && sleep 0.1 && xdotool mouseup 1"});
     ASSERT_TRUE(readUntilEvent(kEvLeftButtonDown)) << "the press on Show never arrived";
     TempDir::write(taken, "");

@@ -133,6 +133,13 @@ class X11Fixture : public Base {
            "'; then " + dump + "'" + out + ".next'; cmp -s '" + out + "' '" + out +
            ".next' && break; fi; n=$((n+1)); sleep 0.1; done; [ $n -lt 300 ]";
   }
+  // A shell step (for a helper beside the test) that waits until the test has made the file:
+  // the test's own thread says so once it has come to where the next input belongs. It fails
+  // when that does not come within the patience of the X tests.
+  static std::string shellUntilFile(const std::string& path) {
+    return "n=0; while [ ! -e '" + path + "' ] && [ $n -lt 3000 ]; do sleep 0.01; n=$((n+1)); done; [ -e '" + path +
+           "' ]";
+  }
   void stopHelper() {
     if (helper_ > 0) {
       kill(helper_, SIGKILL);
