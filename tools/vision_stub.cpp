@@ -8,7 +8,8 @@
 //   vision_stub visionpro PORT LOG MATRIX [knobs]
 //
 // Knobs: --refuse N (the first N connections are refused), --drop PREFIX (a command beginning
-// with it gets no reply), --delay PREFIX MS (its reply comes that late), --split (replies go in
+// with it gets no reply), --delay PREFIX MS (its reply comes that late; the VisionPro server notes
+// "late reply sent" once it went), --split (replies go in
 // several TCP segments), --no-ack (a disconnect request is never acknowledged), --leave PREFIX (after
 // answering such a command the VisionPro server sends its disconnect message), --vcam (Sherlock
 // takes its pictures from the virtual camera), --no-hello (the VisionPro server takes the
@@ -214,6 +215,7 @@ int serve_visionpro(const char* port, const char* matrixName, const Knobs& k) {
       if (starts(c, k.drop)) continue;
       if (starts(c, k.delayOn)) sleep_ms(k.delayMs);
       vps_write_frame(fd, kVpsCommand, reply);
+      if (starts(c, k.delayOn)) note("late reply sent");
       if (starts(c, k.leave)) {
         vps_write_frame(fd, kVpsDisconnect, "");
         note("left");

@@ -97,6 +97,14 @@ class VisionLink : public testing::Test {
         server("visionpro " + port + " " + log + " " + runtimeConfig.vp_camera_name + " " + knobs);
     std::snprintf(runtimeConfig.vp_application_name, sizeof runtimeConfig.vp_application_name, "%s", p.c_str());
   }
+  // Whether the server's log comes to hold the line: what it does after a reply the client has
+  // no part in, so the test waits for the server to say it was done.
+  bool logged(const std::string& line) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!has(lines_of(log), line) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return has(lines_of(log), line);
+  }
   // "ok" when the PGM the server wrote equals the numpy picture the expression makes of x and y.
   std::string pgm_is(const std::string& file, const std::string& expr) {
     const std::string py = "import sys, numpy as np\nfrom PIL import Image\n"
@@ -118,7 +126,8 @@ TEST_F(VisionLink, SherlockShutdownOnlyInLowerCase) {
   EXPECT_EQ(isSherlockRunning(), 1);
   EXPECT_STREQ(SherlockCmd("shutdown"), "OK");
   EXPECT_EQ(isSherlockRunning(), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The server notes its end after the last reply went out; its lines are read from then on.
+  (void)logged("ended");
   const auto got = lines_of(log);
   EXPECT_TRUE(has(got, "S: VCAMOFF -> OK"));
   EXPECT_TRUE(has(got, "S: Shutdown -> OK"));
@@ -286,7 +295,7 @@ TEST_F(VisionLink, VisionProCommandsAndTheirLimits) {
   EXPECT_STREQ(VisionProCmd("SLOW"), "ERROR, Timeout waiting for response from server.");
   EXPECT_STREQ(VisionProCmd("BYE"), "OK");
   // The server's disconnect message, once it is there, ends the link.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(logged("left"));
   EXPECT_STREQ(VisionProCmd("RT"), "ERROR, Not connected to server.");
   EXPECT_FALSE(VisionProIsRunning());
   const auto got = lines_of(log);
@@ -301,7 +310,7 @@ TEST_F(VisionLink, VisionProALateReplyEndsTheLink) {
   visionPro("--delay LATE 1200");
   ASSERT_EQ(VisionProInit(), 0);
   EXPECT_STREQ(VisionProCmd("LATE"), "ERROR, Timeout waiting for response from server.");
-  std::this_thread::sleep_for(std::chrono::milliseconds(900));
+  ASSERT_TRUE(logged("late reply sent"));
   EXPECT_STREQ(VisionProCmd("RT"), "ERROR, Unexpected message from server, disconnecting from server.");
   EXPECT_FALSE(VisionProIsRunning());
 }

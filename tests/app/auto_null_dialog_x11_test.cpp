@@ -78,14 +78,16 @@ TEST_F(AxisDialogOnX, TheBoxesStandUnderTheMessageAndClicksToggleThem) {
   // The user clicks tilt X off and the disabled focus box, then presses Return.
   auto at = [&](Layer* l) { return std::to_string(l->centerX()) + " " + std::to_string(l->centerY()); };
   const std::string w = std::to_string(xid());
-  const pid_t input = spawn({"sh", "-c",
-                             "sleep 0.5; xdotool mousemove --window " + w + " " + at(box[0]) +
-                                 " click 1 sleep 0.3 mousemove --window " + w + " " + at(box[2]) +
-                                 " click 1 sleep 0.3 key Return"});
-  ASSERT_GT(input, 0);
+  int status = -1;
+  stepWhenAsked(
+      [&] {
+        return xvfb::run_on(server_->display(), {"sh", "-c",
+                                                 "xdotool mousemove --window " + w + " " + at(box[0]) +
+                                                     " click 1 sleep 0.3 mousemove --window " + w + " " + at(box[2]) +
+                                                     " click 1 sleep 0.3 key Return"});
+      },
+      &status);
   const int32_t ok = d->askUserToCal();
-  int status = 0;
-  waitpid(input, &status, 0);
   EXPECT_EQ(ok, 1);
   EXPECT_EQ(d->calTiltX(), 0) << "clicked off";
   EXPECT_EQ(d->calTiltY(), 1);

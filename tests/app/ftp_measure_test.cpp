@@ -1526,6 +1526,7 @@ TEST(FtpAcquireSettings, ThePairKeepsTheTimeOfItsFirstMeasurement) {
   ASSERT_EQ(r.measure(9, 1), "") << r.cap.text();
   const double first = r.app->timeStamp();
   EXPECT_NEAR(first, double(std::time(nullptr)), 5);
+  // Each pause is the clock's move that a fresh time stamp would show.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(r.measure(9, 2), "") << r.cap.text();
   EXPECT_EQ(r.app->timeStamp(), first);

@@ -256,11 +256,15 @@ TEST_F(MaskPanelOnX, ANewUserDrawsARingAndDefinesTheTestMask) {
   {
     Button* show = panel->slot(MaskEdCntrlr::kShow);
     ASSERT_TRUE(show->activated());
-    const std::string held = dir / "held.xwd";
+    const std::string held = dir / "held.xwd", taken = dir / "taken";
+    // The button is held 0.6 s from when the test took the press (the wait for the release is
+    // timed from there), not from when it was sent: a busy test may read it late.
     const pid_t p = spawn({"sh", "-c",
-                           "xdotool " + at(show->centerX(), show->centerY()) + " sleep 0.1 mousedown 1 sleep 0.6 && xwd -silent -id " +
+                           "xdotool " + at(show->centerX(), show->centerY()) + " sleep 0.1 mousedown 1 && " + shellUntilFile(taken) +
+                               " && sleep 0.6 && xwd -silent -id " +
                                win + " -out " + held + " && sleep 0.1 && xdotool mouseup 1"});
     ASSERT_TRUE(readUntilEvent(kEvLeftButtonDown)) << "the press on Show never arrived";
+    TempDir::write(taken, "");
     const auto wall0 = std::chrono::steady_clock::now();
     const std::clock_t cpu0 = std::clock();
     show->leftButtonDown();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app_build.h"
 #include "applications/interferometer/radius_scale_app.h"
@@ -14,6 +15,7 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/layer_fixture.h"
+#include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/x11_window_fixture.h"
 
@@ -39,9 +41,12 @@ class SlideSequenceOnX : public gptest::X11Fixture<LayerFixture, kWidth, kHeight
     userAbortFlag = 0;
     X11Fixture::TearDown();
   }
-  // The user's steps in the background while the question waits.
-  void user(const std::string& steps) {
-    startHelper("/bin/sh", {"/bin/sh", "-c", "PATH=/usr/local/bin:/usr/bin:/bin; " + steps});
+  // Dumps the window into file until two dumps in a row are alike (the question drawn whole).
+  bool settledShot(const std::string& file) {
+    std::vector<uint32_t> last;
+    return xvfb::mismatches_until_shown(
+               server_->display(), xid(), file, [] { gp_sync(0); },
+               [&last](const xvfb::Xwd& s, bool) { return s.pixels == last ? 0 : (last = s.pixels, 1); }) == 0;
   }
   static Rect rect(Layer* l) { return {l->outsideLeft(), l->outsideTop(), l->outsideWidth(), l->outsideHeight()}; }
   std::string xdotool() const { return xvfb::find_program("xdotool"); }
@@ -70,17 +75,17 @@ TEST_F(SlideSequenceOnX, ButtonsAreWidenedAndEachAnswerIsItsSequence) {
   EXPECT_EQ(widened[1], 2 * natural[1] + 5);
   ASSERT_GT(yes.w, 40);
 
-  // The application is made first: under a loaded machine making it takes longer than the user's
-  // pause, whose key would then come before the question and leave it waiting.
+  // The application is made before the user's step is set, so that nothing of its making takes it.
   App* app = build("RadSlApp");
   ASSERT_NE(app, nullptr);
   auto* radius = static_cast<RadSlApp*>(app);
   // Shown: the dump taken while it waits, then Escape.
   const std::string w = std::to_string(xid()), shot = tmp / "question.xwd";
-  user("sleep 1 && " + xvfb::find_program("xwd") + " -silent -id " + w + " -out " + shot + " && " + xdotool() + " key Escape");
+  int done = -1;
+  stepWhenAsked([&] { return settledShot(shot) ? xvfb::run_on(server_->display(), {xdotool(), "key", "Escape"}) : 1; }, &done);
   EXPECT_EQ(radius->getSlideSequenceDialog(), -1);
   EXPECT_EQ(userAbortFlag, 1);
-  EXPECT_EQ(helperDone(), 0);
+  EXPECT_EQ(done, 0);
   xvfb::Xwd s;
   ASSERT_TRUE(xvfb::read_xwd(shot, &s));
   // Each button's frame begins and ends where its widened extent (and its border) says: the colour
@@ -95,11 +100,17 @@ TEST_F(SlideSequenceOnX, ButtonsAreWidenedAndEachAnswerIsItsSequence) {
   // A click on each button answers its sequence.
   for (const auto& [target, answer] : {std::pair<Rect, int>{no, 1}, {yes, 0}}) {
     SCOPED_TRACE(answer);
-    user("sleep 1 && " + xdotool() + " mousemove --window " + w + " " + std::to_string(target.x + target.w / 2) + " " +
-         std::to_string(target.y + target.h / 2) + " sleep 0.3 click 1");
+    const Rect at = target;
+    stepWhenAsked(
+        [&] {
+          return xvfb::run_on(server_->display(),
+                              {xdotool(), "mousemove", "--window", w, std::to_string(at.x + at.w / 2),
+                               std::to_string(at.y + at.h / 2), "sleep", "0.3", "click", "1"});
+        },
+        &done);
     EXPECT_EQ(radius->getSlideSequenceDialog(), answer);
     EXPECT_EQ(userAbortFlag, 0);
-    EXPECT_EQ(helperDone(), 0);
+    EXPECT_EQ(done, 0);
   }
   app->free();
 }

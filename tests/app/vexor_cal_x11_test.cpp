@@ -306,9 +306,8 @@ TEST_F(ScopePanelsOnX, ARightPressOnTheZoomPanelShowsThePanelsMenu) {
     const pid_t press =
         spawn({"sh", "-c",
                "xdotool mousemove --sync --window " + std::to_string(xid()) + " " + std::to_string(x) + " " +
-                   std::to_string(y) + " mousedown 3 sleep 0.8; xwd -silent -id " + std::to_string(xid()) +
-                   " -out " + held + "; xdotool mousemove --sync --window " + std::to_string(xid()) +
-                   " 1200 1000 sleep 0.3 mouseup 3"});
+                   std::to_string(y) + " mousedown 3; " + shellUntilRedrawn(dirs->dir / "before.xwd", held) +
+                   "; xdotool mousemove --sync --window " + std::to_string(xid()) + " 1200 1000 sleep 0.3 mouseup 3"});
     EXPECT_GT(press, 0);
     EXPECT_TRUE(readUntilEvent(kEvRightButtonDown)) << "xdotool's press never arrived";
     root->processEvent();

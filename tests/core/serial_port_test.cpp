@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -309,14 +310,19 @@ TEST(SerialPort, TransfersTimeOutsAndDraining) {
   // each byte went out: on a busy machine its pauses can pass 100 ms, and then the drain rightly
   // ends early and the bytes after it stay unread.
   std::vector<std::chrono::steady_clock::time_point> sent;
+  std::atomic<bool> talking{false};
   std::thread talker([&] {
     for (int i = 0; i < 15; ++i) {
       (void)!write(pty.master(), "x", 1);
       sent.push_back(std::chrono::steady_clock::now());
+      talking = true;
       usleep(20000);
     }
   });
-  usleep(10000);
+  // The drain begins once the line is talking, its bytes still to come.
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       !talking && std::chrono::steady_clock::now() < until;)
+    usleep(1000);
   t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(sio_clear_buffer(port), 0);
   const auto drained = std::chrono::steady_clock::now();

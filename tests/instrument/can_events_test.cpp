@@ -197,6 +197,7 @@ TEST(CanEvents, NdWheelStopWakesAnotherThread) {
   // Moving, still moving, stopped: only the fall of the moving bit signals.
   rig.deliver({pdo(0x2C0, {0x02}), pdo(0x2C0, {0x12})});
   EXPECT_TRUE(rig.events().empty());
+  // The span in which a wrong wake would show.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(-1, woke.load());
   rig.deliver({pdo(0x2C0, {0x10})});

@@ -149,10 +149,16 @@ TEST(CanSleepMode, RequestsAfterIdleTimeOnly) {
   }
   EXPECT_EQ(0, rig.sleep_requests());
   EXPECT_FALSE(can_sleep_mode_pending());
-  // Left alone it asks, and keeps asking every second until put to sleep.
-  std::this_thread::sleep_for(std::chrono::milliseconds(900));
+  // Left alone it asks, and keeps asking every second until put to sleep: the requests are
+  // gathered until the second has come (a busy machine may be slow to run the thread).
+  int requests = 0;
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       !(can_sleep_mode_pending() && requests >= 2) && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    requests += rig.sleep_requests();
+  }
   EXPECT_TRUE(can_sleep_mode_pending());
-  EXPECT_GE(rig.sleep_requests(), 2);
+  EXPECT_GE(requests, 2);
   HoldoffHook hook;
   std::unique_ptr<CapturePrintf> log = std::make_unique<CapturePrintf>();
   ASSERT_EQ(0, can_enter_sleep_mode(rig.si.get()));
@@ -161,6 +167,8 @@ TEST(CanSleepMode, RequestsAfterIdleTimeOnly) {
   EXPECT_NE(std::string::npos, log->text().find("Begin sleep mode\n"));
   log.reset();
   EXPECT_EQ(0, rig.sim.object(70, 0x2000, 0).at(0) & 1);  // the disk stopped
+  // A request already on its way as it fell asleep is let through and dropped; then none may
+  // come for 100 ms, ten of its periods.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   rig.sleep_requests();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -167,6 +167,8 @@ TEST(GeneratedInstrumentsInTheProgram, ATerminationSignalEndsEachPhaseOfTheStart
   const std::string z = "home_type = 5\n";
   ASSERT_NE(scenario.find(z), std::string::npos);
   scenario.replace(scenario.find(z), z.size(), z + "home_found = 0\nhome_seconds = 600\n");
+  // The status line shown as the search begins: the program is in the search from then on.
+  static constexpr const char* kHomeSearch = " Finding Z axis home position. ";
   struct Case {
     const char* phase;
     const char* after;  // the log's text the signal follows
@@ -174,9 +176,8 @@ TEST(GeneratedInstrumentsInTheProgram, ATerminationSignalEndsEachPhaseOfTheStart
     const char* name;
   } cases[] = {
       {"the instrument's switch-on", "Initializing instrument", SIGTERM, "SIGTERM - software termination"},
-      {"the search for the focus axis's home", "Effective motion config file", SIGTERM, "SIGTERM - software termination"},
-      {"the search for the focus axis's home, interrupted", "Effective motion config file", SIGINT,
-       "SIGINT - keyboard interrupt"},
+      {"the search for the focus axis's home", kHomeSearch, SIGTERM, "SIGTERM - software termination"},
+      {"the search for the focus axis's home, interrupted", kHomeSearch, SIGINT, "SIGINT - keyboard interrupt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.phase);
@@ -193,7 +194,6 @@ TEST(GeneratedInstrumentsInTheProgram, ATerminationSignalEndsEachPhaseOfTheStart
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!seen) kill(pid, SIGKILL);
     ASSERT_TRUE(seen) << log();
-    if (std::string(c.after).find("motion") != std::string::npos) std::this_thread::sleep_for(std::chrono::seconds(1));
     const auto asked = std::chrono::steady_clock::now();
     kill(pid, c.signal);
     // Timed to the orderly exit's last log line: what the process does after it (the sanitizers'

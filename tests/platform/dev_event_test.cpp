@@ -114,6 +114,7 @@ TEST_F(DevEvent, AMotionControllerEventIsFoundAndReset) {
   devMotionLink link{77, 2, dev_event_from_fd(fd)};
   ASSERT_EQ(dev_add_device(DEV_MOTION, 77, &link), 0);
   std::thread signaller([fd] {
+    // Later than the read's start, as a controller's event comes while the program waits.
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
     (void)eventfd_write(fd, 1);
   });

@@ -352,6 +352,7 @@ TEST(Headless, APresenterTakenAwayWhileAnotherThreadWaitsIsNoLongerUsed) {
     void setInputSink(present::InputSink*) override {}
     void flush() override {
       flushing = true;
+      // A flush that lasts, so that taking the presenter away can fall inside one.
       std::this_thread::sleep_for(std::chrono::microseconds(200));
       ++flushes;
       flushing = false;
@@ -379,6 +380,7 @@ TEST(Headless, APresenterTakenAwayWhileAnotherThreadWaitsIsNoLongerUsed) {
     present::set_presenter(nullptr);
     EXPECT_FALSE(p->flushing) << "still flushed after it was taken away";
     const int flushes = p->flushes;
+    // The span in which a late flush of the old presenter would show (the waiter flushes often).
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_EQ(p->flushes, flushes) << "flushed after it was taken away";
   }

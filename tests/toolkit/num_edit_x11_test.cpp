@@ -12,6 +12,7 @@
 
 #include "runtime/class_def.h"
 #include "platform/present/x11_presenter.h"
+#include "support/temp_dir.h"
 #include "support/xvfb.h"
 #include "toolkit/controls/num_edit.h"
 #include "toolkit/layers/modal_wait.h"
@@ -36,7 +37,12 @@ class Counter : public rt::Object {
 TS_CLASS(Counter, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
 
 std::vector<std::string> g_shown;
-void note_message(StringEdit*, const char* text) { g_shown.push_back(text); }
+// Made once a message was shown: the field has dropped what was typed ahead by then.
+std::string g_shown_mark;
+void note_message(StringEdit*, const char* text) {
+  g_shown.push_back(text);
+  if (!g_shown_mark.empty()) TempDir::write(g_shown_mark, "");
+}
 
 class NumberFieldOnX : public gptest::X11Fixture<LayerFixture> {
  protected:
@@ -46,6 +52,7 @@ class NumberFieldOnX : public gptest::X11Fixture<LayerFixture> {
   }
   void TearDown() override {
     fieldMessageBox = &field_message_box;
+    g_shown_mark.clear();
     X11Fixture::TearDown();
   }
 };
@@ -59,13 +66,15 @@ TEST_F(NumberFieldOnX, TypedNumbersAreCheckedAgainstTheLimits) {
   auto* counter = rt::make<Counter>();
   e->addDependent(counter);
   g_shown.clear();
+  TempDir marks;
+  g_shown_mark = marks / "shown";
 
   const std::string win = std::to_string(x11_->nativeWindow(gp_mainHwnd()));
   // One xdotool per step: "type" and "key" take every argument after them as keys.
   const std::string script = "xdotool mousemove --window " + win + " " + std::to_string(e->centerX()) + " " +
                              std::to_string(e->centerY()) + " sleep 0.3 click 1 sleep 0.3 && " +
-                             "xdotool type --delay 60 250 && xdotool key Return && sleep 0.2 && " +
-                             "xdotool key BackSpace && xdotool key Return";
+                             "xdotool type --delay 60 250 && xdotool key Return && " + shellUntilFile(g_shown_mark) +
+                             " && xdotool key BackSpace && xdotool key Return";
   const pid_t pid = spawn({"sh", "-c", script});
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(readUntilEvent(kEvLeftButtonDown)) << "xdotool's click never arrived";

@@ -9,13 +9,16 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/present/x11_presenter.h"
 #include "support/xvfb.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/gp_window_fixture.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/screen_fixture.h"
 
@@ -52,7 +55,18 @@ class X11Fixture : public Base {
   void TearDown() override {
     if (!started_) return;
     stopHelper();
+    modalInputSource = nullptr;
+    step_ = nullptr;
     Base::TearDown();
+  }
+
+  // Takes the step (input through xdotool, a screenshot) when the test's own modal wait first
+  // looks for input: what it asks is shown and waiting then, and input sent before would have
+  // been flushed with whatever came earlier. *status is the step's answer (0: all of it done).
+  static void stepWhenAsked(std::function<int()> step, int* status) {
+    *status = -1;
+    step_ = [step = std::move(step), status] { *status = step(); };
+    modalInputSource = takeStep;
   }
 
   unsigned long xid() { return x11_->nativeWindow(gp_mainHwnd()); }
@@ -109,6 +123,23 @@ class X11Fixture : public Base {
     int status = 0;
     waitpid(p, &status, 0);
   }
+  // A shell step (for a helper beside the test) that dumps the window into out until the dump
+  // differs from the one in before and the next one is alike: what the test's own thread puts on
+  // the screen meanwhile has been drawn whole. It fails when that does not come within the
+  // patience of the X tests.
+  std::string shellUntilRedrawn(const std::string& before, const std::string& out) {
+    const std::string dump = "xwd -silent -id " + std::to_string(xid()) + " -out ";
+    return "n=0; while [ $n -lt 300 ]; do " + dump + "'" + out + "'; if ! cmp -s '" + out + "' '" + before +
+           "'; then " + dump + "'" + out + ".next'; cmp -s '" + out + "' '" + out +
+           ".next' && break; fi; n=$((n+1)); sleep 0.1; done; [ $n -lt 300 ]";
+  }
+  // A shell step (for a helper beside the test) that waits until the test has made the file:
+  // the test's own thread says so once it has come to where the next input belongs. It fails
+  // when that does not come within the patience of the X tests.
+  static std::string shellUntilFile(const std::string& path) {
+    return "n=0; while [ ! -e '" + path + "' ] && [ $n -lt 3000 ]; do sleep 0.01; n=$((n+1)); done; [ -e '" + path +
+           "' ]";
+  }
   void stopHelper() {
     if (helper_ > 0) {
       kill(helper_, SIGKILL);
@@ -119,6 +150,14 @@ class X11Fixture : public Base {
 
   bool started_ = false;
   pid_t helper_ = -1;
+  static inline std::function<void()> step_;
+  // The modal wait's look for input: the step once, then a short pause a look.
+  static void takeStep() {
+    if (!step_) return void(usleep(10000));
+    const std::function<void()> step = std::move(step_);
+    step_ = nullptr;
+    step();
+  }
   static inline xvfb::Server* server_ = nullptr;
   static inline present::X11Presenter* x11_ = nullptr;
 };
