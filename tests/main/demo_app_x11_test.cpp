@@ -68,6 +68,14 @@ Colours program_colours() {
   return c;
 }
 
+// Pixels that differ between two screenshots inside a rectangle.
+long changed(const xvfb::Xwd& a, const xvfb::Xwd& b, int x0, int y0, int w, int h) {
+  long n = 0;
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x) n += a.at(x, y) != b.at(x, y);
+  return n;
+}
+
 class DemoOnDisplay : public xvfb::ProgramOnDisplayTest {
  protected:
   void SetUp() override {
@@ -95,15 +103,9 @@ class DemoOnDisplay : public xvfb::ProgramOnDisplayTest {
   // the button shows it (a press not taken makes no click, and the release given before the next
   // press finds no press to end), then released. *pressed is the screen showing the press.
   void click_taken(int x, int y, int boxY, const xvfb::Xwd& before, xvfb::Xwd* pressed) {
-    auto shows_press = [&] {
-      if (!shot(pressed)) return false;
-      long n = 0;
-      for (int py = kAppY + boxY; py < kAppY + boxY + 25; ++py)
-        for (int px = kAppX + 30; px < kAppX + 30 + 110; ++px) n += before.at(px, py) != pressed->at(px, py);
-      return n > 20;
-    };
     ASSERT_TRUE(inputUntil({"mousemove", std::to_string(kAppX + x), std::to_string(kAppY + y), "mousedown", "1"},
-                           shows_press, {"mouseup", "1"}))
+                           [&] { return shot(pressed) && changed(before, *pressed, kAppX + 30, kAppY + boxY, 110, 25) > 20; },
+                           {"mouseup", "1"}))
         << "the button shows no press\n" << log();
     ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
   }
@@ -149,13 +151,6 @@ bool find_frame(const xvfb::Xwd& s, uint32_t grey, int w, int h, int* fx, int* f
   return false;
 }
 
-// Pixels that differ between two screenshots inside a rectangle.
-long changed(const xvfb::Xwd& a, const xvfb::Xwd& b, int x0, int y0, int w, int h) {
-  long n = 0;
-  for (int y = y0; y < y0 + h; ++y)
-    for (int x = x0; x < x0 + w; ++x) n += a.at(x, y) != b.at(x, y);
-  return n;
-}
 
 TEST_F(DemoOnDisplay, LoadDataDrawsTheSamplesMapAsMatplotlibDoes) {
   const Colours colours = program_colours();
