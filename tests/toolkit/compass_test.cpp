@@ -223,11 +223,22 @@ TEST_F(CompassTest, MarkersArePlacedDraggedAndRecoloured) {
   screen.mouseMove(pt_x(screenOf(pt_make(113, 32))), pt_y(screenOf(pt_make(113, 32))));
   screen.button(present::kButtonLeft, false);
   EXPECT_EQ(m->leftButtonDown(), 1);
+  EXPECT_EQ(m->dropped(), 1) << "the marker's own flag says the press dragged it";
   EventQ::flush();
   EXPECT_EQ(panel->calls, (std::vector<std::string>{"select 0"}));
   EXPECT_GE(panel->turns, 2);
   EXPECT_EQ(m->ringCursor()->pt, pt_make(113, 32));
   EXPECT_NEAR(compass->compassDirection(0), std::atan2(1.0, 80.0) * 180 / M_PI, 1e-3);
+
+  // A press let go where it was taken moves nothing: the flag is cleared, not left from the drag.
+  panel->calls.clear();
+  pressAt(m->center(), present::kButtonLeft);
+  screen.button(present::kButtonLeft, false);
+  EXPECT_EQ(m->leftButtonDown(), 0);
+  EXPECT_EQ(m->dropped(), 0);
+  EventQ::flush();
+  EXPECT_EQ(panel->calls, (std::vector<std::string>{"select 0"}));
+  EXPECT_EQ(m->ringCursor()->pt, pt_make(113, 32));
 
   // A right press picks a colour; a cancelled chooser changes nothing and says nothing more.
   panel->calls.clear();

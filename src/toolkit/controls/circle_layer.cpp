@@ -386,14 +386,15 @@ CircButton* CircButton::mouseButtonDown() {
 }
 
 int CircButton::leftButtonDown() {
+  // The layer's own flag, so that the compass can ask afterwards whether this press moved it.
+  setDropped(0);
   if (!activated_ || !client_) return 0;
   if (!mouseButtonDown() || mouseButtonPushed_ == 0) return 0;
   client_->perform(rt::sel<"userPushed:">, this);
   if (!isDropSource() || (backLayer() && !backLayer()->okToRemoveLayerAt(this, origin()))) return 0;
-  int dropped = 0;
-  if (EventQ::leftButtonDown()) dropped = dragFromUser();
+  if (EventQ::leftButtonDown()) setDropped(dragFromUser());
   EventQ::putEventBack();
-  return dropped ? 1 : 0;
+  return dropped() ? 1 : 0;
 }
 
 int CircButton::middleButtonDown() {

@@ -229,6 +229,8 @@ class Layer : public LayerMedium {
   virtual Layer* removedLayerAt(Layer*, PT) { return this; }
   virtual int dragFromUser();
   int dropped() const { return dropped_; }
+  // A press's handler of a subclass that takes the press itself records here whether it dragged.
+  void setDropped(int value) { dropped_ = value; }
 
   // Class-wide state of the clip-list machinery, for diagnosis and tests.
   static RectList* pendingInvalidArea();
