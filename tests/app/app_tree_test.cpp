@@ -20,6 +20,7 @@
 #include "cells/diagnostics/pt_trace_dc.h"
 #include "cells/map_cell.h"
 #include "core/record_alloc.h"
+#include "model/cells/cell_text.h"
 #include "model/cells/cell_tree_dump.h"
 #include "model/cells/datamat_exporter.h"
 #include "model/startup/abort_check.h"
@@ -935,6 +936,37 @@ TEST(AppTree, ASettingsFileWithATooLongFileNameReportsIt) {
   ASSERT_NE(ise, nullptr);
   EXPECT_STREQ(sysErr->string(), "SysErr.dat");
   EXPECT_STREQ(ise->string(), "IntensSysErr_2.dat") << "the rest of the file is applied";
+  app->free();
+}
+
+// A text never set writes its "?" to the settings file like every other cell, and that file
+// reads back without a complaint and without touching a value set since.
+TEST(AppTree, ANeverSetTextWritesItsQuestionMarkAndReadsBack) {
+  Options options;
+  App* app = build("App");
+  ASSERT_NE(app, nullptr);
+  auto* note = rt::make<StrPC>();
+  note->identSTR("P_NOTE_TEST");
+  note->labelSTR("Bench Note:");
+  note->maxLen(20);
+  app->addParam(note);
+  rt::OrdCltn* lines = app->settingsLines();
+  std::vector<std::string> texts;
+  for (uint32_t i = 0; i < lines->size(); ++i) texts.emplace_back(static_cast<rt::CharString*>(lines->at(int(i)))->str());
+  cells::free_lines(lines);
+  const auto line = std::find_if(texts.begin(), texts.end(), [](const std::string& t) {
+    return t.find("Bench Note") != std::string::npos;
+  });
+  ASSERT_NE(line, texts.end());
+  EXPECT_EQ(line->substr(line->find("Bench Note")), "Bench Note = ?");
+  TempDir dir;
+  const std::string path = dir / "unset.set";
+  ASSERT_EQ(app->saveSettingsTo(path.c_str()), nullptr);
+  note->string("abc");
+  rt::CharString* answer = app->loadSettingsFrom(path.c_str());
+  EXPECT_EQ(answer, nullptr) << answer->str();
+  EXPECT_STREQ(note->string(), "abc");
+  EXPECT_EQ(note->dataValid(), 1);
   app->free();
 }
 

@@ -252,6 +252,42 @@ TEST(CellTree, CustomControlsGoFirstInNumberOrderAndReachTheDataCell) {
   EXPECT_EQ(t.app->customControls()->size(), 3u);
 }
 
+// Custom controls added under a hook that only logs: one without a number is reported and
+// goes first as number 0; a second control of an ident already there is added too.
+TEST(CellTree, CustomControlsWithoutANumberOrWithATakenOneAreStillAdded) {
+  const struct {
+    const char* ident;
+    const char* error;  // the report, or empty
+    std::vector<int> order;  // the custom controls' places after the add: indexes into made[]
+  } rows[] = {
+      {"P_CUSTOM_CONTROL_2", "", {1, 0}},
+      {"P_CUSTOM_CONTROL_X", "Class : |TextParam|\nMethod: |addChild:|\ninvalid custom control number", {1, 0}},
+      {"P_CUSTOM_CONTROL_", "Class : |TextParam|\nMethod: |addChild:|\ninvalid custom control number", {1, 0}},
+      {"P_CUSTOM_CONTROL_1", "", {1, 0}},
+      {"P_CUSTOM_CONTROL_9", "", {0, 1}},
+  };
+  for (const auto& row : rows) {
+    CellTree t;
+    RtErrors errors;
+    ParamCell* made[2];
+    made[0] = rt::make<TextParam>();
+    made[0]->identSTR("P_CUSTOM_CONTROL_2");
+    t.zAngles->addChild(made[0]);
+    made[1] = rt::make<TextParam>();
+    made[1]->identSTR(row.ident);
+    t.zAngles->addChild(made[1]);
+    rt::OrdCltn* kids = t.zAngles->children();
+    ASSERT_EQ(kids->size(), 4u) << row.ident;
+    EXPECT_EQ(kids->at(0), made[row.order[0]]) << row.ident;
+    EXPECT_EQ(kids->at(1), made[row.order[1]]) << row.ident;
+    EXPECT_EQ(kids->at(2), t.zMin) << row.ident;
+    EXPECT_EQ(made[1]->parent(), t.zAngles) << row.ident;
+    EXPECT_EQ(errors.messages(), *row.error ? std::vector<std::string>{row.error} : std::vector<std::string>{})
+        << row.ident;
+    EXPECT_EQ(t.app->customControls()->size(), 2u) << row.ident;
+  }
+}
+
 TEST(CellTree, DuplicatesRemovalAndRecursion) {
   CellTree t;
   t.app->addChild(t.pv);

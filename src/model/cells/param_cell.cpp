@@ -140,18 +140,10 @@ ParamCell* ParamCell::addChild(ParamCell* cell) {
   if (children_->contains(cell)) return this;
   if (!*cell->identSTR()) error(rt::sel<"addChild:">, "ident not assigned");
   if (isCustomControlIdent(cell->identSTR())) {
-    // A custom control from a file or a dialog whose ident has no number, or one a sibling holds
-    // already, is refused and logged: the group and the program go on without it.
+    // A custom control whose ident has no number is reported; when the report returns it is
+    // still added, counted as number 0.
     int32_t number = 0;
-    if (!cells::custom_number(cell->identSTR(), &number)) {
-      tb_printf(" %s: invalid custom control number: %s; the control is not added\n", identSTR(), cell->identSTR());
-      return this;
-    }
-    for (uint32_t i = 0; i < children_->size(); ++i)
-      if (!strcmp(static_cast<ParamCell*>(children_->at(static_cast<int>(i)))->identSTR(), cell->identSTR())) {
-        tb_printf(" %s: custom control %s exists already; the new one is not added\n", identSTR(), cell->identSTR());
-        return this;
-      }
+    if (!cells::custom_number(cell->identSTR(), &number)) error(rt::sel<"addChild:">, "invalid custom control number");
     uint32_t at = 0;
     for (; at < children_->size(); ++at) {
       rt::Object* o = children_->at(static_cast<int>(at));
@@ -334,8 +326,7 @@ ParamCell* ParamCell::addSettingsToCltn(rt::OrdCltn* list, int32_t level) {
   bool hasChildren = children_ && children_->size() > 0;
   if (!hasChildren && invalidWhenFiled_) return this;
   std::string line = cells::level_prefix(level) + label_without_colon(labelSTR());
-  // A cell never set has no value to carry.
-  if (rt::CharString* v = dataValid() ? valueDescr() : nullptr) {
+  if (rt::CharString* v = valueDescr()) {
     line += " = " + cells::trimmed(v->str());
     v->free();
   }
