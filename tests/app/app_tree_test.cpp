@@ -939,9 +939,9 @@ TEST(AppTree, ASettingsFileWithATooLongFileNameReportsIt) {
   app->free();
 }
 
-// A text never set writes its "?" to the settings file like every other cell, and that file
-// reads back without a complaint and without touching a value set since.
-TEST(AppTree, ANeverSetTextWritesItsQuestionMarkAndReadsBack) {
+// A text never set writes its label alone to the settings file, and that file reads back without
+// a complaint and without touching a value set since.
+TEST(AppTree, ANeverSetTextWritesItsLabelAloneAndReadsBack) {
   Options options;
   App* app = build("App");
   ASSERT_NE(app, nullptr);
@@ -958,7 +958,7 @@ TEST(AppTree, ANeverSetTextWritesItsQuestionMarkAndReadsBack) {
     return t.find("Bench Note") != std::string::npos;
   });
   ASSERT_NE(line, texts.end());
-  EXPECT_EQ(line->substr(line->find("Bench Note")), "Bench Note = ?");
+  EXPECT_EQ(line->substr(line->find("Bench Note")), "Bench Note");
   TempDir dir;
   const std::string path = dir / "unset.set";
   ASSERT_EQ(app->saveSettingsTo(path.c_str()), nullptr);

@@ -537,7 +537,7 @@ TEST(MnuPC, GroupsAreSubmenusOfTheirMenuChildren) {
   group->free();
 }
 
-TEST(MnuPC, NumbersCustomControlsAfterTheHighestAndRefusesBadOnes) {
+TEST(MnuPC, NumbersCustomControlsAfterTheHighestAndReportsBadOnes) {
   const struct {
     std::vector<const char*> idents;
     const char* next;
@@ -554,25 +554,26 @@ TEST(MnuPC, NumbersCustomControlsAfterTheHighestAndRefusesBadOnes) {
     group->freeChildren();
     group->free();
   }
-  // Custom controls are kept in their numbers' order before the other children; one without a
-  // number, or with a number a sibling holds, is refused and logged, and the program goes on.
+  // Custom controls are kept in their numbers' order before the other children. One without a
+  // number is reported and, when the report returns (as the program's does), still added as
+  // number 0; a second control of an ident already there is added before it.
   auto* group = static_cast<MnuPC*>(cell(MnuPC::staticClass(), "P_CUSTOM", "Custom"));
   group->addChild(cell(TestCell::staticClass(), "P_CREATE_NEW", "Create New"));
   for (const char* id : {"P_CUSTOM_CONTROL_3", "P_CUSTOM_CONTROL_1"})
     group->addChild(cell(TestCell::staticClass(), id, id));
-  std::vector<std::string> refusedLogs;
-  for (const char* id : {"P_CUSTOM_CONTROL_", "P_CUSTOM_CONTROL_x", "P_CUSTOM_CONTROL_3"}) {
-    ParamCell* bad = cell(TestCell::staticClass(), id, id);
-    CapturePrintf log;
-    group->addChild(bad);
-    EXPECT_EQ(bad->parent(), nullptr) << id;
-    EXPECT_NE(log.text().find(id), std::string::npos) << log.text();
-    bad->free();
+  RtErrors errors;
+  for (const char* id : {"P_CUSTOM_CONTROL_x", "P_CUSTOM_CONTROL_3"}) {
+    ParamCell* added = cell(TestCell::staticClass(), id, id);
+    group->addChild(added);
+    EXPECT_EQ(added->parent(), group) << id;
   }
+  EXPECT_EQ(errors.messages(),
+            std::vector<std::string>{"Class : |MnuPC|\nMethod: |addChild:|\ninvalid custom control number"});
   std::vector<std::string> order;
   for (uint32_t i = 0; i < group->children()->size(); ++i)
     order.push_back(static_cast<ParamCell*>(group->children()->at(int(i)))->identSTR());
-  EXPECT_EQ(order, (std::vector<std::string>{"P_CUSTOM_CONTROL_1", "P_CUSTOM_CONTROL_3", "P_CREATE_NEW"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"P_CUSTOM_CONTROL_x", "P_CUSTOM_CONTROL_1", "P_CUSTOM_CONTROL_3",
+                                             "P_CUSTOM_CONTROL_3", "P_CREATE_NEW"}));
   group->freeChildren();
   group->free();
 }

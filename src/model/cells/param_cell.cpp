@@ -326,7 +326,9 @@ ParamCell* ParamCell::addSettingsToCltn(rt::OrdCltn* list, int32_t level) {
   bool hasChildren = children_ && children_->size() > 0;
   if (!hasChildren && invalidWhenFiled_) return this;
   std::string line = cells::level_prefix(level) + label_without_colon(labelSTR());
-  if (rt::CharString* v = valueDescr()) {
+  // A cell never set writes its label alone: its "?" would not read back as it was (a number
+  // takes it as a set no-value, a surface selection refuses it), and a label line reads as nothing.
+  if (rt::CharString* v = dataValid() ? valueDescr() : nullptr) {
     line += " = " + cells::trimmed(v->str());
     v->free();
   }

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "core/text/wide_mark.h"
-#include "model/cells/cell_text.h"
 
 #include "runtime/class.h"
 #include "runtime/class_def.h"
@@ -63,8 +62,6 @@ rt::CharString* StrPC::valueDescr() {
 rt::CharString* StrPC::valueDescr(const char* text) {
   const char* t = text ? text : "";
   while (*t == ' ') ++t;
-  // "?" is what a cell never set writes to a settings file: reading it back changes nothing.
-  if (cells::trimmed(t) == "?") return nullptr;
   if (*t != '"' && *t != '\'') return rt::CharString::sprintf(" Expected quoted text value. ");
   const char* close = std::strchr(t + 1, *t);
   if (!close) return rt::CharString::sprintf(" Syntax error. ");
