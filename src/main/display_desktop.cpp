@@ -125,10 +125,16 @@ void displayCreate(const char* title, int hidden) {
     tb_printf("displayCreate: the main window could not be opened\n");
     return;
   }
-  Display* display = Display::overWindow(gp_mainWindow());
-  g_colorMap = ColorMap::createFor(display);
+  // The display owns the screen's colour map, so that whoever asks the display for its colours
+  // (the compass, the plots) gets the one in use; the root layer frees both when it ends.
+  Display* display = Display::overWindow(gp_mainWindow(), true);
+  g_colorMap = display->colorMap();
   g_colorMap->putColorMap();
   g_root = static_cast<BaseLyr*>(BaseLayer::onDisplay(AppDesktop::staticClass(), display));
+  if (!g_root) {
+    display->free();
+    g_colorMap = nullptr;
+  }
   // The logo greets the user on the desktop until the first press.
   if (g_root) g_root->showStartupLogo();
   ev_post_wake_hook = &BaseLayer::wakeEventRead;
@@ -182,7 +188,6 @@ void displayTerminate() {
   }
   if (g_root) g_root->free();
   g_root = nullptr;
-  if (g_colorMap) g_colorMap->free();
   g_colorMap = nullptr;
   if (gp_isInitialized()) gp_shutdown();
 }

@@ -136,6 +136,22 @@ TEST_F(DisplayTest, NewOpensTheMainWindowWithItsColourMap) {
   EXPECT_EQ(Display::defaultExtent(), pt_make(600, 600));
 }
 
+// The program makes its display over the main window it opened itself: that display answers the
+// colour map in use, as the one that opens its own window does; a scratch display has none.
+TEST_F(DisplayTest, TheDisplayOverTheMainWindowAnswersItsColourMap) {
+  Display* over = Display::overWindow(display->windowId(), true);
+  ASSERT_NE(over->colorMap(), nullptr);
+  over->colorMap()->putColorMap();
+  EXPECT_EQ(ColorMap::current(), over->colorMap());
+  EXPECT_EQ(over->colorMap()->window(), over);
+  EXPECT_EQ(over->colorMap()->capacity(), uint32_t(gp_numColors()));
+  Display* scratch = Display::overWindow(display->windowId());
+  EXPECT_EQ(scratch->colorMap(), nullptr);
+  scratch->free();
+  over->free();
+  display->colorMap()->putColorMap();
+}
+
 TEST_F(DisplayTest, GeometryChangesAreAnnouncedOnce) {
   auto* l = rt::make<NoticeCounter>();
   display->addDependent(l);

@@ -78,11 +78,12 @@ Display* Display::originExtent(PT origin, PT extent) {
   return d;
 }
 
-Display* Display::overWindow(struct windowId* w) {
+Display* Display::overWindow(struct windowId* w, bool withColorMap) {
   Display* d = rt::make<Display>();
   d->initialize();
   d->window_ = w;
   d->windowChanged();
+  if (withColorMap) d->colorMap_ = ColorMap::createFor(d);
   return d;
 }
 

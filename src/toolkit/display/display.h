@@ -32,8 +32,10 @@ class Display : public DispMedium {
   // Creates the main window at the origin with the extent, its colour map and the coloured
   // standard patterns.
   static Display* originExtent(PT origin, PT extent);
-  // The display over an existing main window, without a colour map; its geometry is read at once.
-  static Display* overWindow(struct windowId* w);
+  // The display over an existing main window; its geometry is read at once. With a colour map it
+  // makes one for itself as originExtent does (the program's main display), which it owns and
+  // frees when it ends; without one (tests over a scratch window) colorMap answers nil.
+  static Display* overWindow(struct windowId* w, bool withColorMap = false);
   // The pixel value of black: 0 on a colour display.
   static int32_t blackPixelValue();
 
