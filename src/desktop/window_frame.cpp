@@ -76,6 +76,13 @@ rt::Sel IconBox::defaultAction() const { return rt::sel<"iconize">; }
 rt::Sel StretchBox::defaultAction() const { return rt::sel<"sizeFromUser">; }
 rt::Sel PrintBox::defaultAction() const { return rt::sel<"printView">; }
 
+Layer* PrintBox::displayLayer() {
+  if (!stdWhite) return this;
+  const PT at = pt_make(int16_t((width() - kSheetWidth) / 2), int16_t((height() - kSheetHeight) / 2));
+  fillColorIndexAtSizeRuleClipBy(int16_t(stdWhite->colorIndex()), at, pt_make(kSheetWidth, kSheetHeight), 3, clipList());
+  return this;
+}
+
 PrintBox* PrintBox::client(StdLayer2* window) {
   if (!window) return nullptr;
   if (Gadget* g = window->printBox(); g && g->isKindOf(staticClass())) return static_cast<PrintBox*>(g);

@@ -82,7 +82,10 @@ class PrintBox : public Gadget {
   // Class "gadgetFor:": a print gadget of any window that answers printView.
   static PrintBox* gadgetFor(const rt::Class* cls, Layer* window);
   rt::Sel defaultAction() const override;
-  const char* mark() const override { return "p"; }
+  // No letter: the gadget shows a small white sheet, centred on its face.
+  Layer* displayLayer() override;
+  static constexpr int16_t kSheetWidth = 8;
+  static constexpr int16_t kSheetHeight = 10;
 };
 
 // The title bar: shows the title and moves its window (brought to the front first).

@@ -19,6 +19,7 @@
 #include "app/build/app_builder.h"
 #include "app/pattern/sc_pat_map.h"
 #include "app/pattern/sc_pat_map_stat.h"
+#include "desktop/window_frame.h"
 #include "instrument/motion/pattern_map_file.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/menu.h"
@@ -106,6 +107,7 @@ class PatternMapOnX : public OnX {
   // The brightest ink within two pixels of the centre (the glyph's stroke, not its smoothed
   // edge), 0 when the cell is black there.
   static uint32_t ink(const xvfb::Xwd& s, PT p) { return s.brightest(pt_x(p), pt_y(p), 2); }
+  static bool near_white(uint32_t c) { return ((c >> 16) & 255) > 240 && ((c >> 8) & 255) > 240 && (c & 255) > 240; }
   static bool green(uint32_t c) { return ((c >> 16) & 255) < 80 && ((c >> 8) & 255) > 120 && (c & 255) < 80; }
   static bool blue(uint32_t c) { return ((c >> 16) & 255) < 80 && ((c >> 8) & 255) < 80 && (c & 255) > 120; }
   static bool yellow(uint32_t c) { return ((c >> 16) & 255) > 180 && ((c >> 8) & 255) > 180 && (c & 255) < 80; }
@@ -624,6 +626,20 @@ TEST_F(PatternMapOnX, StatusesDrawnWhereShownClicksAndRefusedFiles) {
     w->writeAll();
     const uint32_t first = sc_grid_pt(0, 0);
     ASSERT_TRUE(((ink(shot(), centre(w, first)) >> 16) & 255) > 200) << "the first cell is on the screen, white";
+    // The frame's print gadget shows its small white sheet, centred, on the gadget's grey face.
+    if (Gadget* g = w->printBox(); g && k.corner == SC_PAT_LOWER_LEFT) {
+      const xvfb::Xwd s = shot();
+      const PT o = g->asAbsolute(pt_make(0, 0));
+      int white = 0, left = 99, top = 99;
+      for (int y = 0; y < g->height(); ++y)
+        for (int x = 0; x < g->width(); ++x)
+          if (near_white(s.at(pt_x(o) + x, pt_y(o) + y)))
+            ++white, left = std::min(left, x), top = std::min(top, y);
+      EXPECT_EQ(white, PrintBox::kSheetWidth * PrintBox::kSheetHeight);
+      EXPECT_EQ(left, (g->width() - PrintBox::kSheetWidth) / 2);
+      EXPECT_EQ(top, (g->height() - PrintBox::kSheetHeight) / 2);
+      EXPECT_FALSE(near_white(s.at(pt_x(o), pt_y(o)))) << "the face around the sheet";
+    }
     w->setGridPtStatus(first, 'P');
     EXPECT_TRUE(green(ink(shot(), centre(w, first))));
     w->erase();
