@@ -1,5 +1,7 @@
 #include "views/exec_vw.h"
 
+#include "toolkit/controls/fname_edit.h"
+
 #include <cstring>
 #include <string>
 
@@ -110,7 +112,9 @@ void ExecVw::firstMenuEntries(Menu1* m) { m->append(entry("Command ...", rt::sel
 
 ScriptVw* ScriptVw::scriptFilenameFromUser() {
   auto* cfg = static_cast<ScriptVwCfg*>(config_);
-  if (cfg) cfg->scriptFilenameSTR(textFromUser(" Enter TessaScript file name ", 20, cfg->scriptFilenameSTR()).c_str());
+  if (cfg)
+    cfg->scriptFilenameSTR(
+        textFromUser(" Enter TessaScript file name ", 20, cfg->scriptFilenameSTR(), FNameEdit::kPlainName).c_str());
   return this;
 }
 

@@ -1,5 +1,7 @@
 #include "views/item_vw.h"
 
+#include "toolkit/controls/fname_edit.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -150,6 +152,19 @@ std::string ItemVw::textFromUser(const char* prompt, int32_t size, const char* t
   EventQ::flush();
   field->edit();
   std::string answer = field->valueAsStr();
+  field->free();
+  return answer;
+}
+
+std::string ItemVw::textFromUser(const char* prompt, int32_t size, const char* text, int32_t editType) {
+  FNameEdit* editor = FNameEdit::strMaxValueSize(nullptr, text ? text : "", size);
+  editor->editType(editType);
+  LabelValue* field = LabelValue::createInterfaceForLabelSTR(editor, prompt);
+  field->borderWidth(2);
+  placeBelow(field);
+  EventQ::flush();
+  field->edit();
+  std::string answer = field->valueAsStr() ? field->valueAsStr() : "";
   field->free();
   return answer;
 }

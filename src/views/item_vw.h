@@ -145,6 +145,9 @@ class ItemVw : public BorderLayer {
   // A labelled text box of at most size characters below the item, starting from text, edited
   // after pending events are flushed; answers what was typed.
   std::string textFromUser(const char* prompt, int32_t size, const char* text);
+  // The same box around a file-name editor of the edit type (FNameEdit's kinds), which refuses
+  // what a name of that kind may not hold.
+  std::string textFromUser(const char* prompt, int32_t size, const char* text, int32_t editType);
   // Runs the change with the view erased when it is shown.
   template <class F>
   void whileErased(F change) {

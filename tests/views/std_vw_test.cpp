@@ -654,6 +654,20 @@ TEST_F(StdVwTest, CommandAndScriptPromptsKeepTheirCapacities) {
     script->scriptFilenameFromUser();
     EXPECT_EQ(std::strlen(scfg->scriptFilenameSTR()), size_t(std::min(n, 20))) << n;
   }
+  // The script button's "File ..." takes a plain file name: a blank, a slash or a leading dot
+  // cannot be typed into it.
+  Menu1* menu = script->menu();
+  Menu* file = nullptr;
+  for (uint32_t i = 0; i < menu->children()->size(); ++i)
+    if (std::string(static_cast<Menu*>(menu->children()->at(int(i)))->str()) == "File ...")
+      file = static_cast<Menu*>(menu->children()->at(int(i)));
+  ASSERT_NE(file, nullptr);
+  constexpr int kPeriod = 0xBE, kSlash = 0xBF;  // the keyboard's "." and "/"
+  scfg->scriptFilenameSTR("");
+  for (int k : std::vector<int>{kPeriod, 'R', kSlash, 'U', int(win::VK_SPACE), 'N', kPeriod, 'S', int(win::VK_RETURN)}) key(k);
+  script->perform(file->selector());
+  EXPECT_STREQ(scfg->scriptFilenameSTR(), "run.s");
+  menu->free();
   // Every item's label ("Rename ...") takes at most 40 characters.
   for (int n : {39, 40, 41}) {
     ecfg->labelSTR("");
