@@ -630,14 +630,17 @@ TEST_F(PatternMapOnX, StatusesDrawnWhereShownClicksAndRefusedFiles) {
     if (Gadget* g = w->printBox(); g && k.corner == SC_PAT_LOWER_LEFT) {
       const xvfb::Xwd s = shot();
       const PT o = g->asAbsolute(pt_make(0, 0));
-      int white = 0, left = 99, top = 99;
+      int white = 0, left = 99, top = 99, right = -1, bottom = -1;
       for (int y = 0; y < g->height(); ++y)
         for (int x = 0; x < g->width(); ++x)
           if (near_white(s.at(pt_x(o) + x, pt_y(o) + y)))
-            ++white, left = std::min(left, x), top = std::min(top, y);
+            ++white, left = std::min(left, x), top = std::min(top, y), right = std::max(right, x),
+                     bottom = std::max(bottom, y);
       EXPECT_EQ(white, PrintBox::kSheetWidth * PrintBox::kSheetHeight);
       EXPECT_EQ(left, (g->width() - PrintBox::kSheetWidth) / 2);
       EXPECT_EQ(top, (g->height() - PrintBox::kSheetHeight) / 2);
+      EXPECT_EQ(right - left + 1, PrintBox::kSheetWidth) << "a sheet upright, taller than wide";
+      EXPECT_EQ(bottom - top + 1, PrintBox::kSheetHeight);
       EXPECT_FALSE(near_white(s.at(pt_x(o), pt_y(o)))) << "the face around the sheet";
     }
     w->setGridPtStatus(first, 'P');
