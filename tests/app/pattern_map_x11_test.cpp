@@ -636,11 +636,12 @@ TEST_F(PatternMapOnX, StatusesDrawnWhereShownClicksAndRefusedFiles) {
           if (near_white(s.at(pt_x(o) + x, pt_y(o) + y)))
             ++white, left = std::min(left, x), top = std::min(top, y), right = std::max(right, x),
                      bottom = std::max(bottom, y);
-      EXPECT_EQ(white, PrintBox::kSheetWidth * PrintBox::kSheetHeight);
-      EXPECT_EQ(left, (g->width() - PrintBox::kSheetWidth) / 2);
-      EXPECT_EQ(top, (g->height() - PrintBox::kSheetHeight) / 2);
-      EXPECT_EQ(right - left + 1, PrintBox::kSheetWidth) << "a sheet upright, taller than wide";
-      EXPECT_EQ(bottom - top + 1, PrintBox::kSheetHeight);
+      // An upright sheet 8 wide and 10 tall, centred on the 14-pixel face.
+      EXPECT_EQ(white, 8 * 10);
+      EXPECT_EQ(right - left + 1, 8);
+      EXPECT_EQ(bottom - top + 1, 10);
+      EXPECT_EQ(left, (g->width() - 8) / 2);
+      EXPECT_EQ(top, (g->height() - 10) / 2);
       EXPECT_FALSE(near_white(s.at(pt_x(o), pt_y(o)))) << "the face around the sheet";
     }
     w->setGridPtStatus(first, 'P');
