@@ -75,6 +75,12 @@ TEST(SlopeMaps, PlaneInvalidPointsRangeAndWindows) {
   EXPECT_EQ(out.at(3, 3), int32_t(2 * std::sqrt(12.0 * 12 + 6 * 6) + 0.5));
   ASSERT_EQ(mt_max_forward_difference_map(&holed.m, &out.m), 0);
   EXPECT_EQ(out.at(2, 1), 4 * std::abs((2 * 3 + 1) - (3 * 3 + 1)));  // right neighbour invalid: vertical term
+  // The central map beside the hole: the steeper horizontal term needs the invalid point, so the
+  // point keeps its vertical term (rows 1 and 3 of column 1), and so does the point right of it.
+  ASSERT_EQ(mt_max_central_difference_map(&holed.m, &out.m), 0);
+  EXPECT_EQ(out.at(2, 1), 2 * std::abs((1 * 3 + 1) - (3 * 3 + 1)));
+  EXPECT_EQ(out.at(2, 3), 2 * std::abs((1 * 3 + 9) - (3 * 3 + 9)));
+  EXPECT_EQ(out.at(2, 4), 2 * std::abs((2 * 3 + 9) - (2 * 3 + 25)));  // both terms valid: the larger
 
   Map steep({0, 0, 3, 1});
   steep.at(0, 2) = 33554432;

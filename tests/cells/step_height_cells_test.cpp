@@ -159,6 +159,19 @@ TEST_F(Steps, RowStepsAgainstTheRule) {
   EXPECT_EQ(g->dataValid(), 0);
   EXPECT_TRUE(model->errors.empty());
   EXPECT_EQ(userAbortFlag, 0);
+  // A map without columns has no profile to measure: that is reported, not taken for a map
+  // without steps, and the processing stops.
+  datamat empty{};
+  empty.window = W(0, 0, 0, 10);
+  int32_t none = 0;
+  empty.matrix = &none;
+  parent->map_ = &empty;
+  g->process();
+  EXPECT_EQ(g->dataValid(), 0);
+  EXPECT_EQ(model->errors, std::vector<int32_t>{ERR_PARAM_OUT_OF_RANGE});
+  EXPECT_EQ(userAbortFlag, 1);
+  model->errors.clear();
+  userAbortFlag = 0;
   // A new trim makes the group stale, another change of the application does not; an
   // uncalibrated application computes nothing.
   g->process();

@@ -242,7 +242,10 @@ int st_steps_rows(const datamat* m, int exclusion, double* mean, double* max, do
   *mean = *max = *min = *std_dev = 0;
   *count = 0;
   const int32_t W = m->window.width, H = m->window.height;
-  if (W <= 0 || H <= 0) return ERR_NO_STEP_DATA;
+  // Without a column there is no profile to make (the scratch profile cannot be allocated);
+  // without a row there is merely no step.
+  if (W <= 0) return ERR_PARAM_OUT_OF_RANGE;
+  if (H <= 0) return ERR_NO_STEP_DATA;
   // The row profile and the fits' copy of it, allocated once for all rows.
   SliceOwner work, scratch;
   if (int err = work.alloc(W)) return err;
