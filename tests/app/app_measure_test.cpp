@@ -2008,6 +2008,16 @@ void under_carrier(MeasureRig& r, double angle) {
   r.world.carrier_angle = angle;
 }
 
+// The Fringe mode over the carrier of 30 fringes across the rows.
+void fringe_mode(MeasureRig& r) {
+  under_carrier(r, 0);
+  r.sel("P_ACQUISITION_MODE", 1);
+  r.num("P_FRINGE_THRESHOLD", 0.25);
+  r.num("P_FRINGE_LIMIT", 2);
+  r.num("P_FRINGE_SPACING", 0.7);
+  r.sel("P_FRINGE_ORIENTATION", 0);
+}
+
 // Snap Fringe with the application's own settings: normalised fringes, the default filter
 // widths, and a connection that filters discontinuities rather than deleting their regions.
 void snap_fringe_mode(MeasureRig& r) {
@@ -2098,12 +2108,7 @@ TEST(Measure, FringeModeGivesTheSurfaceFromOneCarrierFrame) {
   CapturePrintf cap;
   TempDir dir;
   MeasureRig r;
-  under_carrier(r, 0);
-  r.sel("P_ACQUISITION_MODE", 1);
-  r.num("P_FRINGE_THRESHOLD", 0.25);
-  r.num("P_FRINGE_LIMIT", 2);
-  r.num("P_FRINGE_SPACING", 0.7);
-  r.sel("P_FRINGE_ORIENTATION", 0);
+  fringe_mode(r);
   r.on("P_REMOVE_TILT_BIAS");
   r.app->measure();
   ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
@@ -2122,12 +2127,7 @@ TEST(Measure, FringeModeGivesTheSurfaceFromOneCarrierFrame) {
 TEST(Measure, TheFrameBufferOfAFringeFrameHoldsTheAnalysedFrame) {
   CapturePrintf cap;
   MeasureRig r;
-  under_carrier(r, 0);
-  r.sel("P_ACQUISITION_MODE", 1);
-  r.num("P_FRINGE_THRESHOLD", 0.25);
-  r.num("P_FRINGE_LIMIT", 2);
-  r.num("P_FRINGE_SPACING", 0.7);
-  r.sel("P_FRINGE_ORIENTATION", 0);
+  fringe_mode(r);
   r.app->measure();
   ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
   auto* ap = static_cast<acqParms*>(r.app->acqParmsPtr());
