@@ -724,7 +724,7 @@ D2CntrlPnl* D2CntrlPnl::updateFsCntrls(int32_t axis) {
   for (int i = 0; i < 2; ++i) {
     double v = entries[i]->value;
     if (entries[i]->set && cnvrt(axis, &v, 0))
-      showNumber(fields[i], v, axis == 1 ? xDecPlaces_ : yDecPlaces_);
+      axis == 1 ? xFmtAndDisp(v, fields[i]) : yFmtAndDisp(v, fields[i]);
     else
       writeField(fields[i], "");
     fields[i]->setLabel1STR(kFsLabels[ax(axis)][mode][i])->format();
@@ -765,7 +765,7 @@ D2CntrlPnl* D2CntrlPnl::getInput(int32_t axis, int which) {
   if (typed != HUGE_VAL && std::isfinite(typed) && onScale && cnvrt(axis, &v, 1)) {
     e->set = 1;
     e->value = v;
-    showNumber(f, typed, axis == 1 ? xDecPlaces_ : yDecPlaces_);
+    axis == 1 ? xFmtAndDisp(typed, f) : yFmtAndDisp(typed, f);
     return this;
   }
   e->set = 0;
