@@ -278,27 +278,16 @@ TEST_F(ScriptItems, ASetWhoseChangeFailsLetsTheScriptGoOn) {
   wave->addDependent(failing);
   text->addDependent(failing);
   // The interpreter asks the program's abort check between statements, as the program's own
-  // scripts do.
-  bi_host host{};
-  host.app_call = &app_script_call;
-  host.check_abort = &checkAbort;
-  bi_set_host(&host);
-  TempDir dir;
-  const std::string script = dir / "set.scr";
-  TempDir::write(script, "10 w = getid(\"Controls/Interferometer/Wavelength-In\")\n"
-                         "20 t = getid(\"Controls/Acquisition/Wavelength Select\")\n"
-                         "30 setnum(w, 600, \"nm\")\n"
-                         "40 print 1\n"
-                         "50 setstr(t, \"xy\")\n"
-                         "60 print 2\n");
-  char* out = nullptr;
-  size_t size = 0;
-  std::FILE* f = open_memstream(&out, &size);
-  EXPECT_EQ(bi_run_file(app_, script.c_str(), nullptr, f, nullptr), 0);
-  std::fclose(f);
-  bi_set_host(nullptr);
-  EXPECT_EQ(std::string(out, size), "1\n2\n");
-  std::free(out);
+  // scripts do: a flag left up would end the script at the print.
+  EXPECT_EQ(run_script_lines(app_,
+                             "10 w = getid(\"Controls/Interferometer/Wavelength-In\")\n"
+                             "20 t = getid(\"Controls/Acquisition/Wavelength Select\")\n"
+                             "30 setnum(w, 600, \"nm\")\n"
+                             "40 print 1\n"
+                             "50 setstr(t, \"xy\")\n"
+                             "60 print 2\n",
+                             &checkAbort),
+            "1\n2\n");
   EXPECT_EQ(failing->changes, 2) << "each set reached the failing handler";
   EXPECT_EQ(userAbortFlag, 0);
   wave->removeDependent(failing);
