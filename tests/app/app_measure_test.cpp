@@ -2140,6 +2140,12 @@ TEST(Measure, TheFrameBufferOfAFringeFrameHoldsTheAnalysedFrame) {
   const windowInfo camera{0, 0, int16_t(r.si->acqWidth), int16_t(r.si->acqHeight)};
   ASSERT_EQ(dm_resize_fbmat(&fb, &camera, 1, 0), 0);
   ASSERT_EQ(fg_grab_buckets(r.si, &fb, 1, 5), 0) << cap.text();
+  // One saturated sample: the kept frame marks it as no data, as a copy of the frame buffer does.
+  void* plane = fb.separate_blocks || !fb.matrix ? fb.blocks[0] : fb.matrix;
+  if (fb.elem_size == 1)
+    static_cast<uint8_t*>(plane)[0] = uint8_t(full);
+  else
+    static_cast<uint16_t*>(plane)[0] = full;
   const auto frame_of = [](const fbmat& from, AcOwner& to) {
     ASSERT_EQ(dm_resize_ac(&to.m, &from.stored, 1, 0), 0);
     ASSERT_EQ(mt_copy_fb_to_ac(&from, &to.m, false), 0);
@@ -2167,6 +2173,7 @@ TEST(Measure, TheFrameBufferOfAFringeFrameHoldsTheAnalysedFrame) {
   EXPECT_GT(drawn, size_t(r.si->acqHeight)) << "crossings were drawn on every row";
   ASSERT_EQ(wn_compare(&kept.m.window, &fb.window), WN_EQUAL);
   EXPECT_EQ(std::memcmp(kept.m.matrix, after.m.matrix, n * sizeof(uint16_t)), 0) << "the frame kept is the frame buffer's";
+  EXPECT_EQ(kept.m.matrix[0], 0xFFFF) << "a saturated sample is no data";
   dm_free_fbmat(&fb);
 }
 
