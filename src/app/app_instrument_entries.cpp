@@ -579,11 +579,8 @@ rt::Object* App::createSCPatternEditor() {
   if (editor && editor->respondsTo(rt::sel<"setStageControlMgr:">)) editor->perform(rt::sel<"setStageControlMgr:">, stage_.controlMgr);
   if (app_cells::stateOf(this, "P_AUTO_LOAD_PATTERN")) {
     const std::string file = app_cells::textOf(this, "P_PATTERN_FILE");
-    if (editor && editor->respondsTo(rt::sel<"loadPattern:">)) {
+    if (editor && editor->respondsTo(rt::sel<"loadPattern:">))
       (void)editor->perform(rt::sel<"loadPattern:">, file.c_str());  // a failed load is reported by the run
-    } else if (rt::CharString* why = app_patterns::load_named(this, file)) {
-      why->free();  // the run then goes on with the pattern it had
-    }
   }
   return editor;
 }

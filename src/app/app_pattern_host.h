@@ -212,9 +212,7 @@ std::string app_pattern_load(const char* path, AppPatternState& p);
 // The pattern the application's commands work on: the editor's current one when it has an
 // editor, else its own.
 AppPatternState& state_of(App* app);
-// The pattern run by the application's pattern commands while no pattern editor answers them.
-rt::CharString* app_stand_in_pattern_run(App* app, rt::Object* stageControlMgr, bool continuing);
-// That pattern (made with its defaults on first use), which the position editor edits.
+// The pattern of state_of (made with its defaults on first use), which the position editor edits.
 ScPatternDesc* app_stand_in_pattern(App* app, rt::Object* stageControlMgr);
 // Moves to a map point of that pattern and performs its operation there ("" or the failure). An
 // interrupted run is marked completed first only when the user agrees; otherwise nothing moves.
@@ -228,5 +226,3 @@ const std::string& app_stand_in_statuses(App* app);
 // fewer than two alignment positions, else the fit to its alignment positions. The results become
 // the pattern's origin, rotation and spacings; the outcome is shown to the user.
 void app_stand_in_align(App* app, rt::Object* stageControlMgr);
-// Makes the pattern file at path the pattern those commands run: nil, or the text of the failure.
-rt::CharString* app_stand_in_pattern_load(App* app, const char* path);

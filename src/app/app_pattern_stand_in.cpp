@@ -402,10 +402,6 @@ namespace {
 SCMgr* as_mgr(rt::Object* o) { return o && o->isKindOf(SCMgr::staticClass()) ? static_cast<SCMgr*>(o) : nullptr; }
 }  // namespace
 
-rt::CharString* app_stand_in_pattern_run(App* app, rt::Object* stageControlMgr, bool continuing) {
-  return app_pattern_run(app, as_mgr(stageControlMgr), state_of(app), continuing);
-}
-
 std::string app_stand_in_goto_grid_pt(App* app, rt::Object* stageControlMgr, uint32_t mapPt) {
   return app_pattern_goto_grid_pt(app, as_mgr(stageControlMgr), state_of(app), mapPt);
 }
@@ -417,9 +413,4 @@ bool app_stand_in_ok_to_change(App* app, rt::Object* stageControlMgr) {
 void app_stand_in_align(App* app, rt::Object* stageControlMgr) {
   SCMgr* sc = as_mgr(stageControlMgr);
   if (sc) (void)app_pattern_align(app, sc, state_of(app));
-}
-
-rt::CharString* app_stand_in_pattern_load(App* app, const char* path) {
-  const std::string text = app_pattern_load(path, state_of(app));
-  return text.empty() ? nullptr : rt::make<rt::CharString>(text);
 }

@@ -28,6 +28,10 @@
 #include "masks/figure.h"
 #include "core/errors.h"
 #include "core/map/matrix_copy.h"
+#include "core/map/frame_modulation.h"
+#include "core/frame_queue.h"
+#include "instrument/frame_grabber.h"
+#include "phase/single_frame_phase.h"
 #include "core/result_records.h"
 #include "files/data_file/data_file.h"
 #include "units/no_value.h"
@@ -2004,6 +2008,16 @@ void under_carrier(MeasureRig& r, double angle) {
   r.world.carrier_angle = angle;
 }
 
+// The Fringe mode over the carrier of 30 fringes across the rows.
+void fringe_mode(MeasureRig& r) {
+  under_carrier(r, 0);
+  r.sel("P_ACQUISITION_MODE", 1);
+  r.num("P_FRINGE_THRESHOLD", 0.25);
+  r.num("P_FRINGE_LIMIT", 2);
+  r.num("P_FRINGE_SPACING", 0.7);
+  r.sel("P_FRINGE_ORIENTATION", 0);
+}
+
 // Snap Fringe with the application's own settings: normalised fringes, the default filter
 // widths, and a connection that filters discontinuities rather than deleting their regions.
 void snap_fringe_mode(MeasureRig& r) {
@@ -2094,12 +2108,7 @@ TEST(Measure, FringeModeGivesTheSurfaceFromOneCarrierFrame) {
   CapturePrintf cap;
   TempDir dir;
   MeasureRig r;
-  under_carrier(r, 0);
-  r.sel("P_ACQUISITION_MODE", 1);
-  r.num("P_FRINGE_THRESHOLD", 0.25);
-  r.num("P_FRINGE_LIMIT", 2);
-  r.num("P_FRINGE_SPACING", 0.7);
-  r.sel("P_FRINGE_ORIENTATION", 0);
+  fringe_mode(r);
   r.on("P_REMOVE_TILT_BIAS");
   r.app->measure();
   ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
@@ -2110,6 +2119,62 @@ TEST(Measure, FringeModeGivesTheSurfaceFromOneCarrierFrame) {
   EXPECT_GT(valid, int64_t(r.si->acqWidth) * r.si->acqHeight * 9 / 10);
   EXPECT_GE(worst, 0);
   EXPECT_LT(worst, 0.05) << cap.text();
+}
+
+// The single carrier frame's analysis draws the fringe crossings it found into the frame: a frame
+// grabbed into the frame buffer takes them back, and the frame kept is the frame buffer's. The
+// reference is the analysis run here on a copy of the grabbed frame.
+TEST(Measure, TheFrameBufferOfAFringeFrameHoldsTheAnalysedFrame) {
+  CapturePrintf cap;
+  MeasureRig r;
+  fringe_mode(r);
+  r.app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
+  auto* ap = static_cast<acqParms*>(r.app->acqParmsPtr());
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  // The frame buffer of the camera's mode, as the grab makes it.
+  const int slot = r.si->acqModeSlot >= 0 && r.si->acqModeSlot < 6 ? r.si->acqModeSlot : 0;
+  fb.elem_size = r.si->modeParams[6 + slot], fb.elem_res = r.si->modeParams[12 + slot];
+  const uint16_t full = uint16_t((1u << fb.elem_res) - 1);
+  const windowInfo camera{0, 0, int16_t(r.si->acqWidth), int16_t(r.si->acqHeight)};
+  ASSERT_EQ(dm_resize_fbmat(&fb, &camera, 1, 0), 0);
+  ASSERT_EQ(fg_grab_buckets(r.si, &fb, 1, 5), 0) << cap.text();
+  // One saturated sample: the kept frame marks it as no data, as a copy of the frame buffer does.
+  void* plane = fb.separate_blocks || !fb.matrix ? fb.blocks[0] : fb.matrix;
+  if (fb.elem_size == 1)
+    static_cast<uint8_t*>(plane)[0] = uint8_t(full);
+  else
+    static_cast<uint16_t*>(plane)[0] = full;
+  const auto frame_of = [](const fbmat& from, AcOwner& to) {
+    ASSERT_EQ(dm_resize_ac(&to.m, &from.stored, 1, 0), 0);
+    ASSERT_EQ(mt_copy_fb_to_ac(&from, &to.m, false), 0);
+  };
+  AcOwner raw, reference, after;
+  frame_of(fb, raw);
+  frame_of(fb, reference);
+  reference.m.range = full;
+  DataOwner refPhase, phase;
+  int32_t centers = ap->fringe_centers;
+  ASSERT_EQ(dm_resize_data(&refPhase.m, &reference.m.window, 1), 0);
+  ASSERT_EQ(ac_single_frame_phase(&reference.m, &refPhase.m, ap->fringe_threshold, ap->fringe_limit, ap->fringe_spacing,
+                                  ap->fringe_orientation, ap->phase_res_index, &centers),
+            0);
+  AcOwner kept, none;
+  ASSERT_EQ(r.app->singleFramePhase(fb, &none.m, &phase.m, &kept.m, full), 0) << cap.text();
+  frame_of(fb, after);
+  const size_t n = size_t(wn_area(fb.stored));
+  ASSERT_EQ(wn_area(after.m.window), wn_area(reference.m.window));
+  size_t drawn = 0;
+  for (size_t i = 0; i < n; ++i) {
+    drawn += reference.m.matrix[i] != raw.m.matrix[i];
+    ASSERT_EQ(after.m.matrix[i], reference.m.matrix[i]) << "pixel " << i;
+  }
+  EXPECT_GT(drawn, size_t(r.si->acqHeight)) << "crossings were drawn on every row";
+  ASSERT_EQ(wn_compare(&kept.m.window, &fb.window), WN_EQUAL);
+  EXPECT_EQ(std::memcmp(kept.m.matrix, after.m.matrix, n * sizeof(uint16_t)), 0) << "the frame kept is the frame buffer's";
+  EXPECT_EQ(kept.m.matrix[0], 0xFFFF) << "a saturated sample is no data";
+  dm_free_fbmat(&fb);
 }
 
 // Loaded Snap Fringe frames processed again without an instrument: the camera's depth from the

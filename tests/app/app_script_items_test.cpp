@@ -47,6 +47,19 @@ class SavingClient : public rt::Object {
 };
 TS_CLASS(SavingClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("save", save));
 
+// A dependent whose handling of a change fails, as an item's own change handler may: it raises the
+// abort flag the way a failed operation does.
+class FailingChange : public rt::Object {
+  TS_OBJECT(FailingChange)
+ public:
+  int changes = 0;
+  void updateBecause(rt::Object*, rt::Sel) override {
+    ++changes;
+    userAbortFlag = 1;
+  }
+};
+TS_CLASS(FailingChange, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+
 namespace {
 
 struct Line {
@@ -250,6 +263,36 @@ TEST_F(ScriptItems, WideTextReadsInTheCodePage) {
   ASSERT_NE(t->string(std::string(600, 'A').c_str()), nullptr);
   expectPrinted(app_, {{"t = getid(\"Controls/Acquisition/Wavelength Select\")", ""},
                        {"print len(getval$(t))", "600"}});
+}
+
+// A value set whose change handling fails leaves the script running: setnum and setstr end with the
+// abort flag cleared, so the next statements run and the flag is down when the script ends.
+TEST_F(ScriptItems, ASetWhoseChangeFailsLetsTheScriptGoOn) {
+  auto* wave = static_cast<NumPC*>(app_->lookupCell("APP/P_INTF/P_WAVE_IN"));
+  ASSERT_NE(wave, nullptr);
+  const std::vector<std::string> id = run(app_, {{"print getid(\"Controls/Acquisition/Wavelength Select\")", ""}});
+  ASSERT_FALSE(id.empty());
+  auto* text = static_cast<StrPC*>(script_object_of(std::stoi(id[0]), StrPC::staticClass()));
+  ASSERT_NE(text, nullptr);
+  auto* failing = rt::make<FailingChange>();
+  wave->addDependent(failing);
+  text->addDependent(failing);
+  // The interpreter asks the program's abort check between statements, as the program's own
+  // scripts do: a flag left up would end the script at the print.
+  EXPECT_EQ(run_script_lines(app_,
+                             "10 w = getid(\"Controls/Interferometer/Wavelength-In\")\n"
+                             "20 t = getid(\"Controls/Acquisition/Wavelength Select\")\n"
+                             "30 setnum(w, 600, \"nm\")\n"
+                             "40 print 1\n"
+                             "50 setstr(t, \"xy\")\n"
+                             "60 print 2\n",
+                             &checkAbort),
+            "1\n2\n");
+  EXPECT_EQ(failing->changes, 2) << "each set reached the failing handler";
+  EXPECT_EQ(userAbortFlag, 0);
+  wave->removeDependent(failing);
+  text->removeDependent(failing);
+  failing->free();
 }
 
 // A script of a restricted session that names a file with setstr and presses a saving button:

@@ -26,6 +26,7 @@
 #include "model/startup/remote_control.h"
 #include "model/startup/startup_services.h"
 #include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
 #include "views/params/str_pc.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
@@ -578,6 +579,41 @@ TEST(AppPatterns, AStopAskedForFromOutsideEndsAListRun) {
   EXPECT_EQ(text, nullptr);
   const Log want{"load A", "run A", "load B", "run B", "load A", "run A"};
   EXPECT_EQ(g_pattern_log, want);
+}
+
+// The patterns run, continue and load through the editor alone: an editor that answers none of
+// those commands runs nothing of its own on the stage, and each command says it cannot.
+TEST(AppPatterns, AnEditorWithoutTheCommandsRunsNothing) {
+  Rig r;
+  auto* mute = rt::make<rt::OrdCltn>();
+  r.app->instrumentParts(r.app->windows().calibrator, r.app->windows().maskEditor, mute, r.app->imageZoomMgr(),
+                         r.app->dynamicMgr());
+  auto* list = static_cast<StrPC*>(r.app->cellWithIdent("P_SC_PATTERN_LIST"));
+  ASSERT_NE(list, nullptr);
+  for (const char* names : {"", "A"}) {
+    SCOPED_TRACE(names);
+    list->string(names);
+    for (const char* button : {"B_RUN_PATTERN", "B_CONT_PATTERN"}) {
+      SCOPED_TRACE(button);
+      r.fake.log.clear();
+      userAbortFlag = 0;
+      r.app->errorMessageSTR("");
+      static_cast<ActPC*>(r.app->lookupCell((std::string("APP/B_PATTERN/") + button).c_str()))->press();
+      EXPECT_TRUE(r.fake.log.empty()) << "the stage moved: " << r.fake.log.front();
+      EXPECT_EQ(userAbortFlag, 1);
+      if (*names == 0 || std::string(button) == "B_CONT_PATTERN") {
+        EXPECT_STREQ(r.app->errorMessageSTR(), " Feature is not implemented. ");
+      }
+    }
+  }
+  rt::CharString* why = r.app->loadSCPatternFrom("/nonexistent/none.pat");
+  ASSERT_NE(why, nullptr);
+  EXPECT_STREQ(why->str(), " Feature is not implemented. ");
+  why->free();
+  r.app->instrumentParts(r.app->windows().calibrator, r.app->windows().maskEditor, nullptr, r.app->imageZoomMgr(),
+                         r.app->dynamicMgr());
+  mute->free();
+  userAbortFlag = 0;
 }
 
 TEST(AppPatterns, WithoutStagesNothingRunsAndNoEditorIsMade) {

@@ -57,11 +57,13 @@ class ConnectingApp : public OrvaneApp {
   int32_t phaseConnect(datamat* guide, int32_t guideKind, datamat* phase, datamat* out, connectParms* parms,
                        regionList* list, shortmat* regionMap) override {
     ++calls;
+    algorithm = parms->algorithm;
     if (answer) return answer;
     return OrvaneApp::phaseConnect(guide, guideKind, phase, out, parms, list, regionMap);
   }
   int calls = 0;
   int32_t answer = 0;
+  int algorithm = -1;  // the connection the last call was asked for
 };
 TS_CLASS(ConnectingApp, OrvaneApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS());
 
@@ -237,23 +239,38 @@ TEST_F(Swli, AScanFileBecomesTheApplicationsData) {
   }
 }
 
-// A "Phase 1" scan is connected by the application's own connection: its message ends the load,
-// its map is the data.
+// A "Phase 1" scan is connected by the application's own connection, with the connection the
+// settings name (plain or noise tolerant): its message ends the load, its map is the data.
 TEST_F(Swli, APhaseOneScanIsConnectedByTheApplication) {
   auto* own = static_cast<ConnectingApp*>(make("ConnectingApp"));
   ASSERT_NE(own, nullptr);
   test_cells::sel(own, "P_FDA_RES", 20);
   fda_set_bucket_phase(&ac_phase_fb);  // as the program's start-up installs it
   Scan scan(dir, "solid");  // the whole scan, which the phase analysis needs
-  own->answer = 331;
-  EXPECT_EQ(take(own->loadSwliFrom(scan.path.c_str())), messageText(331));
-  EXPECT_EQ(own->calls, 1);
-  EXPECT_FALSE(own->cnMatValid(0));
-  own->answer = 0;
-  userAbortFlag = 0;
-  EXPECT_EQ(take(own->loadSwliFrom(scan.path.c_str())), "");
-  EXPECT_EQ(own->calls, 2);
-  EXPECT_TRUE(own->cnMatValid(0));
+  const int32_t res = int32_t(cell(own, "P_PHASE_RES")->perform(rt::sel<"selectionKey">).integer());
+  const double counts = res == 0 ? 4096 : res == 1 ? 32768 : 131072;
+  for (const int alg : {0, 1}) {
+    SCOPED_TRACE(alg ? "Noise Tolerant" : "Normal");
+    test_cells::sel(own, "P_CONNECT_ALG", alg);
+    own->calls = 0;
+    own->answer = 331;
+    userAbortFlag = 0;
+    const bool had = own->cnMatValid(0);
+    EXPECT_EQ(take(own->loadSwliFrom(scan.path.c_str())), messageText(331));
+    EXPECT_EQ(own->calls, 1);
+    EXPECT_EQ(own->algorithm, alg);
+    EXPECT_EQ(own->cnMatValid(0), had) << "the failed load leaves the data as it was";
+    own->answer = 0;
+    userAbortFlag = 0;
+    EXPECT_EQ(take(own->loadSwliFrom(scan.path.c_str())), "");
+    EXPECT_EQ(own->calls, 2);
+    EXPECT_EQ(own->algorithm, alg);
+    ASSERT_TRUE(own->cnMatValid(0));
+    // Either connection gives the known surface (numpy's), up to one piston.
+    const double worst = worstFromTruth(*own->cnmatPtr(0), scan, counts);
+    EXPECT_GE(worst, 0);
+    EXPECT_LE(worst, 60 * counts / 4096);
+  }
   fda_set_bucket_phase(nullptr);
   own->free();
 }

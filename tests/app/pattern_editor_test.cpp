@@ -47,6 +47,18 @@
 #include "support/run_shell.h"
 #include "toolkit/platform/gp_print_host.h"
 #include "stage_rig.h"
+#include "results/numeric/limits_status_mgr.h"
+#include "runtime/class_def.h"
+
+// A result that failed above its limits, as the limits status manager reads one.
+class PatternTestFailedResult : public rt::Object {
+  TS_OBJECT(PatternTestFailedResult)
+ public:
+  const char* labelSTR() const { return "PV"; }
+  int32_t limitsState() const { return 2; }
+};
+TS_CLASS(PatternTestFailedResult, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("labelSTR", labelSTR),
+         TS_OP("limitsState", limitsState));
 
 namespace pattern_editor_test {
 
@@ -814,6 +826,32 @@ TEST_F(PatternEditorTest, AScriptSetsOnlyThePositionStatuses) {
       EXPECT_EQ(got, refused);
     }
   }
+}
+
+// With a failure class of the application's pass/fail logic, its character is the out-of-limits
+// mark a script may set, and "O" is no status.
+TEST_F(PatternEditorTest, TheOutOfLimitsMarkIsTheApplicationsClassCharacter) {
+  load("Type Rect\nNumRows 1\nNumCols 3\nRowSpc 1\nColSpc 1\nOriginX 0\nOriginY 0\n");
+  auto* limits = static_cast<LimitsStatusMgr*>(rig->app->limitsStatusMgr());
+  ASSERT_TRUE(limits && limits->isKindOf(LimitsStatusMgr::staticClass()));
+  const std::string file = rig->dir / "classes.lim";
+  std::ofstream(file) << "# Quor Tessaray Failure Status Logic\nK \"Thick\" \"PV\" above\n";
+  rt::CharString* path = rt::make<rt::CharString>(file);
+  rt::CharString* why = limits->loadFrom(path);
+  path->free();
+  ASSERT_EQ(why, nullptr) << why->str();
+  auto* failed = rt::make<PatternTestFailedResult>();
+  rt::OrdCltn* results = rt::make<rt::OrdCltn>();
+  results->add(failed);
+  limits->checkLimits(results);
+  ASSERT_EQ(ed->outOfLimitsChar(), 'K');
+  const std::string refused = "200:\n Unknown pattern position status. \n";
+  EXPECT_EQ(run_script_lines(rig->app, "10 setpatposstat(1, 2, \"k\")\n"), "");
+  EXPECT_EQ(ed->curState().statuses.substr(0, 3).find('K'), size_t(1));
+  EXPECT_EQ(run_script_lines(rig->app, "10 setpatposstat(1, 2, \"O\")\n"), refused);
+  limits->clear();
+  results->free();
+  failed->free();
 }
 
 // A value a script sets changes the pattern an interrupted run was measuring: the run is given up

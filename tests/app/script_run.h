@@ -16,9 +16,12 @@
 #include "app/script/app_script_interface.h"
 #include "script/session.h"
 
-inline std::string run_script_lines(void* owner, const std::string& lines) {
+// With check_abort the interpreter asks it between statements, as the program's scripts ask the
+// program's abort check.
+inline std::string run_script_lines(void* owner, const std::string& lines, int (*check_abort)(void*) = nullptr) {
   bi_host host{};
   host.app_call = &app_script_call;
+  host.check_abort = check_abort;
   bi_set_host(&host);
   const std::filesystem::path script =
       std::filesystem::temp_directory_path() / ("app_script_" + std::to_string(::getpid()) + ".scr");

@@ -182,6 +182,7 @@ class ProgramOnDisplay : public xvfb::ProgramOnDisplayTest {
   // components trunc(c x 255 + 0.5).
   static constexpr uint32_t kDesktop = 26 << 16 | 51 << 8 | 51;
   static constexpr uint32_t kYellow = 242 << 16 | 242 << 8;
+  static constexpr uint32_t kIconYellow = 0xF0F0BD;
   // The title bar of an error box (0.9, 0, 0).
   static constexpr uint32_t kErrorTitle = 230u << 16;
   Display* x_ = nullptr;
@@ -400,10 +401,15 @@ TEST_F(ProgramOnDisplay, ASignalEndsTheProgramWhileTheStartUpAsks) {
 
 // A termination request while the user holds a menu open or the quit question is up ends the
 // program through its orderly exit within moments: the loops that wait for the menu's release or
-// the question's answer are woken and let go.
+// the question's answer are woken and let go. A menu let go then chooses nothing, even with the
+// pointer on an entry: "New Application" under the pointer would put a new application's icon on
+// the desktop.
 TEST_F(ProgramOnDisplay, ASignalEndsTheProgramWhileAMenuIsHeldOrTheQuitQuestionAsks) {
-  for (const bool menu : {true, false}) {
-    SCOPED_TRACE(menu ? "the main menu held" : "the quit question");
+  enum class Held { kMenu, kMenuOnEntry, kQuestion };
+  for (const Held held : {Held::kMenu, Held::kMenuOnEntry, Held::kQuestion}) {
+    SCOPED_TRACE(held == Held::kMenu         ? "the main menu held"
+                 : held == Held::kMenuOnEntry ? "the main menu held on New Application"
+                                             : "the quit question");
     unlink((dir_ / "work/TessaLog.txt").c_str());
     start({});
     const Window w = viewableMain();
@@ -414,12 +420,23 @@ TEST_F(ProgramOnDisplay, ASignalEndsTheProgramWhileAMenuIsHeldOrTheQuitQuestionA
       settled = screen();
       return !settled.empty() && settled[384 * 1024 + 512] == kDesktop;
     }));
+    const bool menu = held != Held::kQuestion;
     if (menu) {
+      std::vector<uint32_t> opened;
       ASSERT_EQ(xdotool({"mousemove", "400", "300", "mousedown", "3"}), 0);
       ASSERT_TRUE(wait_for([&] {
-        std::vector<uint32_t> p = screen();
-        return !p.empty() && p != settled;
+        opened = screen();
+        return !opened.empty() && opened != settled;
       })) << "no menu on the screen";
+      if (held == Held::kMenuOnEntry) {
+        // The menu hangs from the pointer, its title on top and a row of 18 pixels for each
+        // entry: "New Application" is the eighth below the title.
+        ASSERT_EQ(xdotool({"mousemove", "420", "454"}), 0);
+        ASSERT_TRUE(wait_for([&] {
+          std::vector<uint32_t> p = screen();
+          return !p.empty() && p != opened;
+        })) << "the entry did not light";
+      }
     } else {
       controlC(w);
       int b[4];
@@ -428,13 +445,24 @@ TEST_F(ProgramOnDisplay, ASignalEndsTheProgramWhileAMenuIsHeldOrTheQuitQuestionA
     const auto asked = Clock::now();
     ASSERT_EQ(kill(pid_, SIGTERM), 0);
     const std::string ended = "Program ended on signal " + std::to_string(SIGTERM);
-    for (int i = 0; i < 1000 && TempDir::read(dir_ / "work/TessaLog.txt").find(ended) == std::string::npos; ++i)
+    // A new application's icon: its pale yellow at the desktop's lower left.
+    bool chosen = false;
+    for (int i = 0; i < 1000 && TempDir::read(dir_ / "work/TessaLog.txt").find(ended) == std::string::npos; ++i) {
+      if (held == Held::kMenuOnEntry) {
+        const std::vector<uint32_t> p = screen();
+        long icon = 0;
+        for (size_t y = 700; y < 768 && !p.empty(); ++y)
+          for (size_t x = 0; x < 200; ++x) icon += p[y * 1024 + x] == kIconYellow;
+        chosen = chosen || icon > 1000;
+      }
       usleep(10000);
+    }
     const double seconds = std::chrono::duration<double>(Clock::now() - asked).count();
     if (seconds > 9) kill(pid_, SIGKILL);
     if (menu) {
       EXPECT_EQ(xdotool({"mouseup", "3"}), 0);
     }
+    EXPECT_FALSE(chosen) << "the entry under the pointer was chosen";
     EXPECT_EQ(wait_exit(), SIGTERM) << TempDir::read(dir_ / "out.txt");
     EXPECT_LT(seconds, 2.0);
     EXPECT_TRUE(wait_for([&] { return mainWindow() == None; }));

@@ -319,6 +319,23 @@ TEST_F(ControlChart, PanelStepsTheLimitModeAndSetsIt) {
   EXPECT_DOUBLE_EQ(v->upperControlLimit(), 2.5);
 }
 
+// A control chart draws its values as they are: a limit typed while its configuration names a log
+// scale is kept, negative or 0, and the chart draws it.
+TEST_F(ControlChart, ALimitTypedUnderALogScaleIsKept) {
+  CCPlotVw* v = chart({-3, -2, -1}, 4);
+  CCCntrlPnl* p = panel();
+  p->axisScaleType(2, 1);
+  static_cast<StringLayer*>(p->yFirstField()->value())->assignSTR("0");
+  static_cast<StringLayer*>(p->ySecondField()->value())->assignSTR("-4");
+  EXPECT_EQ(p->yFsVals()->first.set, 1);
+  EXPECT_DOUBLE_EQ(p->yFsVals()->first.value, 0);
+  EXPECT_EQ(p->yFsVals()->second.set, 1);
+  EXPECT_DOUBLE_EQ(p->yFsVals()->second.value, -4);
+  v->draw();
+  EXPECT_DOUBLE_EQ(v->upperControlLimit(), 0);
+  EXPECT_DOUBLE_EQ(v->lowerControlLimit(), -4);
+}
+
 // The golden picture of tools/control_chart_golden.py, drawn by PIL from numpy's mean and
 // standard deviation and the plot layout: inside the plot area the trace, the centre line and
 // the two-sigma limits lie where the formulas put them, the solid trace and centre line along

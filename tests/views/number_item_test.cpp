@@ -1349,6 +1349,38 @@ TEST_F(NumberItem, StatisticRowsOfTheMemory) {
   model->free();
 }
 
+// A column whose configuration holds a mode no column knows (a damaged file's) reports it and shows
+// no values, where it would otherwise show the memory it was never asked for.
+TEST_F(NumberItem, AColumnOfAnUnknownModeReportsItAndShowsNothing) {
+  auto* model = rt::make<StubModel>();
+  NumDC* result = NumDC::masterModelOptions(nullptr, model, 2 | 4);
+  result->identSTR("D_PV");
+  for (double x : {1.0, 9.0}) {
+    result->number(x);
+    result->accumulate(1, 0);
+  }
+  for (int mode : {4, -1}) {
+    SCOPED_TRACE(mode);
+    auto* cfg = config_for(result);
+    cfg->viewMode(mode);
+    cfg->nResultsShown(2);
+    RtErrors errors;
+    auto* v = static_cast<NumVw*>(NumVw::createViewOf(nullptr, cfg, nullptr));
+    errors.clear();
+    v->updateNumbers();
+    ASSERT_EQ(errors.count(), 1u);
+    EXPECT_NE(errors.last().find("bad viewMode"), std::string::npos) << errors.last();
+    EXPECT_EQ(v->nResults(), 0);
+    v->updateResults();
+    ASSERT_EQ(v->numberLayers().size(), 2u);
+    EXPECT_EQ(std::string(v->numberLayers()[0]->str()), std::string(10, ' '));
+    v->free();
+    cfg->free();
+  }
+  result->free();
+  model->free();
+}
+
 // The column operations belong to the multiple modes: asked of a single-value item each reports
 // its programming error by name and answers nothing.
 TEST_F(NumberItem, ColumnOperationsOfASingleValueItemReportTheirMisuse) {

@@ -1212,6 +1212,44 @@ TEST_F(ProfilePanel, RangeFieldsConvertAndStepTheirModes) {
   EXPECT_NEAR(view_->yAxisMin(), -2 * view_->yScaleFactor(), 1e-9);
 }
 
+// On a log axis a typed place (a maximum, minimum or centre) must have a logarithm: 0 and a
+// negative value are taken as no value, as a value that does not convert; a range keeps any
+// value, and a linear axis takes them all.
+TEST_F(ProfilePanel, ARangeTypedOnALogAxisKeepsToTheScale) {
+  D2CntrlPnl* p = panelFor(nullptr, true);
+  auto* cell = static_cast<D2PlotDC*>(cell_);
+  p->yUnit(cell->standardYUnits())->yDecPlaces(2);
+  struct Row {
+    int32_t scale, mode;
+    bool second;
+    const char* typed;
+    int32_t set;
+  } const rows[] = {
+      {1, 0, false, "100", 1}, {1, 0, false, "0", 0},  {1, 0, true, "-5", 0},  {2, 0, false, "-1", 0},
+      {3, 0, true, "0.5", 1},  {1, 1, false, "0", 0},  {1, 1, true, "-3", 1},  {1, 2, true, "-3", 1},
+      {0, 0, false, "-5", 1},  {0, 0, true, "0", 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.scale) + " " + std::to_string(r.mode) + " " + r.typed);
+    cfg_->yFsVals(fsValsInfo{int8_t(r.mode), {0, 0}, {0, 0}});
+    p->reset();
+    p->axisScaleType(2, r.scale);
+    LabelValueLabel* f = r.second ? p->ySecondField() : p->yFirstField();
+    type(f, r.typed);
+    const fsEntry& e = r.second ? p->yFsVals()->second : p->yFsVals()->first;
+    EXPECT_EQ(e.set, r.set);
+    if (r.set) {
+      EXPECT_DOUBLE_EQ(e.value, std::atof(r.typed));
+    } else {
+      EXPECT_EQ(shown(f), "") << "the field is emptied";
+    }
+  }
+  // By name, as the control-chart panel and scripts reach it.
+  p->axisScaleType(2, 1);
+  EXPECT_NEAR(p->perform(rt::sel<"scaleDataToType::">, 1000.0, int32_t(2)).dbl(), 3, 1e-12);
+  EXPECT_NEAR(p->perform(rt::sel<"scaleDataToLinear::">, 3.0, int32_t(2)).dbl(), 1000, 1e-9);
+}
+
 // The cycle buttons' texts of every value, as the panel shows them (axis 1 is x, 2 is y).
 TEST(ProfilePanelNames, EveryCycleValueHasItsText) {
   const char* inspect[] = {"Inspect Off", "Inspector 1", "Inspector 2", "Calipers"};

@@ -357,9 +357,9 @@ class App2 : public App {
                             int32_t* uiErr);
   const std::string& acquireMessage() const { return acquireMessage_; }
   // The phase of the single fringe frame (the averaged frame when it holds data, else fb's) into
-  // phase by its spatial carrier, with the frame and its crossings into acMat when given: 0 or a
-  // library error.
-  int singleFramePhase(const fbmat& fb, acmat* averaged, datamat* phase, acmat* acMat, double fullScale);
+  // phase by its spatial carrier; fb's frame takes back the crossings the analysis drew, and the
+  // frame with them goes into acMat when given: 0 or a library error.
+  int singleFramePhase(fbmat& fb, acmat* averaged, datamat* phase, acmat* acMat, double fullScale);
   // "acquireIntensity:acWindow:acParms:acMat:modMat:rampCalMat:uiErr:": one set of frames (a
   // plain frame, or the buckets of the phase ramp in the Phase mode) into acMat, with the
   // modulation and PZT-calibration maps of the buckets when given; the light level and ramp gain

@@ -12,6 +12,7 @@
 #include "app/app_host.h"
 #include "app/busy_box.h"
 #include "app/app_cell_values.h"
+#include "analysis/wavelength_tuning/fb_copies.h"
 #include "analysis/wavelength_tuning/sdc_calibration.h"
 #include "analysis/white_light/fda_spider.h"
 #include "analysis/wavelength_tuning/ac_frames.h"
@@ -172,7 +173,7 @@ int32_t App2::phaseAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acP
   return err ? errorNumToMessage(err) : 0;
 }
 
-int App2::singleFramePhase(const fbmat& fb, acmat* averaged, datamat* phase, acmat* acMat, double fullScale) {
+int App2::singleFramePhase(fbmat& fb, acmat* averaged, datamat* phase, acmat* acMat, double fullScale) {
   acqParms& ap = acqParms_;
   acmat copy;
   dm_init_ac(&copy);
@@ -182,9 +183,12 @@ int App2::singleFramePhase(const fbmat& fb, acmat* averaged, datamat* phase, acm
   if (!err)
     err = ac_single_frame_phase(frame, phase, ap.fringe_threshold, ap.fringe_limit, ap.fringe_spacing,
                                 ap.fringe_orientation, ap.phase_res_index, &ap.fringe_centers);
-  // The kept frame shows the fringe crossings the analysis drew into it.
-  if (!err && acMat) err = dm_resize_ac(acMat, &frame->window, 1, 0);
-  if (!err && acMat) err = mt_copy_ac_frames(frame, acMat);
+  // The analysis draws the fringe crossings it found into the frame: the frame buffer's frame
+  // takes them back, and the kept frame is read from it, so both show them.
+  const bool fromBuffer = frame == &copy;
+  if (!err && fromBuffer) err = mt_copy_ac_to_fb(frame, &fb);
+  if (!err && acMat) err = dm_resize_ac(acMat, fromBuffer ? &fb.window : &frame->window, 1, 0);
+  if (!err && acMat) err = fromBuffer ? mt_copy_fb_to_ac(&fb, acMat, false) : mt_copy_ac_frames(frame, acMat);
   if (!err && acMat) acMat->range = uint16_t(fullScale);
   dm_free_ac(&copy);
   return err;

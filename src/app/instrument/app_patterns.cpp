@@ -16,13 +16,11 @@
 #include "app/busy_box.h"
 #include "app/app_host.h"
 #include "app/app_pattern_host.h"
-#include "app/file_manager/file_manager.h"
 #include "app/pattern/sc_pat_map.h"
 #include "app/pattern/sc_pat_map_stat.h"
 #include "hardware/stage_control_mgr.h"
 #include "desktop/desktop.h"
 #include "model/cells/data_set.h"
-#include "toolkit/choosers/file_dialog.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
@@ -31,21 +29,15 @@
 namespace {
 
 constexpr int32_t kNoMotion = 784;
-constexpr int32_t kPatternFileType = 6;
 
 // The editor's text answer; an editor that cannot do it says so.
 rt::CharString* editor_text(rt::Object* editor, rt::Sel op) {
   if (!app_asks::answers(editor, op)) return rt::make<rt::CharString>(messageText(476));
   return static_cast<rt::CharString*>(editor->perform(op).obj());
 }
-
-// A pattern file named without a directory lies in the pattern files' directory.
-std::string pattern_path(App* app, const std::string& name) {
-  if (name.find('/') != std::string::npos) return name;
-  rt::Object* manager = app_access::fileManager(app);
-  auto* fm = manager && manager->isKindOf(FileManager::staticClass()) ? static_cast<FileManager*>(manager) : nullptr;
-  const std::string dir = fm ? fm->pathForType(kPatternFileType) : std::string();
-  return dir.empty() ? name : fdlg::joinPath(dir, name);
+rt::CharString* editor_text(rt::Object* editor, rt::Sel op, const char* path) {
+  if (!app_asks::answers(editor, op)) return rt::make<rt::CharString>(messageText(476));
+  return static_cast<rt::CharString*>(editor->perform(op, path).obj());
 }
 
 std::map<const App*, SCPatMap*>& position_editors() {
@@ -105,10 +97,11 @@ ScPatternDesc* map_window_pattern(App* app, rt::Sel op) {
 namespace app_patterns {
 
 rt::CharString* load_from(App* app, const char* path) {
-  // The editor takes the file as the pattern of its type and makes it current.
-  if (rt::Object* e = app_access::createSCPatternEditor(app); app_asks::answers(e, rt::sel<"loadPatternFrom:">))
-    return static_cast<rt::CharString*>(e->perform(rt::sel<"loadPatternFrom:">, path).obj());
-  return app_stand_in_pattern_load(app, path);
+  // The editor takes the file as the pattern of its type and makes it current; without one there
+  // is no pattern to load it into.
+  rt::Object* e = app_access::createSCPatternEditor(app);
+  if (!e) return rt::make<rt::CharString>(messageText(kNoMotion));
+  return editor_text(e, rt::sel<"loadPatternFrom:">, path);
 }
 
 void open_position_editor(App* app) {
@@ -169,11 +162,6 @@ void user_load(App* app) {
     if (app_asks::answers(e, rt::sel<"loadPattern">)) {
       e->perform(rt::sel<"loadPattern">);
       message = 0;
-    } else if (e && app_access::fileManager(app) && app_access::fileManager(app)->isKindOf(FileManager::staticClass())) {
-      auto* fm = static_cast<FileManager*>(app_access::fileManager(app));
-      fm->setup()->notify(1)->verbose(1);
-      fm->loadForUsing(kPatternFileType, app_access::object(app), rt::sel<"loadSCPatternFrom:">, nullptr, 1);
-      message = 0;
     }
   }
   AppStage::fail(app, message);
@@ -211,21 +199,14 @@ rt::CharString* run(App* app) {
   if (!app_asks::stages_present(app_access::stage(app).controlMgr)) return nullptr;
   rt::Object* editor = app_access::createSCPatternEditor(app);
   const std::vector<std::string> names = pattern_names(app_cells::textOf(app, "P_SC_PATTERN_LIST"));
-  if (names.empty()) {
-    if (editor && !app_asks::answers(editor, rt::sel<"runPattern">)) return app_stand_in_pattern_run(app, app_access::stage(app).controlMgr, false);
-    return editor_text(editor, rt::sel<"runPattern">);
-  }
+  if (names.empty()) return editor_text(editor, rt::sel<"runPattern">);
   rt::CharString* text = nullptr;
   // A stop asked for from outside (a remote client ending a script) is an abort the check
   // reports without raising the user-abort flag: it ends the list run as well.
   bool stopped = false;
   while (!userAbortFlag && !stopped && !text) {
     for (const std::string& name : names) {
-      if (editor && !app_asks::answers(editor, rt::sel<"loadPattern:">)) {
-        // The pattern files of the list run as the stand-in pattern.
-        if ((text = load_from(app, pattern_path(app, name).c_str()))) break;
-        if ((text = app_stand_in_pattern_run(app, app_access::stage(app).controlMgr, false))) break;
-      } else if (!app_asks::answers(editor, rt::sel<"loadPattern:">) || !editor->perform(rt::sel<"loadPattern:">, name.c_str()).integer()) {
+      if (!app_asks::answers(editor, rt::sel<"loadPattern:">) || !editor->perform(rt::sel<"loadPattern:">, name.c_str()).integer()) {
         userAbortFlag = 1;
         break;
       } else if ((text = editor_text(editor, rt::sel<"runPattern">))) {
@@ -242,11 +223,7 @@ rt::CharString* run(App* app) {
 
 rt::CharString* cont(App* app) {
   if (!app_asks::stages_present(app_access::stage(app).controlMgr)) return nullptr;
-  rt::Object* editor = app_access::createSCPatternEditor(app);
-  if (editor && !app_asks::answers(editor, rt::sel<"continuePattern">)) return app_stand_in_pattern_run(app, app_access::stage(app).controlMgr, true);
-  return editor_text(editor, rt::sel<"continuePattern">);
+  return editor_text(app_access::createSCPatternEditor(app), rt::sel<"continuePattern">);
 }
-
-rt::CharString* load_named(App* app, const std::string& name) { return load_from(app, pattern_path(app, name).c_str()); }
 
 }  // namespace app_patterns

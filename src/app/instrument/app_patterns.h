@@ -14,10 +14,9 @@ class CharString;
 
 namespace app_patterns {
 
-// Makes the pattern file the pattern the commands run: nil, or the failure's text the caller
-// frees. A file named without a directory lies in the pattern files' directory (load_named).
+// Makes the pattern file the editor's pattern, the one the commands run: nil, or the failure's
+// text the caller frees.
 rt::CharString* load_from(App* app, const char* path);
-rt::CharString* load_named(App* app, const std::string& name);
 void open_position_editor(App* app);
 void open_status_view(App* app);
 void user_align(App* app);

@@ -40,9 +40,13 @@ NumVw* NumVw::updateNumbers() {
     return this;
   }
   const dbl_ary* source = nullptr;
-  if (viewMode_ >= 2) {
+  if (viewMode_ == 2 || viewMode_ == 3) {
     if (ask_int(client_, rt::sel<"nSaved">, 0) > 0)
       source = static_cast<const dbl_ary*>(client_->perform(rt::sel<"memArray">).ptr());
+  } else if (viewMode_ != 1) {
+    // A mode no column knows (a damaged file's): the column shows nothing rather than another
+    // mode's values.
+    error("bad viewMode");
   } else if (ask_int(client_, rt::sel<"dataValid">, 0) == 1 && client_->respondsTo(rt::sel<"numberArray">)) {
     source = static_cast<const dbl_ary*>(client_->perform(rt::sel<"numberArray">).ptr());
   }

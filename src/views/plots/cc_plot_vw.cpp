@@ -357,6 +357,10 @@ D2CntrlPnl* CCCntrlPnl::changeFSPair(int32_t axis) {
   return axis == 1 ? D2CntrlPnl::changeFSPair(axis) : this;
 }
 
+// A control chart draws its values as they are, whatever scale its configuration names: every
+// limit has its place on it.
+double CCCntrlPnl::scaleDataToType(double v, int32_t) const { return v; }
+
 D2CntrlPnl* CCCntrlPnl::updateFsCntrls(int32_t axis) {
   if (axis == 1 || !working_ || !yFirst_) return D2CntrlPnl::updateFsCntrls(axis);
   const fsValsInfo* fs = working_->yFsVals();

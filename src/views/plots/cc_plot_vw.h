@@ -89,6 +89,7 @@ class CCCntrlPnl : public D2CntrlPnl {
   CCCntrlPnl* changeCLineMode(int32_t down);
   CCCntrlPnl* changeCLineModeUp() { return changeCLineMode(0); }
   CCCntrlPnl* changeCLineModeDown() { return changeCLineMode(1); }
+  double scaleDataToType(double v, int32_t axis) const override;
 
  protected:
   D2CntrlPnl* updateFsCntrls(int32_t axis) override;

@@ -46,6 +46,7 @@ TS_CLASS(D2CntrlPnl, PCntrlPnl, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIE
          TS_OP("getYInputLower", getYInputLower), TS_OP("getXInputUpper", getXInputUpper),
          TS_OP("getXInputLower", getXInputLower), TS_OP("changeYFSPair", changeYFSPair),
          TS_OP("changeXFSPair", changeXFSPair), TS_OP("calcAutoFreq", calcAutoFreq),
+         TS_OP("scaleDataToType::", scaleDataToType), TS_OP("scaleDataToLinear::", scaleDataToLinear),
          TS_OP("inspectMode", inspectMode), TS_OP("inspectMode:", inspectMode), TS_OP("plotType", plotType),
          TS_OP("plotType:", plotType), TS_OP("superPV", superPV), TS_OP("superPV:", superPV),
          TS_OP("axesCtl", axesCtl), TS_OP("axesCtl:", axesCtl), TS_OP("axisTickType:", axisTickType),
@@ -723,7 +724,7 @@ D2CntrlPnl* D2CntrlPnl::updateFsCntrls(int32_t axis) {
   for (int i = 0; i < 2; ++i) {
     double v = entries[i]->value;
     if (entries[i]->set && cnvrt(axis, &v, 0))
-      showNumber(fields[i], v, axis == 1 ? xDecPlaces_ : yDecPlaces_);
+      axis == 1 ? xFmtAndDisp(v, fields[i]) : yFmtAndDisp(v, fields[i]);
     else
       writeField(fields[i], "");
     fields[i]->setLabel1STR(kFsLabels[ax(axis)][mode][i])->format();
@@ -757,10 +758,14 @@ D2CntrlPnl* D2CntrlPnl::getInput(int32_t axis, int which) {
   LabelValueLabel* f = axis == 1 ? (which == 0 ? xFirst_ : xSecond_) : (which == 0 ? yFirst_ : ySecond_);
   const double typed = f->valueAsDouble();
   double v = typed;
-  if (typed != HUGE_VAL && std::isfinite(typed) && cnvrt(axis, &v, 1)) {
+  // A place on the axis (a maximum, minimum or centre; not the range of modes 1 to 3) must lie on
+  // its scale: a log axis has no place for a value without a logarithm.
+  const bool place = which == 0 || fs->mode == 0;
+  const bool onScale = !place || scaleDataToType(typed, axis) != HUGE_VAL;
+  if (typed != HUGE_VAL && std::isfinite(typed) && onScale && cnvrt(axis, &v, 1)) {
     e->set = 1;
     e->value = v;
-    showNumber(f, typed, axis == 1 ? xDecPlaces_ : yDecPlaces_);
+    axis == 1 ? xFmtAndDisp(typed, f) : yFmtAndDisp(typed, f);
     return this;
   }
   e->set = 0;

@@ -169,7 +169,9 @@ class D2CntrlPnl : public PCntrlPnl {
   D2CntrlPnl* changeYFSPair() { return changeFSPair(2); }
   D2CntrlPnl* changeXFSPair() { return changeFSPair(1); }
   D2CntrlPnl* calcAutoFreq();
-  double scaleDataToType(double v, int32_t axis) const;
+  // "scaleDataToType::": the value on the axis's scale (its logarithm on a log axis, none for a
+  // value too small to have one); "scaleDataToLinear::" back.
+  virtual double scaleDataToType(double v, int32_t axis) const;
   double scaleDataToLinear(double v, int32_t axis) const;
 
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
