@@ -23,6 +23,13 @@ constexpr int32_t kMostBands = 256;
 // call finds its helpers awake; a sleeping thread takes tens of microseconds to wake. Short, so
 // idle workers give their cores back at once.
 constexpr auto kSpin = std::chrono::microseconds(50);
+// How long after it starts a worker looks for calls without sleeping. Waking a sleeping thread on
+// a busy machine takes the scheduler a millisecond or more, against nothing for one that is
+// looking, so workers that slept straight after they started (or between the first calls, when
+// these came more than kSpin apart) missed the program's first calls: their help arrived after
+// the work was done. The calls made soon after the workers start (a script's or a test's first
+// ones) find them looking; afterwards a worker sleeps after kSpin.
+constexpr auto kYoungSpin = std::chrono::milliseconds(20);
 
 inline void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -32,10 +39,10 @@ inline void relax() {
 #endif
 }
 
-// Calls done() until it answers true or kSpin has passed; answers whether it did.
+// Calls done() until it answers true or `spin` has passed; answers whether it did.
 template <typename Done>
-bool spin_until(Done done) {
-  const auto until = std::chrono::steady_clock::now() + kSpin;
+bool spin_until(Done done, std::chrono::steady_clock::duration spin = kSpin) {
+  const auto until = std::chrono::steady_clock::now() + spin;
   for (;;) {
     for (int i = 0; i < 64; ++i) {
       if (done()) return true;
@@ -144,8 +151,14 @@ class Pool {
   }
 
   void work(Worker& w, int32_t index) {
+    const auto young_until = std::chrono::steady_clock::now() + kYoungSpin;
+    bool young = true;
     for (;;) {
-      if (!spin_until([&] { return w.state.load(std::memory_order_acquire) != kIdle; })) {
+      const auto spin = young ? std::max<std::chrono::steady_clock::duration>(
+                                    young_until - std::chrono::steady_clock::now(), kSpin)
+                              : std::chrono::steady_clock::duration(kSpin);
+      if (!spin_until([&] { return w.state.load(std::memory_order_acquire) != kIdle; }, spin)) {
+        young = false;
         w.sleeping.store(true);
         w.state.wait(kIdle);
         w.sleeping.store(false, std::memory_order_relaxed);
