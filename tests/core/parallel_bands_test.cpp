@@ -1,4 +1,5 @@
 #include "core/system/parallel_bands.h"
+#include "core/system/processor_count.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,17 @@ void first_calls_child(bool started) {
   std::printf("%s\n", line.c_str());
 }
 
+// The threads of the machine ready to run now (the fourth field of /proc/loadavg, "ready/all").
+int runnable_threads() {
+  FILE* f = std::fopen("/proc/loadavg", "r");
+  if (!f) return 0;
+  double l1, l5, l15;
+  int ready = 0, all = 0;
+  const int got = std::fscanf(f, "%lf %lf %lf %d/%d", &l1, &l5, &l15, &ready, &all);
+  std::fclose(f);
+  return got == 5 ? ready : 0;
+}
+
 TEST(ParallelBands, TheFirstCallsAreSharedByWorkersJustStarted) {
   if (const char* mode = std::getenv(kFirstCallsMode)) {
     first_calls_child(std::string(mode) == "started");
@@ -141,6 +153,10 @@ TEST(ParallelBands, TheFirstCallsAreSharedByWorkersJustStarted) {
   ASSERT_GT(n, 0);
   self[n] = 0;
   for (const char* mode : {"started", "by the first call"}) {
+    // With more threads ready to run than processors, the scheduler leaves a worker that is
+    // looking for calls without a processor for longer than these calls take, whatever the
+    // workers do: nothing can be seen then.
+    if (runnable_threads() > u_num_processors()) GTEST_SKIP() << "more threads ready to run than processors";
     const std::string cmd = std::string(kFirstCallsMode) + "='" + mode + "' '" + self +
                             "' --gtest_filter=ParallelBands.TheFirstCallsAreSharedByWorkersJustStarted";
     FILE* child = popen(cmd.c_str(), "r");

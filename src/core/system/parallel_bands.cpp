@@ -60,6 +60,7 @@ enum : uint32_t { kIdle, kPosted, kRunning, kStop };
 struct alignas(64) Worker {
   std::atomic<uint32_t> state{kIdle};
   std::atomic<bool> sleeping{false};
+  std::atomic<bool> up{false};  // the thread has begun looking for calls
   std::thread thread;
 };
 
@@ -121,14 +122,20 @@ class Pool {
   }
 
  private:
-  // Only while busy_ is held.
+  // Only while busy_ is held. Returns once the new threads are running: a thread just made waits
+  // for the scheduler to give it a processor first, which on a busy machine takes longer than a
+  // short call, and the call it was made for (or the first after the start-up) would then find
+  // no helper.
   void add_workers(int32_t helpers) {
+    const size_t had = workers_.size();
     while (int32_t(workers_.size()) < helpers) {
       workers_.push_back(std::make_unique<Worker>());
       Worker* w = workers_.back().get();
       const int32_t index = int32_t(workers_.size()) - 1;
       w->thread = std::thread([this, w, index] { work(*w, index); });
     }
+    for (size_t k = had; k < workers_.size(); ++k)
+      while (!workers_[k]->up.load(std::memory_order_acquire)) std::this_thread::yield();
   }
 
   static int32_t end_of(int32_t n, int32_t band, int32_t b) {
@@ -151,6 +158,7 @@ class Pool {
   }
 
   void work(Worker& w, int32_t index) {
+    w.up.store(true, std::memory_order_release);
     const auto young_until = std::chrono::steady_clock::now() + kYoungSpin;
     bool young = true;
     for (;;) {
