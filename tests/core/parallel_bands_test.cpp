@@ -111,8 +111,9 @@ constexpr const char* kFirstCallsMode = "TS_PARALLEL_FIRST_CALLS";
 
 void first_calls_child(bool started) {
   constexpr int32_t kSide = 1024;
-  std::vector<int32_t> a(size_t(kSide) * kSide), b(a.size());
-  for (size_t i = 0; i < a.size(); ++i) a[i] = int32_t(i * 2654435761u >> 8), b[i] = int32_t(i * 40503u);
+  // Unsigned, so that the differences wrap without overflowing.
+  std::vector<uint32_t> a(size_t(kSide) * kSide), b(a.size());
+  for (size_t i = 0; i < a.size(); ++i) a[i] = uint32_t(i * 2654435761u >> 8), b[i] = uint32_t(i * 40503u);
   u_set_parallel_threads(4);
   if (started) u_start_parallel_workers();
   std::string line = "threads of the first calls:";
