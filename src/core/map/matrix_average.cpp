@@ -149,6 +149,7 @@ int mt_accumulate(const datamat* src, doublemat* sum, shortmat* count) {
   std::atomic<int64_t> first_out{INT64_MAX};
   std::unique_ptr<std::atomic<int32_t>[]> checked(new std::atomic<int32_t>[size_t(o.rows)]());
   std::atomic<bool> saturated{false};
+  const bool in_order = int64_t(o.rows) * o.cols < kThreadedPoints || u_parallel_threads() == 1;
   auto band = [&](int32_t first, int32_t end) {
     for (int32_t r = first; r < end; ++r) {
       const int32_t* ps;
@@ -165,7 +166,7 @@ int mt_accumulate(const datamat* src, doublemat* sum, shortmat* count) {
       break;
     }
     checked[size_t(first)].store(end, std::memory_order_release);
-    for (int32_t r = 0; r < first;) {
+    for (int32_t r = in_order ? first : 0; r < first;) {
       const int32_t e = checked[size_t(r)].load(std::memory_order_acquire);
       if (e == 0) {
         std::this_thread::yield();
@@ -186,9 +187,11 @@ int mt_accumulate(const datamat* src, doublemat* sum, shortmat* count) {
     }
     if (full) saturated = true;
   };
+  // On one thread the rows are taken in order, one at a time, so that a row's sums are still in
+  // the first-level cache when they are added after being looked over.
   constexpr int32_t kBandRows = 16;
-  if (int64_t(o.rows) * o.cols < kThreadedPoints) {
-    for (int32_t r = 0; r < o.rows; r += kBandRows) band(r, std::min(o.rows, r + kBandRows));
+  if (in_order) {
+    for (int32_t r = 0; r < o.rows; ++r) band(r, r + 1);
   } else {
     u_parallel_bands(o.rows, kBandRows, band);
   }
