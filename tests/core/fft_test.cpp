@@ -280,12 +280,13 @@ TEST(Fft, ImaginaryPartsBeyondTheFirstValuesAreNotDropped) {
 // The same on a map large enough for the workers to read its imaginary parts in bands: one value
 // far into the plane, none in the real parts, gives i v exp(+2 pi i (u x0 / cols + w y0 / rows))
 // at every bin, on one thread and on several.
-// The odd-sized map puts the value in its last row and last column, past the four-wide steps.
+// The odd-sized maps put the value in their last row, the first also in the last column, past
+// the four-wide steps; the largest is read in a pass of its own.
 TEST(Fft, ImaginaryPartsOfALargeMapAreReadWhole) {
   constexpr float kValue = 2.0f;
   const struct {
     int rows, cols, row, col;
-  } cases[] = {{512, 512, 300, 17}, {513, 515, 512, 514}};
+  } cases[] = {{512, 512, 300, 17}, {513, 515, 512, 514}, {1025, 1025, 1024, 3}};
   for (const auto& c : cases)
     for (int threads : {1, 5}) {
       SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cols) + ", " + std::to_string(threads) + " threads");

@@ -86,6 +86,8 @@ constexpr size_t kMaxPlans = 32;
 // which it spreads its work over the shared worker threads.
 constexpr int kColumnBlock = 32;
 constexpr size_t kParallelPoints = size_t(1) << 18;
+// The largest map whose imaginary plane the column pass looks over as it gathers the real one.
+constexpr size_t kCheckInGatherPoints = size_t(1) << 20;
 // Buffers up to this many complex values stay with their thread between calls, grown to the
 // largest transform the thread asked for: every transform up to 2048 x 2048 (64 MB for the
 // complex one) reuses memory already mapped instead of faulting in fresh pages on each call,
@@ -615,8 +617,22 @@ int real_forward_2d_in(const float* in, float* re, float* im, int rows, int cols
   // The imaginary plane is looked over by the column pass, block by block as it gathers the
   // same places of the real one (in double precision; the single-precision transform takes real
   // data alone): nothing is written to re or im before the row pass, which starts only once the
-  // whole plane has been seen to hold +0 alone.
+  // whole plane has been seen to hold +0 alone. On a map of more than 2^20 values the rows of
+  // the two planes a block reads are more pages than the processor keeps the translations of:
+  // there the plane is read in a pass of its own, in order (on the workers in bands: on one
+  // thread this read took a tenth of the transform's time on five).
   std::atomic<bool> not_real{false};
+  const float* check_in_gather = check_im;
+  if (check_im && size_t(rows) * size_t(cols) > kCheckInGatherPoints) {
+    check_in_gather = nullptr;
+    auto scan = [&](int32_t first, int32_t end) {
+      if (!not_real.load(std::memory_order_relaxed) &&
+          !all_plus_zero(check_im + size_t(first) * size_t(cols), size_t(end - first) * size_t(cols)))
+        not_real = true;
+    };
+    u_parallel_bands(rows, 16, scan);
+    if (not_real) return kNotReal;
+  }
   const int bins = rows / 2 + 1;                    // column bins kept
   const size_t gs = round_up(size_t(rows), 8) + 8;  // doubles between gathered columns
   const size_t go = round_up(size_t(bins), 4);      // complex values between column spectra
@@ -672,7 +688,7 @@ int real_forward_2d_in(const float* in, float* re, float* im, int rows, int cols
         gather_columns(in, rows, cols, x0, width, gi, gs);
       } else {
         uint32_t bits = 0;
-        gather_columns(in, rows, cols, x0, width, gi, gs, check_im, check_im ? &bits : nullptr);
+        gather_columns(in, rows, cols, x0, width, gi, gs, check_in_gather, check_in_gather ? &bits : nullptr);
         if (bits) not_real.store(true, std::memory_order_relaxed);
       }
       execute_r2c(P::plan(columns), gi, gout);
