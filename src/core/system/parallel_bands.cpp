@@ -77,7 +77,7 @@ class Pool {
   // The workers a call of `threads` threads takes, started now; nothing while a call has them.
   void start(int32_t threads) {
     if (busy_.exchange(true, std::memory_order_acquire)) return;
-    add_workers(threads - 1);
+    add_workers(threads - 1, true);
     busy_.store(false, std::memory_order_release);
   }
 
@@ -122,11 +122,13 @@ class Pool {
   }
 
  private:
-  // Only while busy_ is held. Returns once the new threads are running: a thread just made waits
-  // for the scheduler to give it a processor first, which on a busy machine takes longer than a
-  // short call, and the call it was made for (or the first after the start-up) would then find
-  // no helper.
-  void add_workers(int32_t helpers) {
+  // Only while busy_ is held. With wait_up, returns once the new threads are running: a thread
+  // just made waits for the scheduler to give it a processor first, which on a busy machine
+  // takes longer than a short call, so the first call after a start-up that did not wait would
+  // find no helper. A call that makes its own workers does not wait (on a busy machine that took
+  // several times the call's own time): they join it if they come up before its bands are gone,
+  // and take the calls after it.
+  void add_workers(int32_t helpers, bool wait_up = false) {
     const size_t had = workers_.size();
     while (int32_t(workers_.size()) < helpers) {
       workers_.push_back(std::make_unique<Worker>());
@@ -134,7 +136,7 @@ class Pool {
       const int32_t index = int32_t(workers_.size()) - 1;
       w->thread = std::thread([this, w, index] { work(*w, index); });
     }
-    for (size_t k = had; k < workers_.size(); ++k)
+    for (size_t k = had; wait_up && k < workers_.size(); ++k)
       while (!workers_[k]->up.load(std::memory_order_acquire)) std::this_thread::yield();
   }
 
