@@ -134,7 +134,6 @@ int mt_accumulate(const datamat* src, doublemat* sum, shortmat* count) {
   if (!has_storage(src) || !has_storage(sum) || !has_storage(count)) return ERR_INVALID_PARAM;
   Overlap o;
   if (int err = accumulation_windows(src, sum, count, &o)) return err;
-  if (o.rows <= 0 || o.cols <= 0) return 0;
   auto at = [&](int32_t r, const int32_t** ps, double** pm, int16_t** pc) {
     *ps = src->matrix + o.a_first + int64_t(r) * src->window.width;
     *pm = sum->matrix + o.b_first + int64_t(r) * sum->window.width;
