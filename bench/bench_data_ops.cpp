@@ -81,7 +81,3 @@ BENCHMARK(BM_AverageFiles)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_ZernikeSurface37)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-#if __has_include("prev_average.inc")
-#include "prev_average.inc"
-#endif
