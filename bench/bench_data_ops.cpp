@@ -1,7 +1,7 @@
-// The two heavy data operations at a realistic size: averaging 32 phase maps of 1024 x 1024
-// (a tenth of each map without data) in exact double sums with a per-point count, then the
-// rounded average of the points at least 2 maps hold; and a 37-term Zernike surface over a
-// 1024 x 1024 map. bench/numpy_data_ops_bench.py times numpy on the same work (masked sum and
+// The two heavy data operations at realistic sizes: averaging 32 phase maps of 512², 1024² and
+// 2048² (a sixteenth of each map without data) in exact double sums with a per-point count, then
+// the rounded average of the points at least 2 maps hold, on 1 and 4 threads; and a 37-term
+// Zernike surface over a 1024 x 1024 map. bench/numpy_data_ops_bench.py times numpy on the same work (masked sum and
 // count; polynomial evaluation) and runs this program, so both figures come from one run.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +12,7 @@
 #include "core/map/matrix_average.h"
 #include "core/map/matrix_fill.h"
 #include "core/record_alloc.h"
+#include "core/system/parallel_bands.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ struct Maps {
   doublemat sum{};
   shortmat count{};
   datamat out{};
-  Maps() : maps(kFiles) {
-    const windowInfo w{0, 0, kSide, kSide};
+  explicit Maps(int16_t side) : maps(kFiles) {
+    const windowInfo w{0, 0, side, side};
     uint32_t h = 79;
     for (datamat& m : maps) {
       m.window = w;
@@ -47,13 +48,16 @@ struct Maps {
   }
 };
 
+// state.range(0): the side; state.range(1): the threads.
 void BM_AverageFiles(benchmark::State& state) {
-  Maps s;
+  Maps s(int16_t(state.range(0)));
+  u_set_parallel_threads(int32_t(state.range(1)));
   for (auto _ : state) {
     mt_fill_short(&s.count, 0);
     for (const datamat& m : s.maps) benchmark::DoNotOptimize(mt_accumulate(&m, &s.sum, &s.count));
     benchmark::DoNotOptimize(mt_average(&s.out, &s.sum, &s.count, 2));
   }
+  u_set_parallel_threads(0);
 }
 
 void BM_ZernikeSurface37(benchmark::State& state) {
@@ -71,5 +75,9 @@ void BM_ZernikeSurface37(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_AverageFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AverageFiles)
+    ->ArgNames({"side", "threads"})
+    ->ArgsProduct({{512, 1024, 2048}, {1, 4}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ZernikeSurface37)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,14 +1,19 @@
 #!/usr/bin/python3
 """Times numpy on the work of bench/bench_data_ops.cpp: the masked sum and count of 32 phase maps
-of 1024 x 1024 with the rounded average where at least 2 maps hold data, and a 37-term Zernike
-surface over 1024 x 1024 evaluated from its polynomials inside the unit circle. Then runs the C++
-benchmark (when built) so that both timings come from one run, and prints the ratios.
+of 512², 1024² and 2048² with the rounded average where at least 2 maps hold data, and a 37-term
+Zernike surface over 1024 x 1024 evaluated from its polynomials inside the unit circle, in
+alternating rounds with the C++ benchmark so that both timings come from one run, and prints the
+ratios numpy / ours (above 1: ours is faster). The one-thread rows and numpy run on one core
+(--core); the 4-thread rows of ours run on that core and the three before it, numpy still on the
+one core (it uses one thread).
 
-Run: /usr/bin/python3 bench/numpy_data_ops_bench.py [path to bench_data_ops]
+Run: /usr/bin/python3 bench/numpy_data_ops_bench.py [--core N] [--rounds R] [--exe bench_data_ops]
 """
+import argparse
 import json
 import math
 import os
+import statistics
 import subprocess
 import sys
 import time
@@ -17,6 +22,7 @@ import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SIDE = 1024
+SIDES = (512, 1024, 2048)
 FILES = 32
 NO_DATA = 0x7FFFFFF8
 # The 37 terms as (n, m, cosine?) in their usual order.
@@ -65,24 +71,51 @@ def zernike(coef):
     return np.where(rho <= 1, np.round(z), NO_DATA).astype(np.int32)
 
 
+def ours_ms(exe, cores, pattern):
+    """{benchmark name: real time in ms} of one run of the benchmarks matching pattern on cores."""
+    out = subprocess.run(["taskset", "-c", cores, exe, "--benchmark_format=json", f"--benchmark_filter={pattern}"],
+                         capture_output=True, text=True, check=True).stdout
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+    return {b["name"].removesuffix("/real_time"): b["real_time"] * scale[b.get("time_unit", "ns")]
+            for b in json.loads(out)["benchmarks"]}
+
+
 def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--core", type=int, default=os.cpu_count() - 1)
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--exe", default=os.path.join(HERE, "..", "build", "release", "bench", "bench_data_ops"))
+    args = parser.parse_args()
+    os.sched_setaffinity(0, {args.core})
+    four = f"{args.core - 3}-{args.core}"
     rng = np.random.default_rng(79)
-    maps = rng.integers(-(2**26), 2**26, size=(FILES, SIDE, SIDE), dtype=np.int32)
-    maps[rng.random((FILES, SIDE, SIDE)) < 1 / 16] = NO_DATA
     coef = np.array([100.0 * (i + 1) * (-1 if i % 2 else 1) for i in range(37)])
-    numpy_ms = {"BM_AverageFiles": best(lambda: average(maps)),
-                "BM_ZernikeSurface37": best(lambda: zernike(coef), 3)}
-    exe = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "release", "bench",
-                                                           "bench_data_ops")
-    ours = {}
-    if os.path.exists(exe):
-        out = subprocess.run([exe, "--benchmark_format=json"], capture_output=True, text=True, check=True).stdout
-        ours = {b["name"].split("/")[0]: b["real_time"] for b in json.loads(out)["benchmarks"]}
-    for name, ms in numpy_ms.items():
-        line = f"{name:22s} numpy {ms:9.2f} ms"
-        if name in ours:
-            line += f"   ours {ours[name]:9.2f} ms   numpy / ours {ms / ours[name]:6.2f}"
-        print(line)
+    mine, theirs = {}, {}
+    for _ in range(args.rounds):
+        for side in SIDES:
+            maps = rng.integers(-(2**26), 2**26, size=(FILES, side, side), dtype=np.int32)
+            maps[rng.random((FILES, side, side)) < 1 / 16] = NO_DATA
+            theirs.setdefault(side, []).append(best(lambda: average(maps), 3))
+            del maps
+        theirs.setdefault("zernike", []).append(best(lambda: zernike(coef), 3))
+        for cores, pattern in ((str(args.core), "threads:1|Zernike"), (four, "threads:4")):
+            for name, ms in ours_ms(args.exe, cores, pattern).items():
+                mine.setdefault(name, []).append(ms)
+    mine = {k: statistics.median(v) for k, v in mine.items()}
+    theirs = {k: statistics.median(v) for k, v in theirs.items()}
+    with open("/proc/loadavg") as f:
+        load = " ".join(f.read().split()[:3])
+    print(f"core {args.core} (4 threads: cores {four}), medians of {args.rounds} alternating rounds, load {load}")
+    for name, t in sorted(mine.items()):
+        if name.startswith("BM_AverageFiles/"):
+            side = int(name.split("side:")[1].split("/")[0])
+            ref = theirs[side]
+        elif name.startswith("BM_ZernikeSurface37"):
+            ref = theirs["zernike"]
+        else:
+            print(f"{name:44s} ours {t:9.2f} ms")
+            continue
+        print(f"{name:44s} numpy {ref:9.2f} ms   ours {t:9.2f} ms   numpy / ours {ref / t:6.2f}")
 
 
 if __name__ == "__main__":

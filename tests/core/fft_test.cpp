@@ -259,7 +259,8 @@ TEST(Fft, ImaginaryPartsBeyondTheFirstValuesAreNotDropped) {
   struct Case {
     int rows, cols, at;
     float value;
-  } cases[] = {{20, 20, 399, 0.5f}, {20, 21, 300, -0.0f}, {1, 600, 599, -2.0f}, {17, 19, 19 * 15 - 1, 3.0f}};
+  } cases[] = {{20, 20, 399, 0.5f},        {20, 21, 300, -0.0f},       {1, 600, 599, -2.0f},
+               {17, 19, 19 * 15 - 1, 3.0f}, {17, 19, 17 * 19 - 1, 1.0f}, {17, 19, 16 * 19 + 5, -0.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cols) + " at " + std::to_string(c.at));
     FloatMap re(c.rows, c.cols), im(c.rows, c.cols);
@@ -279,24 +280,30 @@ TEST(Fft, ImaginaryPartsBeyondTheFirstValuesAreNotDropped) {
 // The same on a map large enough for the workers to read its imaginary parts in bands: one value
 // far into the plane, none in the real parts, gives i v exp(+2 pi i (u x0 / cols + w y0 / rows))
 // at every bin, on one thread and on several.
+// The odd-sized maps put the value in their last row, the first also in the last column, past
+// the four-wide steps; the largest is read in a pass of its own.
 TEST(Fft, ImaginaryPartsOfALargeMapAreReadWhole) {
-  constexpr int kSide = 512, kRow = 300, kCol = 17;
   constexpr float kValue = 2.0f;
-  for (int threads : {1, 5}) {
-    SCOPED_TRACE(std::to_string(threads) + " threads");
-    FloatMap re(kSide, kSide), im(kSide, kSide);
-    im.values[size_t(kRow) * kSide + kCol] = kValue;
-    u_set_parallel_threads(threads);
-    ASSERT_EQ(u_fft(&re.m, &im.m, kSide, 2, 0), 0);
-    u_set_parallel_threads(0);
-    for (int w = 0; w < kSide; ++w)
-      for (int u = 0; u < kSide; ++u) {
-        const double t = 2 * M_PI * double((int64_t(u) * kCol + int64_t(w) * kRow) % kSide) / kSide;
-        const size_t k = size_t(w) * kSide + u;
-        ASSERT_NEAR(re.values[k], -kValue * std::sin(t), 1e-4) << u << "," << w;
-        ASSERT_NEAR(im.values[k], kValue * std::cos(t), 1e-4) << u << "," << w;
-      }
-  }
+  const struct {
+    int rows, cols, row, col;
+  } cases[] = {{512, 512, 300, 17}, {513, 515, 512, 514}, {1025, 1025, 1024, 3}};
+  for (const auto& c : cases)
+    for (int threads : {1, 5}) {
+      SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cols) + ", " + std::to_string(threads) + " threads");
+      FloatMap re(c.rows, c.cols), im(c.rows, c.cols);
+      im.values[size_t(c.row) * c.cols + c.col] = kValue;
+      u_set_parallel_threads(threads);
+      ASSERT_EQ(c.rows == c.cols ? u_fft(&re.m, &im.m, c.rows, 2, 0) : u_fft_any(&re.m, &im.m, c.cols, 2, 0), 0);
+      u_set_parallel_threads(0);
+      for (int w = 0; w < c.rows; ++w)
+        for (int u = 0; u < c.cols; ++u) {
+          const double t = 2 * M_PI *
+                           (double(int64_t(u) * c.col % c.cols) / c.cols + double(int64_t(w) * c.row % c.rows) / c.rows);
+          const size_t k = size_t(w) * c.cols + u;
+          ASSERT_NEAR(re.values[k], -kValue * std::sin(t), 2e-4) << u << "," << w;
+          ASSERT_NEAR(im.values[k], kValue * std::cos(t), 2e-4) << u << "," << w;
+        }
+    }
 }
 
 TEST(Fft, ForwardThenInverseRestoresTheData) {

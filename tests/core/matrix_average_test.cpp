@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -132,6 +133,55 @@ TEST(MatrixAverage, FloatAccumulation) {
     EXPECT_EQ(c.buf[size_t(bad_row) * w + bad_col + 1], 1) << threads;
     EXPECT_EQ(c.buf[size_t(h - 1) * w + w - 1], 1) << threads;
     EXPECT_EQ(s.buf[0], 1.0) << threads;
+  }
+  u_set_parallel_threads(0);
+}
+
+// Where the first sum to leave the float range lies among the bands the workers share (the first
+// point, a band's edge, the middle of a later band, the last point), the sums before it in row
+// order are those of the plain per-point arithmetic and it and every later point keep what they
+// held, on any number of threads. Sums at or above 2^65 that stay in range, a huge sum whose
+// count is 0 (it starts over) and a not-a-number sum whose value is missing do not stop it.
+TEST(MatrixAverage, OverflowStopsAtTheFirstPointOnAnyThreads) {
+  const int w = 640, h = 520;
+  std::mt19937 rng(31);
+  std::vector<int32_t> values(size_t(w) * h);
+  for (auto& v : values) v = rng() % 9 == 0 ? ND : int32_t(rng() % 4000001) - 2000000;
+  std::vector<double> sums(values.size());
+  std::vector<int16_t> counts(values.size());
+  for (size_t i = 0; i < sums.size(); ++i) {
+    sums[i] = double(int32_t(rng() % 2000001) - 1000000);
+    counts[i] = int16_t(rng() % 5);
+  }
+  // In range although far above 32-bit sums: they are added like any other.
+  sums[size_t(3) * w + 5] = std::ldexp(1.0, 70), counts[size_t(3) * w + 5] = 2, values[size_t(3) * w + 5] = 9;
+  sums[size_t(300) * w + 1] = -std::ldexp(1.0, 126), counts[size_t(300) * w + 1] = 1, values[size_t(300) * w + 1] = 1;
+  // Out of range but starting over, and out of range with nothing to add.
+  sums[size_t(100) * w + 2] = DM, counts[size_t(100) * w + 2] = 0, values[size_t(100) * w + 2] = 4;
+  sums[size_t(200) * w + 9] = std::nan(""), counts[size_t(200) * w + 9] = 3, values[size_t(200) * w + 9] = ND;
+  for (const size_t bad : {size_t(0), size_t(16) * w, size_t(250) * w + 333, values.size() - 1}) {
+    std::vector<double> start = sums;
+    std::vector<int16_t> start_count = counts;
+    start[bad] = -DM;
+    start_count[bad] = 7;
+    if (values[bad] >= kNoDataMin) values[bad] = 1;
+    std::vector<double> want_sum = start;
+    std::vector<int16_t> want_count = start_count;
+    for (size_t i = 0; i < bad; ++i) {
+      if (values[i] >= kNoDataMin) continue;
+      want_sum[i] = want_count[i] > 0 ? want_sum[i] + values[i] : double(values[i]);
+      want_count[i] = int16_t(want_count[i] > 0 ? want_count[i] + 1 : 1);
+    }
+    for (int threads : {1, 3, 40}) {
+      u_set_parallel_threads(threads);
+      DoubleMap sum(W(0, 0, w, h), start);
+      ShortMap count(W(0, 0, w, h), start_count);
+      DataMap src(W(0, 0, w, h), values);
+      EXPECT_EQ(mt_accumulate(src.p(), sum.p(), count.p()), ERR_FP_OVERFLOW) << bad << " " << threads;
+      EXPECT_TRUE(std::memcmp(sum.buf.data(), want_sum.data(), want_sum.size() * sizeof(double)) == 0)
+          << bad << " " << threads;
+      EXPECT_EQ(count.buf, want_count) << bad << " " << threads;
+    }
   }
   u_set_parallel_threads(0);
 }

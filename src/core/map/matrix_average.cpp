@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <thread>
 
 #include "core/errors.h"
 #include "core/map/matrix_loops.h"
@@ -37,6 +40,52 @@ int accumulation_windows(const Src* src, const Sum* sum, const shortmat* count, 
   if (!overlap_of(src->window, sum->window, o)) return ERR_WINDOWS_DISJOINT;
   if (!same_window(sum->window, count->window)) return ERR_WINDOWS_MISMATCHED;
   return 0;
+}
+
+
+// The sum that adding v to the sum s of count c makes: s + v, or v alone where the count is 0 or
+// below (0.0 + v is v exactly).
+inline double added(int32_t v, double s, int32_t c) { return (c > 0 ? s : 0.0) + double(v); }
+
+// Whether adding v (when valid) to the sum s of count c takes the sum out of the float range.
+inline bool leaves_range(int32_t v, double s, int32_t c) {
+  return dm_valid(v) & !(std::fabs(added(v, s, c)) < kNoDouble);
+}
+
+// Whether a sum of a row of n could leave the float range when a 32-bit value is added: only one
+// of 2^65 or more (or not finite) can, and the bits of all the row's sums or-ed together have an
+// exponent of 65 or more when one of them has (an or is at least as large as each of its terms,
+// and sums below 2^65 have exponents of at most 0b10000111111). One or per value, which
+// vectorises.
+bool row_may_leave_range(const double* __restrict pm, int32_t n) {
+  uint64_t bits = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    uint64_t b;
+    std::memcpy(&b, pm + i, sizeof b);
+    bits |= b;
+  }
+  return ((bits >> 52) & 0x7FF) >= 1023 + 65;
+}
+
+// Adds the valid values of a row of n to their sums and counts (a sum starts over where its count
+// is 0 or below, a count stops at 32767); answers whether a count was already there. Every point
+// is stored, an unchanged one as it was, so that the loop has no branch and vectorises.
+bool add_row(const int32_t* __restrict ps, double* __restrict pm, int16_t* __restrict pc, int32_t n) {
+  int32_t full = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t v = ps[i];
+    const int16_t c = pc[i];
+    const double s = pm[i];
+    const int32_t valid = int32_t(dm_valid(v));
+    full |= valid & int32_t(c == INT16_MAX);
+    pm[i] = valid ? added(v, s, c) : s;
+    // The count's step in masks, not in nested selects, which the compiler does not vectorise:
+    // 1 (0 at the ceiling) above 0, else to 1; nothing where the value is invalid.
+    const int16_t above = int16_t(-int16_t(c > 0)), take = int16_t(-valid);
+    const int16_t step = int16_t((above & int16_t(c != INT16_MAX)) | (~above & int16_t(1 - c)));
+    pc[i] = int16_t(c + (step & take));
+  }
+  return full != 0;
 }
 
 }  // namespace
@@ -85,58 +134,67 @@ int mt_accumulate(const datamat* src, doublemat* sum, shortmat* count) {
   if (!has_storage(src) || !has_storage(sum) || !has_storage(count)) return ERR_INVALID_PARAM;
   Overlap o;
   if (int err = accumulation_windows(src, sum, count, &o)) return err;
-  auto at = [&](int32_t r, int32_t i, const int32_t** ps, double** pm, int16_t** pc) {
-    *ps = src->matrix + o.a_first + int64_t(r) * src->window.width + i;
-    *pm = sum->matrix + o.b_first + int64_t(r) * sum->window.width + i;
-    *pc = count->matrix + o.b_first + int64_t(r) * sum->window.width + i;
+  auto at = [&](int32_t r, const int32_t** ps, double** pm, int16_t** pc) {
+    *ps = src->matrix + o.a_first + int64_t(r) * src->window.width;
+    *pm = sum->matrix + o.b_first + int64_t(r) * sum->window.width;
+    *pc = count->matrix + o.b_first + int64_t(r) * sum->window.width;
   };
   // The first point (in row order) whose sum would leave the float range: it and every later
-  // point are left alone. Sums of 32-bit values never get there from a cleared sum, so this
-  // pass reads only.
-  std::atomic<int64_t> first_bad{INT64_MAX};
-  auto check = [&](int32_t first, int32_t end) {
+  // point are left alone. A band of rows looks over its sums (one or of their bits, a point at a
+  // time only in a row that could hold such a sum) and then adds, while the band is still in the
+  // cache: the memory is passed over once. It adds only once the bands before it have looked
+  // over theirs, so that no band writes past a point where an earlier one stops. checked[r] is
+  // the end of the band starting at row r once that band has looked over its sums.
+  std::atomic<int64_t> first_out{INT64_MAX};
+  std::unique_ptr<std::atomic<int32_t>[]> checked(new std::atomic<int32_t>[size_t(o.rows)]());
+  std::atomic<bool> saturated{false};
+  const bool in_order = int64_t(o.rows) * o.cols < kThreadedPoints || u_parallel_threads() == 1;
+  auto band = [&](int32_t first, int32_t end) {
     for (int32_t r = first; r < end; ++r) {
       const int32_t* ps;
       double* pm;
       int16_t* pc;
-      at(r, 0, &ps, &pm, &pc);
-      for (int32_t i = 0; i < o.cols; ++i) {
-        if (!dm_valid(ps[i])) continue;
-        const double s = pc[i] > 0 ? pm[i] + double(ps[i]) : double(ps[i]);
-        if (!(std::fabs(s) < kNoDouble)) {
-          const int64_t k = int64_t(r) * o.cols + i;
-          for (int64_t seen = first_bad; k < seen && !first_bad.compare_exchange_weak(seen, k);) {
-          }
-          return;
-        }
+      at(r, &ps, &pm, &pc);
+      if (!row_may_leave_range(pm, o.cols)) continue;
+      int32_t i = 0;
+      while (i < o.cols && !leaves_range(ps[i], pm[i], pc[i])) ++i;
+      if (i == o.cols) continue;
+      const int64_t k = int64_t(r) * o.cols + i;
+      for (int64_t seen = first_out.load(); k < seen && !first_out.compare_exchange_weak(seen, k);) {
       }
+      break;
     }
-  };
-  in_bands(o.rows, o.cols, 16, check);
-  const int64_t stop = first_bad;
-  std::atomic<bool> saturated{false};
-  auto rows = [&](int32_t first, int32_t end) {
+    checked[size_t(first)].store(end, std::memory_order_release);
+    for (int32_t r = in_order ? first : 0; r < first;) {
+      const int32_t e = checked[size_t(r)].load(std::memory_order_acquire);
+      if (e == 0) {
+        std::this_thread::yield();
+        continue;
+      }
+      r = e;
+    }
+    const int64_t stop = first_out.load();
     bool full = false;
     for (int32_t r = first; r < end; ++r) {
       const int32_t* ps;
       double* pm;
       int16_t* pc;
-      at(r, 0, &ps, &pm, &pc);
+      at(r, &ps, &pm, &pc);
       const int64_t left = stop - int64_t(r) * o.cols;
-      const int32_t cols = left < o.cols ? int32_t(std::max<int64_t>(left, 0)) : o.cols;
-      for (int32_t i = 0; i < cols; ++i) {
-        const int32_t v = ps[i];
-        if (!dm_valid(v)) continue;
-        const int16_t c = pc[i];
-        pm[i] = c > 0 ? pm[i] + double(v) : double(v);
-        if (c == INT16_MAX) full = true;
-        pc[i] = c > 0 ? int16_t(c < INT16_MAX ? c + 1 : c) : int16_t(1);
-      }
+      if (left <= 0) break;
+      full |= add_row(ps, pm, pc, left < o.cols ? int32_t(left) : o.cols);
     }
     if (full) saturated = true;
   };
-  in_bands(o.rows, o.cols, 16, rows);
-  if (stop != INT64_MAX) return ERR_FP_OVERFLOW;
+  // On one thread the rows are taken in order, one at a time, so that a row's sums are still in
+  // the first-level cache when they are added after being looked over.
+  constexpr int32_t kBandRows = 16;
+  if (in_order) {
+    for (int32_t r = 0; r < o.rows; ++r) band(r, r + 1);
+  } else {
+    u_parallel_bands(o.rows, kBandRows, band);
+  }
+  if (first_out.load() != INT64_MAX) return ERR_FP_OVERFLOW;
   return saturated ? ERR_PARAM_OUT_OF_RANGE : 0;
 }
 

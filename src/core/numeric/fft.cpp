@@ -86,6 +86,8 @@ constexpr size_t kMaxPlans = 32;
 // which it spreads its work over the shared worker threads.
 constexpr int kColumnBlock = 32;
 constexpr size_t kParallelPoints = size_t(1) << 18;
+// The largest map whose imaginary plane the column pass looks over as it gathers the real one.
+constexpr size_t kCheckInGatherPoints = size_t(1) << 20;
 // Buffers up to this many complex values stay with their thread between calls, grown to the
 // largest transform the thread asked for: every transform up to 2048 x 2048 (64 MB for the
 // complex one) reuses memory already mapped instead of faulting in fresh pages on each call,
@@ -477,23 +479,45 @@ int real_forward(const float* in, float* re, float* im, int rows, int cols, cons
   return 0;
 }
 
+inline uint32_t word_of(float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
 // Columns x0 .. x0 + width - 1 of the rows x cols map in, as doubles, one column after the other
 // (column stride gs), so that FFTW transforms each from contiguous memory. The rows of the map
 // are a page apart in a large map, each on a page of its own for the hardware's prefetcher: the
-// loop asks for the lines a few rows ahead itself.
-void gather_columns(const float* in, int rows, int cols, int x0, int width, double* g, size_t gs) {
+// loop asks for the lines a few rows ahead itself. With check (a map of the same shape), the bits
+// of its values at the same places are or-ed into *bits as they go: the look for an imaginary
+// part other than +0 rides along with the gather instead of taking a pass of its own.
+void gather_columns(const float* in, int rows, int cols, int x0, int width, double* g, size_t gs,
+                    const float* check = nullptr, uint32_t* bits = nullptr) {
   constexpr int kAhead = 8;
   int y = 0;
+#if defined(__SSE2__)
+  __m128i seen = _mm_setzero_si128();
+#endif
+  uint32_t seen1 = 0;
   for (; y + 2 <= rows; y += 2) {
     const float* s0 = in + size_t(y) * cols + x0;
     const float* s1 = s0 + cols;
+    const float* c0 = check ? check + size_t(y) * cols + x0 : nullptr;
     if (y + kAhead + 1 < rows)
       for (int b = 0; b < width; b += 16) {
         __builtin_prefetch(s0 + size_t(kAhead) * cols + b, 0, 3);
         __builtin_prefetch(s1 + size_t(kAhead) * cols + b, 0, 3);
+        if (c0) {
+          __builtin_prefetch(c0 + size_t(kAhead) * cols + b, 0, 3);
+          __builtin_prefetch(c0 + size_t(kAhead + 1) * cols + b, 0, 3);
+        }
       }
     int b = 0;
 #if defined(__SSE2__)
+    if (c0)
+      for (int k = 0; k + 4 <= width; k += 4)
+        seen = _mm_or_si128(seen, _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c0 + k)),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(c0 + cols + k))));
     for (; b + 4 <= width; b += 4) {
       const __m128 f0 = _mm_loadu_ps(s0 + b), f1 = _mm_loadu_ps(s1 + b);
       const __m128d l0 = _mm_cvtps_pd(f0), h0 = _mm_cvtps_pd(_mm_movehl_ps(f0, f0));
@@ -505,13 +529,24 @@ void gather_columns(const float* in, int rows, int cols, int x0, int width, doub
       _mm_store_pd(d + 3 * gs, _mm_unpackhi_pd(h0, h1));
     }
 #endif
+    if (c0)
+      for (int k = b; k < width; ++k) seen1 |= word_of(c0[k]) | word_of(c0[cols + k]);
     for (; b < width; ++b) {
       g[size_t(b) * gs + y] = s0[b];
       g[size_t(b) * gs + y + 1] = s1[b];
     }
   }
   if (y < rows)
-    for (int b = 0; b < width; ++b) g[size_t(b) * gs + y] = in[size_t(y) * cols + x0 + b];
+    for (int b = 0; b < width; ++b) {
+      g[size_t(b) * gs + y] = in[size_t(y) * cols + x0 + b];
+      if (check) seen1 |= word_of(check[size_t(y) * cols + x0 + b]);
+    }
+  if (bits) {
+#if defined(__SSE2__)
+    seen1 |= uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi32(seen, _mm_setzero_si128())) != 0xFFFF);
+#endif
+    *bits |= seen1;
+  }
   // The block's columns beyond the map are transformed too (one plan serves every block); zeros
   // keep that work cheap.
   for (int b = width; b < kColumnBlock; ++b) std::memset(g + size_t(b) * gs, 0, size_t(rows) * sizeof(double));
@@ -579,17 +614,23 @@ int real_forward_2d_in(const float* in, float* re, float* im, int rows, int cols
   using Complex = typename P::Complex;
   using Real = typename P::Real;
   const bool spread = size_t(rows) * size_t(cols) >= kParallelPoints;
-  if (check_im) {
-    // On large maps the workers read the plane in bands: on one thread this read of every value
-    // took a tenth of the transform's time on five.
-    std::atomic<bool> not_real{false};
+  // The imaginary plane is looked over by the column pass, block by block as it gathers the
+  // same places of the real one (in double precision; the single-precision transform takes real
+  // data alone): nothing is written to re or im before the row pass, which starts only once the
+  // whole plane has been seen to hold +0 alone. On a map of more than 2^20 values the rows of
+  // the two planes a block reads are more pages than the processor keeps the translations of:
+  // there the plane is read in a pass of its own, in order (on the workers in bands: on one
+  // thread this read took a tenth of the transform's time on five).
+  std::atomic<bool> not_real{false};
+  const float* check_in_gather = check_im;
+  if (check_im && size_t(rows) * size_t(cols) > kCheckInGatherPoints) {
+    check_in_gather = nullptr;
     auto scan = [&](int32_t first, int32_t end) {
       if (!not_real.load(std::memory_order_relaxed) &&
           !all_plus_zero(check_im + size_t(first) * size_t(cols), size_t(end - first) * size_t(cols)))
         not_real = true;
     };
-    if (spread) u_parallel_bands(rows, 16, scan);
-    else scan(0, rows);
+    u_parallel_bands(rows, 16, scan);
     if (not_real) return kNotReal;
   }
   const int bins = rows / 2 + 1;                    // column bins kept
@@ -643,7 +684,13 @@ int real_forward_2d_in(const float* in, float* re, float* im, int rows, int cols
     for (int32_t block = first; block < end; ++block) {
       const int x0 = block * kColumnBlock;
       const int width = cols - x0 < kColumnBlock ? cols - x0 : kColumnBlock;
-      gather_columns(in, rows, cols, x0, width, gi, gs);
+      if constexpr (P::kSingle) {
+        gather_columns(in, rows, cols, x0, width, gi, gs);
+      } else {
+        uint32_t bits = 0;
+        gather_columns(in, rows, cols, x0, width, gi, gs, check_in_gather, check_in_gather ? &bits : nullptr);
+        if (bits) not_real.store(true, std::memory_order_relaxed);
+      }
       execute_r2c(P::plan(columns), gi, gout);
       scatter_bins(gout, go, bins, width, h + x0, hs);
     }
@@ -671,15 +718,14 @@ int real_forward_2d_in(const float* in, float* re, float* im, int rows, int cols
     }
   };
   const int32_t blocks = (cols + kColumnBlock - 1) / kColumnBlock;
-  if (spread) {
-    u_parallel_bands(blocks, 1, column_blocks);
-    if (!short_of_memory) u_parallel_bands(shares, 1, spectrum_rows);
-  } else {
-    column_blocks(0, blocks);
-    spectrum_rows(0, shares);
-  }
+  if (spread) u_parallel_bands(blocks, 1, column_blocks);
+  else column_blocks(0, blocks);
+  const bool go_on = !short_of_memory && !not_real.load();
+  if (go_on && spread) u_parallel_bands(shares, 1, spectrum_rows);
+  else if (go_on) spectrum_rows(0, shares);
   release(columns);
   release(across);
+  if (not_real.load()) return kNotReal;
   return short_of_memory ? ERR_NO_MEM : 0;
 }
 

@@ -23,6 +23,13 @@ constexpr int32_t kMostBands = 256;
 // call finds its helpers awake; a sleeping thread takes tens of microseconds to wake. Short, so
 // idle workers give their cores back at once.
 constexpr auto kSpin = std::chrono::microseconds(50);
+// How long after it starts a worker looks for calls without sleeping. Waking a sleeping thread on
+// a busy machine takes the scheduler a millisecond or more, against nothing for one that is
+// looking, so workers that slept straight after they started (or between the first calls, when
+// these came more than kSpin apart) missed the program's first calls: their help arrived after
+// the work was done. The calls made soon after the workers start (a script's or a test's first
+// ones) find them looking; afterwards a worker sleeps after kSpin.
+constexpr auto kYoungSpin = std::chrono::milliseconds(20);
 
 inline void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -32,10 +39,10 @@ inline void relax() {
 #endif
 }
 
-// Calls done() until it answers true or kSpin has passed; answers whether it did.
+// Calls done() until it answers true or `spin` has passed; answers whether it did.
 template <typename Done>
-bool spin_until(Done done) {
-  const auto until = std::chrono::steady_clock::now() + kSpin;
+bool spin_until(Done done, std::chrono::steady_clock::duration spin = kSpin) {
+  const auto until = std::chrono::steady_clock::now() + spin;
   for (;;) {
     for (int i = 0; i < 64; ++i) {
       if (done()) return true;
@@ -53,6 +60,7 @@ enum : uint32_t { kIdle, kPosted, kRunning, kStop };
 struct alignas(64) Worker {
   std::atomic<uint32_t> state{kIdle};
   std::atomic<bool> sleeping{false};
+  std::atomic<bool> up{false};  // the thread has begun looking for calls
   std::thread thread;
 };
 
@@ -69,7 +77,7 @@ class Pool {
   // The workers a call of `threads` threads takes, started now; nothing while a call has them.
   void start(int32_t threads) {
     if (busy_.exchange(true, std::memory_order_acquire)) return;
-    add_workers(threads - 1);
+    add_workers(threads - 1, true);
     busy_.store(false, std::memory_order_release);
   }
 
@@ -114,14 +122,22 @@ class Pool {
   }
 
  private:
-  // Only while busy_ is held.
-  void add_workers(int32_t helpers) {
+  // Only while busy_ is held. With wait_up, returns once the new threads are running: a thread
+  // just made waits for the scheduler to give it a processor first, which on a busy machine
+  // takes longer than a short call, so the first call after a start-up that did not wait would
+  // find no helper. A call that makes its own workers does not wait (on a busy machine that took
+  // several times the call's own time): they join it if they come up before its bands are gone,
+  // and take the calls after it.
+  void add_workers(int32_t helpers, bool wait_up = false) {
+    const size_t had = workers_.size();
     while (int32_t(workers_.size()) < helpers) {
       workers_.push_back(std::make_unique<Worker>());
       Worker* w = workers_.back().get();
       const int32_t index = int32_t(workers_.size()) - 1;
       w->thread = std::thread([this, w, index] { work(*w, index); });
     }
+    for (size_t k = had; wait_up && k < workers_.size(); ++k)
+      while (!workers_[k]->up.load(std::memory_order_acquire)) std::this_thread::yield();
   }
 
   static int32_t end_of(int32_t n, int32_t band, int32_t b) {
@@ -144,8 +160,15 @@ class Pool {
   }
 
   void work(Worker& w, int32_t index) {
+    w.up.store(true, std::memory_order_release);
+    const auto young_until = std::chrono::steady_clock::now() + kYoungSpin;
+    bool young = true;
     for (;;) {
-      if (!spin_until([&] { return w.state.load(std::memory_order_acquire) != kIdle; })) {
+      const auto spin = young ? std::max<std::chrono::steady_clock::duration>(
+                                    young_until - std::chrono::steady_clock::now(), kSpin)
+                              : std::chrono::steady_clock::duration(kSpin);
+      if (!spin_until([&] { return w.state.load(std::memory_order_acquire) != kIdle; }, spin)) {
+        young = false;
         w.sleeping.store(true);
         w.state.wait(kIdle);
         w.sleeping.store(false, std::memory_order_relaxed);

@@ -1,7 +1,8 @@
 // The process's shared worker threads for kernels that split their work into independent bands
 // (rows of a map, pixels of a frame). The workers are started once, at the library's start-up or
 // else on first use, and kept. After a call its workers look for the next one for some tens of
-// microseconds before they sleep, so a kernel's passes that follow one another find them awake. The
+// microseconds before they sleep, so a kernel's passes that follow one another find them awake, and
+// for their first 20 ms they do not sleep at all, so the first calls after a start find them. The
 // bands are cut from n and min_band alone: the same bands, whatever the number of threads (one
 // included) and whether the workers are free, and each band is computed by one thread alone. So a
 // kernel whose bands do not share output gives bit-identical results for any thread count, even one
