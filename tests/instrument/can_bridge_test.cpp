@@ -197,21 +197,27 @@ TEST(CanRegisters, NodeAbortsGiveTheFamilyError) {
   }
 }
 
-TEST(CanRegisters, ShortReadIsAnError) {
+// A node that answers with fewer bytes than asked is not refused: the bytes it sent are the
+// value's low bytes, the rest stay cleared, and nothing is logged.
+TEST(CanRegisters, AShortReadIsTakenAsSent) {
   SimCan sim;
   ASSERT_TRUE(sim.connect());
   CanRecord r;
   sim.set_node(61, 1, 0);
   sim.set<uint32_t>(61, 0x1018, 2, 0x26722381);
-  uint32_t product = 0;
-  ASSERT_EQ(0, can_read_productID(r.si.get(), 61, &product));
-  EXPECT_EQ(0x26722381u, product);
-  sim.set_short(61, 0x1018, 2, 2);
-  product = 7;
-  CapturePrintf log;
-  EXPECT_EQ(ERR_CAN_ERROR, can_read_productID(r.si.get(), 61, &product));
-  EXPECT_EQ(7u, product);
-  EXPECT_NE(std::string::npos, log.text().find("transferred 2 of 4 bytes")) << log.text();
+  const struct {
+    uint32_t sent;
+    uint32_t product;
+  } cases[] = {{4, 0x26722381u}, {3, 0x00722381u}, {2, 0x2381u}, {1, 0x81u}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent);
+    sim.set_short(61, 0x1018, 2, c.sent);
+    uint32_t product = 7;
+    CapturePrintf log;
+    EXPECT_EQ(0, can_read_productID(r.si.get(), 61, &product));
+    EXPECT_EQ(c.product, product);
+    EXPECT_EQ("", log.text());
+  }
 }
 
 TEST(CanRegisters, BridgeFirmwareParts) {

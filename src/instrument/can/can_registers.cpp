@@ -34,9 +34,10 @@ void note_activity(uint8_t activity) {
 }
 
 // Both transfers: the library status and the node's answer become one error number, logged once
-// (the write's lines time-stamped).
-int sdo_result(int32_t status, const canSdoStatus& st, uint32_t wanted, bool is_read, int abort_error,
-               const char* caller) {
+// (the write's lines time-stamped). The size the node sent is not held against the size asked
+// for: a node that answers an object with fewer bytes leaves the rest of the caller's buffer as
+// it was, and each register read starts from a cleared value.
+int sdo_result(int32_t status, const canSdoStatus& st, bool is_read, int abort_error, const char* caller) {
   const char* op = is_read ? "can_sdo_read2" : "can_sdo_write2";
   char line[512];
   int err = 0;
@@ -47,10 +48,6 @@ int sdo_result(int32_t status, const canSdoStatus& st, uint32_t wanted, bool is_
     err = abort_error;
     std::snprintf(line, sizeof line, "%s called by %s: err=%s, result=%d, abortcode=%8.8lX\n", op, caller,
                   tb_err_name(err), st.result, (unsigned long)st.abortCode);
-  } else if (is_read && st.size != wanted) {
-    err = abort_error;
-    std::snprintf(line, sizeof line, "%s called by %s: err=%s, transferred %u of %u bytes\n", op, caller,
-                  tb_err_name(err), unsigned(st.size), unsigned(wanted));
   }
   if (err && is_read) tb_printf("%s", line);
   else if (err) tb_printf_ts("%s", line);
@@ -144,14 +141,14 @@ int can_sdo_read2(uint8_t node, uint16_t index, uint8_t sub, void* buffer, uint3
                   int abort_error, const char* caller) {
   canSdoStatus st;
   const int32_t status = can_sdo_read_raw(node, index, sub, buffer, size, &st, activity);
-  return sdo_result(status, st, size, true, abort_error, caller);
+  return sdo_result(status, st, true, abort_error, caller);
 }
 
 int can_sdo_write2(uint8_t node, uint16_t index, uint8_t sub, const void* buffer, uint32_t size, uint8_t activity,
                    int abort_error, const char* caller) {
   canSdoStatus st;
   const int32_t status = can_sdo_write_raw(node, index, sub, buffer, size, &st, activity);
-  return sdo_result(status, st, size, false, abort_error, caller);
+  return sdo_result(status, st, false, abort_error, caller);
 }
 
 int can_read_value(uint8_t node, uint16_t index, uint8_t sub, int width, int abort_error, const char* caller,
