@@ -195,7 +195,7 @@ TEST(CanSwitchOn, NodeByNodeWithEachFault) {
 // gone, switches on over them, and a switch-off then releases both.
 TEST(CanSwitchOn, AFailedSwitchOnKeepsWhatItHadDone) {
   Instrument inst(23);
-  inst.si->calBadPixels[0][0] = -1;  // no bad pixels to load, at either try
+  // The calibration's own bad-pixel list (the record's, and no file): loaded at either try.
   inst.sim.set_abort(127, 0x2010, 2, 0x06010000);
   inst.sim.clear_log();
   {
@@ -212,7 +212,11 @@ TEST(CanSwitchOn, AFailedSwitchOnKeepsWhatItHadDone) {
 
   inst.sim.set_abort(127, 0x2010, 2, 0);
   inst.sim.clear_log();
-  ASSERT_EQ(0, can_inst_on(inst.si.get()));
+  {
+    CapturePrintf log;
+    ASSERT_EQ(0, can_inst_on(inst.si.get())) << log.text();
+  }
+  EXPECT_EQ(1, inst.si->badPixelCount);
   EXPECT_TRUE(dev_device_present(kCanDeviceId));
   EXPECT_EQ(0, can_inst_off(inst.si.get()));
   calls = inst.sim.log();
