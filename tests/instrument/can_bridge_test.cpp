@@ -220,6 +220,46 @@ TEST(CanRegisters, AShortReadIsTakenAsSent) {
   }
 }
 
+// The register functions belong to the CAN board: on another board each answers
+// ERR_WRONG_INSTR_BOARD before any transfer, and nothing is logged (the frame-grabber trigger is
+// asked for on every board and its answer ignored there).
+TEST(CanRegisters, AnotherBoardMakesNoTransfer) {
+  SimCan sim;
+  ASSERT_TRUE(sim.connect());
+  CanRecord r;
+  sim.set_node(127, 1, 0);
+  sim.set_node(61, 1, 0);
+  sysInfo* si = r.si.get();
+  si->board_type = 1;
+  const uint16_t points[4] = {1, 2, 3, 4};
+  const struct {
+    const char* name;
+    std::function<int()> call;
+  } calls[] = {
+      {"can_write_fg_trigger", [&] { return can_write_fg_trigger(si, 1); }},
+      {"can_write_syncgen", [&] { return can_write_syncgen(si, 60); }},
+      {"can_read_bridge_status", [&] { uint8_t b = 0; return can_read_bridge_status(si, &b); }},
+      {"can_bridge_write_digitalout", [&] { return can_bridge_write_digitalout(si, 1); }},
+      {"can_write_pifoc_offset", [&] { return can_write_pifoc_offset(si, 100, 0); }},
+      {"can_write_ramp_select", [&] { return can_write_ramp_select(si, 1); }},
+      {"can_write_ramp_data", [&] { return can_write_ramp_data(si, 0, points, 4); }},
+      {"can_read_productID", [&] { uint32_t p = 0; return can_read_productID(si, 61, &p); }},
+  };
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.name);
+    sim.clear_log();
+    CapturePrintf log;
+    EXPECT_EQ(ERR_WRONG_INSTR_BOARD, c.call());
+    EXPECT_STREQ("", sim.log());
+    EXPECT_EQ("", log.text());
+  }
+  // The same calls on the CAN board are transfers.
+  si->board_type = 8;
+  sim.clear_log();
+  EXPECT_EQ(0, can_write_syncgen(si, 60));
+  EXPECT_STRNE("", sim.log());
+}
+
 TEST(CanRegisters, BridgeFirmwareParts) {
   struct Case {
     uint8_t major, minor;
