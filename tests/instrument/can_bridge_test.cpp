@@ -370,6 +370,7 @@ TEST(CanRegisters, BridgeNodeValuesAndEdges) {
     EXPECT_EQ(0, can_set_align_illumination_diode(si, 0));
     EXPECT_EQ(f.by_digital_out ? 0xF1u : 0xF0u, sim.object(127, 0x6200, 1).at(0));
     EXPECT_EQ(f.by_digital_out ? 0u : 1u, sim.object(127, 0x6240, 1).at(0));
+    EXPECT_EQ(1u, sim.object(127, 0x6240, 1).size()) << "one byte";
     EXPECT_EQ(f.by_digital_out ? 7u : 0u, sim.object(127, 0x6220, 1).at(0));
     EXPECT_EQ(0, can_set_align_illumination_diode(si, 1));
     EXPECT_EQ(0xF0u, sim.object(127, 0x6200, 1).at(0));
@@ -439,10 +440,12 @@ TEST(CanRegisters, DigitalScannerRegisters) {
   }
 
   sim.set<uint16_t>(127, 0x2041, 20, 12);
+  sim.set<uint8_t>(127, 0x2041, 19, 7);
   can_sim::g_slept_ms = 0;
   int32_t tables = 0;
   EXPECT_EQ(0, can_pi_load_ddl_tables(si, &tables));
   EXPECT_EQ(12, tables);
+  EXPECT_EQ((std::vector<uint8_t>{0}), sim.object(127, 0x2041, 19)) << "the load starts with a 0 byte";
   EXPECT_EQ(2000, can_sim::g_slept_ms.load());
   pifoc.scannerKind = 2;
   EXPECT_EQ(ERR_INVALID_PARAM, can_pi_load_ddl_tables(si, &tables));
