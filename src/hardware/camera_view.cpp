@@ -200,9 +200,8 @@ class LiveSession {
         if (movable_) nudgeBox(ev.key_code, (ev.modifiers & kModShift) ? 10 : 1);
       } else if (type == kEvKeyboard) {
         const int c = ev.character;
-        if (const float pct = llc_digit_percent(c); pct >= 0)
-          (void)ac_llc_set_level_pct(si_, pct, 1);
-        else if (c == kKeyReturn || c == kKeyEscape || c == ' ')
+        if (llc_light_digit(si_, c) != -1) {
+        } else if (c == kKeyReturn || c == kKeyEscape || c == ' ')
           done = true;
       }
     }

@@ -13,3 +13,6 @@ enum : int32_t { kKeyPadMultiply = 285, kKeyPadAdd = 286, kKeyPadSubtract = 288,
 int llc_light_key(sysInfo* si, int32_t key_code);
 // The percentage a typed character asks for, or -1 when it is no digit.
 float llc_digit_percent(int32_t character);
+// A typed digit: -1 when the character is no digit, else the change's error number (0 done). Like
+// the keys, it takes the light over from the gain control before it sets the level.
+int llc_light_digit(sysInfo* si, int32_t character);

@@ -603,7 +603,7 @@ bool LLCDialog::handleKey(int32_t* pending) {
     return true;
   }
   if (const float pct = llc_digit_percent(e.character); pct >= 0) {
-    if (ac_llc_set_level_pct(sysInfo_, pct, 1)) return false;
+    if (llc_light_digit(sysInfo_, e.character)) return false;
     lightLevelSlider_->setValue(pct);
     *pending = 0;
   }

@@ -4,6 +4,7 @@
 // destination as it was.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -200,6 +201,13 @@ TEST(AcquisitionCopies, ConversionEdges) {
   ASSERT_EQ(mt_copy_ac_to_data(&a.m, &h.m), 0);
   EXPECT_EQ(h.m.matrix[0], kNoData);
   EXPECT_EQ(h.m.matrix[3], 0xFFFE);
+  // Negative values beside -1, whose low 16 bits are not 0xFFFF (-2 ends in 0xFFFE, -65536 in 0):
+  // a negative value is a large unsigned one, so each becomes 0xFFFF.
+  const int32_t negatives[6] = {-2, -65536, -70000, INT32_MIN, 1, 65534};
+  std::copy(negatives, negatives + 6, h.m.matrix);
+  ASSERT_EQ(mt_copy_data_to_ac(&h.m, &a.m), 0);
+  const uint16_t clipped[6] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 1, 65534};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(a.m.matrix[i], clipped[i]) << negatives[i];
   AcOwner two = frames(w, 2, 0);
   EXPECT_EQ(mt_copy_data_to_ac(&h.m, &two.m), ERR_INVALID_PARAM);
   EXPECT_EQ(mt_copy_ac_to_data(&two.m, &h.m), ERR_INVALID_PARAM);

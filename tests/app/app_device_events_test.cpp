@@ -4,7 +4,9 @@
 // ring/spot switch of a CAN interferometer, in the order they were sent.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -108,6 +110,18 @@ TS_CLASS(EventsDesk, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_F
 
 
 namespace {
+
+// True once the CAN source reports a message within two seconds: one pass of the device-event
+// read after another, which leaves the message for the window's read that follows.
+bool can_message_within_2s() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  devInfo info{};
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (dev_data_read(DEV_CAN, &info, 0) == DEV_CAN) return true;
+    std::this_thread::yield();
+  }
+  return false;
+}
 
 // The measurements before this test leave the window layer started for their desktop: the
 // fixture starts it afresh on its own headless screen. Each case notes what it is told from
@@ -248,6 +262,8 @@ TEST_F(DeviceEvents, APmacPendantKeyReachesTheEventQueueAsTheKeysNumber) {
 // changer when it is elsewhere.
 TEST_F(DeviceEvents, TheWandAndTheSwitchesOfACanInterferometerInArrivalOrder) {
   install_device_event_readers();
+  // Whatever an earlier switch-on in this process installed, this one's switch-on installs its own.
+  dev_set_can_event_hook(nullptr);
   CapturePrintf cap;
   // The bundled instrument and its bus: with the wand and the ring/spot node, whose changer the
   // software selects.
@@ -289,6 +305,8 @@ TEST_F(DeviceEvents, TheWandAndTheSwitchesOfACanInterferometerInArrivalOrder) {
   ASSERT_TRUE(rig.can.wait_delivered(5000));
   for (const Step& st : steps) {
     SCOPED_TRACE(st.what);
+    // The window's read waits without a limit: the CAN source must have the message first.
+    ASSERT_TRUE(can_message_within_2s()) << "the CAN source reported no message within 2 s";
     ASSERT_EQ(read(), kReadNoMessage);
     ASSERT_EQ(ev().type, st.type);
     gpEvent e = ev();

@@ -525,26 +525,44 @@ TEST(LightLevel, ALightKeyTakesTheLightFromTheGainControl) {
   sysInfo* si = rig.si;
   si->liveModeSlot = si->acqModeSlot = 0;
   ASSERT_EQ(0, fg_set_live(si, 1));
-  for (int32_t key : {kKeyPadMultiply, kKeyPadSubtract, kKeyTab}) {
-    SCOPED_TRACE(key);
+  // A row per kind of light key: a step key, Tab, and a typed digit (the live view and the
+  // light-level dialog hand the key code and the typed character to these two).
+  const struct {
+    const char* name;
+    int (*press)(sysInfo*);
+    float above, near;  // the level afterwards, percent: above this, or near that (-1: not checked)
+  } keys[] = {
+      {"keypad *: a coarse step up from the gain control's level",
+       [](sysInfo* s) { return llc_light_key(s, kKeyPadMultiply); }, 2, -1},
+      {"keypad -", [](sysInfo* s) { return llc_light_key(s, kKeyPadSubtract); }, -1, -1},
+      {"Tab", [](sysInfo* s) { return llc_light_key(s, kKeyTab); }, -1, -1},
+      {"digit 5: 50 %", [](sysInfo* s) { return llc_light_digit(s, '5'); }, -1, 50},
+      {"digit 0: 100 %", [](sysInfo* s) { return llc_light_digit(s, '0'); }, -1, 100},
+  };
+  for (const auto& key : keys) {
+    SCOPED_TRACE(key.name);
     ASSERT_EQ(0, can_agc_user_override(si, 0));
     ASSERT_EQ(0, can_agc_start(si, 2));
     ASSERT_TRUE(can_agc_is_running());
     // The record's level left at 0 %: the key steps from the level the gain control reached,
     // which its stop takes from the wheel, not from this one.
     inst_current_camera(si)->light_level = inst_current_llc(si)->rangeHigh;
-    EXPECT_EQ(0, llc_light_key(si, key));
+    EXPECT_EQ(0, key.press(si));
     EXPECT_FALSE(can_agc_is_running());
     float pct = -1;
     ASSERT_EQ(0, ac_llc_get_level_pct(si, &pct));
-    if (key == kKeyPadMultiply) {
-      EXPECT_GT(pct, 2) << "a coarse step up from the gain control's level";
+    if (key.above >= 0) {
+      EXPECT_GT(pct, key.above);
+    }
+    if (key.near >= 0) {
+      EXPECT_NEAR(pct, key.near, 0.5);
     }
     EXPECT_EQ(0, can_agc_start(si, 2));
     EXPECT_EQ(0, ac_llc_mode(si, 2));
     EXPECT_FALSE(can_agc_is_running()) << "the user's light stays";
   }
   EXPECT_EQ(-1, llc_light_key(si, 'a'));
+  EXPECT_EQ(-1, llc_light_digit(si, 'a'));
   ASSERT_EQ(0, can_agc_user_override(si, 0));
   EXPECT_EQ(0, can_agc_start(si, 2));
   EXPECT_TRUE(can_agc_is_running());

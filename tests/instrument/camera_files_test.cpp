@@ -368,6 +368,18 @@ TEST(BadPixelFile, CalibrationListIsOneBlock) {
   int32_t index = -1;
   EXPECT_EQ(cb_mgr_get_bad_info_index(si, &index), 0);
   EXPECT_EQ(index, 0);
+  // A second load (the instrument switched on again) finds no file behind the flag the first
+  // one set: the list again, the same block, and no line about a file.
+  {
+    CapturePrintf cap;
+    ASSERT_EQ(cb_load_bad_pix_file(si), 0) << cap.text();
+    EXPECT_EQ(cap.text(), "");
+  }
+  ASSERT_EQ(si->badPixelCount, 1);
+  b = static_cast<const cbBadInfo*>(si->badPixelInfo);
+  ASSERT_EQ(b->pixels.count, 3);
+  EXPECT_EQ(b->pixels.items[0].x, 2);
+  EXPECT_EQ(b->grabWidth, 640);
   // Neither a list nor the flag: nothing to load.
   cb_free_bad_pixels(si);
   si->badPixelFileFlag = 0;

@@ -197,21 +197,67 @@ TEST(CanRegisters, NodeAbortsGiveTheFamilyError) {
   }
 }
 
-TEST(CanRegisters, ShortReadIsAnError) {
+// A node that answers with fewer bytes than asked is not refused: the bytes it sent are the
+// value's low bytes, the rest stay cleared, and nothing is logged.
+TEST(CanRegisters, AShortReadIsTakenAsSent) {
   SimCan sim;
   ASSERT_TRUE(sim.connect());
   CanRecord r;
   sim.set_node(61, 1, 0);
   sim.set<uint32_t>(61, 0x1018, 2, 0x26722381);
-  uint32_t product = 0;
-  ASSERT_EQ(0, can_read_productID(r.si.get(), 61, &product));
-  EXPECT_EQ(0x26722381u, product);
-  sim.set_short(61, 0x1018, 2, 2);
-  product = 7;
-  CapturePrintf log;
-  EXPECT_EQ(ERR_CAN_ERROR, can_read_productID(r.si.get(), 61, &product));
-  EXPECT_EQ(7u, product);
-  EXPECT_NE(std::string::npos, log.text().find("transferred 2 of 4 bytes")) << log.text();
+  const struct {
+    uint32_t sent;
+    uint32_t product;
+  } cases[] = {{4, 0x26722381u}, {3, 0x00722381u}, {2, 0x2381u}, {1, 0x81u}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent);
+    sim.set_short(61, 0x1018, 2, c.sent);
+    uint32_t product = 7;
+    CapturePrintf log;
+    EXPECT_EQ(0, can_read_productID(r.si.get(), 61, &product));
+    EXPECT_EQ(c.product, product);
+    EXPECT_EQ("", log.text());
+  }
+}
+
+// The register functions belong to the CAN board: on another board each answers
+// ERR_WRONG_INSTR_BOARD before any transfer, and nothing is logged (the frame-grabber trigger is
+// asked for on every board and its answer ignored there).
+TEST(CanRegisters, AnotherBoardMakesNoTransfer) {
+  SimCan sim;
+  ASSERT_TRUE(sim.connect());
+  CanRecord r;
+  sim.set_node(127, 1, 0);
+  sim.set_node(61, 1, 0);
+  sysInfo* si = r.si.get();
+  si->board_type = 1;
+  const uint16_t points[4] = {1, 2, 3, 4};
+  const struct {
+    const char* name;
+    std::function<int()> call;
+  } calls[] = {
+      {"can_write_fg_trigger", [&] { return can_write_fg_trigger(si, 1); }},
+      {"can_write_syncgen", [&] { return can_write_syncgen(si, 60); }},
+      {"can_read_bridge_status", [&] { uint8_t b = 0; return can_read_bridge_status(si, &b); }},
+      {"can_bridge_write_digitalout", [&] { return can_bridge_write_digitalout(si, 1); }},
+      {"can_write_pifoc_offset", [&] { return can_write_pifoc_offset(si, 100, 0); }},
+      {"can_write_ramp_select", [&] { return can_write_ramp_select(si, 1); }},
+      {"can_write_ramp_data", [&] { return can_write_ramp_data(si, 0, points, 4); }},
+      {"can_read_productID", [&] { uint32_t p = 0; return can_read_productID(si, 61, &p); }},
+  };
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.name);
+    sim.clear_log();
+    CapturePrintf log;
+    EXPECT_EQ(ERR_WRONG_INSTR_BOARD, c.call());
+    EXPECT_STREQ("", sim.log());
+    EXPECT_EQ("", log.text());
+  }
+  // The same calls on the CAN board are transfers.
+  si->board_type = 8;
+  sim.clear_log();
+  EXPECT_EQ(0, can_write_syncgen(si, 60));
+  EXPECT_STRNE("", sim.log());
 }
 
 TEST(CanRegisters, BridgeFirmwareParts) {
@@ -324,6 +370,7 @@ TEST(CanRegisters, BridgeNodeValuesAndEdges) {
     EXPECT_EQ(0, can_set_align_illumination_diode(si, 0));
     EXPECT_EQ(f.by_digital_out ? 0xF1u : 0xF0u, sim.object(127, 0x6200, 1).at(0));
     EXPECT_EQ(f.by_digital_out ? 0u : 1u, sim.object(127, 0x6240, 1).at(0));
+    EXPECT_EQ(1u, sim.object(127, 0x6240, 1).size()) << "one byte";
     EXPECT_EQ(f.by_digital_out ? 7u : 0u, sim.object(127, 0x6220, 1).at(0));
     EXPECT_EQ(0, can_set_align_illumination_diode(si, 1));
     EXPECT_EQ(0xF0u, sim.object(127, 0x6200, 1).at(0));
@@ -393,10 +440,12 @@ TEST(CanRegisters, DigitalScannerRegisters) {
   }
 
   sim.set<uint16_t>(127, 0x2041, 20, 12);
+  sim.set<uint8_t>(127, 0x2041, 19, 7);
   can_sim::g_slept_ms = 0;
   int32_t tables = 0;
   EXPECT_EQ(0, can_pi_load_ddl_tables(si, &tables));
   EXPECT_EQ(12, tables);
+  EXPECT_EQ((std::vector<uint8_t>{0}), sim.object(127, 0x2041, 19)) << "the load starts with a 0 byte";
   EXPECT_EQ(2000, can_sim::g_slept_ms.load());
   pifoc.scannerKind = 2;
   EXPECT_EQ(ERR_INVALID_PARAM, can_pi_load_ddl_tables(si, &tables));

@@ -178,17 +178,50 @@ TEST(CanSwitchOn, NodeByNodeWithEachFault) {
     for (const char* line : c.lines) EXPECT_NE(std::string::npos, log.text().find(line)) << line << log.text();
     const std::string calls = inst.sim.log();
     if (c.error) {
-      // A failed switch-on leaves neither the connection nor the event registration behind.
-      if (calls.find("connect\n") != std::string::npos) {
-        EXPECT_NE(std::string::npos, calls.find("events off\n")) << calls;
-        EXPECT_EQ(calls.size() - 11, calls.rfind("disconnect\n")) << calls;
-      }
+      // A failed switch-on undoes nothing: a connection made stays, and every step here fails
+      // before the event source is registered.
+      EXPECT_EQ(std::string::npos, calls.find("disconnect\n")) << calls;
+      EXPECT_EQ(std::string::npos, calls.find("events off\n")) << calls;
       EXPECT_FALSE(dev_device_present(kCanDeviceId));
     } else {
       EXPECT_TRUE(dev_device_present(kCanDeviceId));
       EXPECT_NE(std::string::npos, calls.find("events on\n"));
     }
   }
+}
+
+// A switch-on that fails after the event source was registered (the bridge refuses its
+// configuration register) keeps the connection and the source; the second try, with the fault
+// gone, switches on over them, and a switch-off then releases both.
+TEST(CanSwitchOn, AFailedSwitchOnKeepsWhatItHadDone) {
+  Instrument inst(23);
+  // The calibration's own bad-pixel list (the record's, and no file): loaded at either try.
+  inst.sim.set_abort(127, 0x2010, 2, 0x06010000);
+  inst.sim.clear_log();
+  {
+    CapturePrintf log;
+    EXPECT_EQ(ERR_CAN_SDO_RAMP_ERROR, can_inst_on(inst.si.get()));
+    EXPECT_NE(std::string::npos, log.text().find("can_inst_on: ERR_CAN_SDO_RAMP_ERROR\n")) << log.text();
+  }
+  std::string calls = inst.sim.log();
+  EXPECT_NE(std::string::npos, calls.find("events on\n")) << calls;
+  EXPECT_EQ(std::string::npos, calls.find("disconnect\n")) << calls;
+  EXPECT_EQ(std::string::npos, calls.find("events off\n")) << calls;
+  EXPECT_TRUE(dev_device_present(kCanDeviceId));
+  EXPECT_NE(nullptr, inst.si->can);
+
+  inst.sim.set_abort(127, 0x2010, 2, 0);
+  inst.sim.clear_log();
+  {
+    CapturePrintf log;
+    ASSERT_EQ(0, can_inst_on(inst.si.get())) << log.text();
+  }
+  EXPECT_EQ(1, inst.si->badPixelCount);
+  EXPECT_TRUE(dev_device_present(kCanDeviceId));
+  EXPECT_EQ(0, can_inst_off(inst.si.get()));
+  calls = inst.sim.log();
+  EXPECT_EQ(calls.size() - 11, calls.rfind("disconnect\n")) << calls;
+  EXPECT_FALSE(dev_device_present(kCanDeviceId));
 }
 
 // The bridge is reconfigured, and reconnected, only when it is not already node 127 at 1000.
@@ -222,6 +255,27 @@ TEST(CanSwitchOn, SwitchOnKeepsTheMotionLibrarysEventHook) {
   EXPECT_EQ(DEV_MOTION, dev_data_read(DEV_MOTION, &got, 0));
   EXPECT_EQ(&link, got.context);
   dev_set_motion_event_hook(nullptr);
+}
+
+// After the switch-on a wand message waiting in the CAN queues is a CAN device event: one pass
+// of the event read finds it, with the system record as the source's context, and the key is
+// the CAN layer's next event.
+TEST(CanSwitchOn, AWandMessageReachesTheDeviceEventRead) {
+  Instrument inst(23);
+  // No hook left from an earlier switch-on in this process: the switch-on must install its own.
+  dev_set_can_event_hook(nullptr);
+  ASSERT_EQ(0, can_inst_on(inst.si.get()));
+  canPdoMsg wand{};
+  wand.cobId = 0x1C8;
+  wand.data[0] = 1;
+  inst.sim.send_pdos(&wand, 1, 0);
+  ASSERT_TRUE(inst.sim.wait_delivered(5000));
+  devInfo got{};
+  ASSERT_EQ(DEV_CAN, dev_data_read(DEV_CAN, &got, 0));
+  EXPECT_EQ(inst.si.get(), got.context);
+  int32_t code = -1, value = 0;
+  ASSERT_EQ(0, can_get_event(inst.si.get(), &code, &value));
+  EXPECT_EQ(CAN_EVENT_WAND_KEY1, code);
 }
 
 TEST(CanSwitchOn, InterferometerNodesAfterSwitchOn) {
@@ -474,6 +528,12 @@ TEST(CanBrushMotor, ZoomReadsAndConfiguration) {
   int32_t out[6] = {};
   ASSERT_EQ(0, can_read_all_zoom(si, out));
   EXPECT_EQ((std::vector<int32_t>(out, out + 6)), (std::vector<int32_t>{1, 2, -2, -2, -2, -2}));
+  // A node that sends 4 of the 6 bytes still answers: its four ids, the two it did not send as 0.
+  si->zoomPositions = 6;
+  inst.sim.set_short(63, 0x2015, 0, 4);
+  ASSERT_EQ(0, can_read_all_zoom(si, out));
+  EXPECT_EQ((std::vector<int32_t>(out, out + 6)), (std::vector<int32_t>{1, 2, -2, 4, 0, 0}));
+  inst.sim.set_short(63, 0x2015, 0, 6);
 
   inst.sim.set<uint8_t>(63, 0x2011, 0, 0xC0);
   inst.sim.set<uint8_t>(63, 0x2012, 0, 4);

@@ -34,9 +34,10 @@ void note_activity(uint8_t activity) {
 }
 
 // Both transfers: the library status and the node's answer become one error number, logged once
-// (the write's lines time-stamped).
-int sdo_result(int32_t status, const canSdoStatus& st, uint32_t wanted, bool is_read, int abort_error,
-               const char* caller) {
+// (the write's lines time-stamped). The size the node sent is not held against the size asked
+// for: a node that answers an object with fewer bytes leaves the rest of the caller's buffer as
+// it was, and each register read starts from a cleared value.
+int sdo_result(int32_t status, const canSdoStatus& st, bool is_read, int abort_error, const char* caller) {
   const char* op = is_read ? "can_sdo_read2" : "can_sdo_write2";
   char line[512];
   int err = 0;
@@ -47,20 +48,21 @@ int sdo_result(int32_t status, const canSdoStatus& st, uint32_t wanted, bool is_
     err = abort_error;
     std::snprintf(line, sizeof line, "%s called by %s: err=%s, result=%d, abortcode=%8.8lX\n", op, caller,
                   tb_err_name(err), st.result, (unsigned long)st.abortCode);
-  } else if (is_read && st.size != wanted) {
-    err = abort_error;
-    std::snprintf(line, sizeof line, "%s called by %s: err=%s, transferred %u of %u bytes\n", op, caller,
-                  tb_err_name(err), unsigned(st.size), unsigned(wanted));
   }
   if (err && is_read) tb_printf("%s", line);
   else if (err) tb_printf_ts("%s", line);
   return err;
 }
 
-int rd(uint16_t index, uint8_t sub, int width, int error, const char* caller, uint32_t* value) {
+// The registers of a CAN instrument's nodes: another board makes no transfer.
+int on_can_board(const sysInfo* si) { return si && si->board_type == kBoardCan ? 0 : ERR_WRONG_INSTR_BOARD; }
+
+int rd(const sysInfo* si, uint16_t index, uint8_t sub, int width, int error, const char* caller, uint32_t* value) {
+  if (int err = on_can_board(si)) return err;
   return can_read_value(kRampNode, index, sub, width, error, caller, value);
 }
-int wr(uint16_t index, uint8_t sub, int width, uint32_t value, int error, const char* caller) {
+int wr(const sysInfo* si, uint16_t index, uint8_t sub, int width, uint32_t value, int error, const char* caller) {
+  if (int err = on_can_board(si)) return err;
   return can_write_value(kRampNode, index, sub, width, value, error, caller);
 }
 uint32_t float_bits(double v) {
@@ -144,14 +146,14 @@ int can_sdo_read2(uint8_t node, uint16_t index, uint8_t sub, void* buffer, uint3
                   int abort_error, const char* caller) {
   canSdoStatus st;
   const int32_t status = can_sdo_read_raw(node, index, sub, buffer, size, &st, activity);
-  return sdo_result(status, st, size, true, abort_error, caller);
+  return sdo_result(status, st, true, abort_error, caller);
 }
 
 int can_sdo_write2(uint8_t node, uint16_t index, uint8_t sub, const void* buffer, uint32_t size, uint8_t activity,
                    int abort_error, const char* caller) {
   canSdoStatus st;
   const int32_t status = can_sdo_write_raw(node, index, sub, buffer, size, &st, activity);
-  return sdo_result(status, st, size, false, abort_error, caller);
+  return sdo_result(status, st, false, abort_error, caller);
 }
 
 int can_read_value(uint8_t node, uint16_t index, uint8_t sub, int width, int abort_error, const char* caller,
@@ -182,21 +184,20 @@ int can_read_ramp_valid(sysInfo* si, int slot, uint8_t* valid) {
   if (slot < 0 || slot >= kSlots) return ERR_PARAM_OUT_OF_RANGE;
   if (pi_scanner(si)) return *valid = 1, 0;
   uint32_t v = 0;
-  int err = rd(uint16_t(0x2003 + slot), 1, 1, kRampErr, "can_read_ramp_valid", &v);
+  int err = rd(si, uint16_t(0x2003 + slot), 1, 1, kRampErr, "can_read_ramp_valid", &v);
   if (!err) *valid = uint8_t(v);
   return err;
 }
 
 int can_write_ramp_rate(sysInfo* si, int slot, double clock_khz) {
-  (void)si;
   if (!(clock_khz >= 0 && clock_khz <= 200) || slot < 0 || slot >= kSlots) return ERR_PARAM_OUT_OF_RANGE;
-  return wr(uint16_t(0x2003 + slot), 4, 4, float_bits(clock_khz * 1000.0), kRampErr, "can_write_ramp_rate");
+  return wr(si, uint16_t(0x2003 + slot), 4, 4, float_bits(clock_khz * 1000.0), kRampErr, "can_write_ramp_rate");
 }
 
 int can_write_ramp_data(sysInfo* si, int slot, const uint16_t* points, int32_t count) {
-  (void)si;
   if (slot < 0 || slot >= kSlots || !points) return ERR_PARAM_OUT_OF_RANGE;
   if (int err = check_points(count)) return err;
+  if (int err = on_can_board(si)) return err;
   // The bridge takes a whole slot, 32768 bytes, whatever the ramp's length: the points, then the
   // last one held, so the PIFOC stays where the ramp ends. The ramp's own points are all a
   // table entry holds; the rest of the slot is made here.
@@ -207,33 +208,32 @@ int can_write_ramp_data(sysInfo* si, int slot, const uint16_t* points, int32_t c
 }
 
 int can_write_ramp_trigger(sysInfo* si, int slot, const rampInfo* entry) {
-  (void)si;
   if (slot < 0 || slot >= kSlots) return ERR_PARAM_OUT_OF_RANGE;
   uint16_t frame = 0;
   if (int err = trigger_frame(entry, "can_write_ramp_trigger", &frame)) return err;
-  return wr(uint16_t(0x2003 + slot), 2, 2, frame, kRampErr, "can_write_ramp_trigger");
+  return wr(si, uint16_t(0x2003 + slot), 2, 2, frame, kRampErr, "can_write_ramp_trigger");
 }
 
 int can_write_ramp_select(sysInfo* si, int slot) {
   if (pi_scanner(si)) return can_write_pi_ramp_select(si, slot);
   if (slot < 0 || slot >= kSlots) return ERR_PARAM_OUT_OF_RANGE;
-  return wr(0x2001, 0, 1, uint32_t(slot), kRampErr, "can_write_ramp_select");
+  return wr(si, 0x2001, 0, 1, uint32_t(slot), kRampErr, "can_write_ramp_select");
 }
 
 int can_ramp_start(sysInfo* si) {
   if (pi_scanner(si)) return can_pi_ramp_start(si);
-  return wr(0x2000, 0, 1, 1, kRampErr, "can_ramp_start");
+  return wr(si, 0x2000, 0, 1, 1, kRampErr, "can_ramp_start");
 }
 
 int can_ramp_abort(sysInfo* si) {
   if (pi_scanner(si)) return can_pi_ramp_abort(si);
-  return wr(0x2000, 0, 1, 128, kRampErr, "can_ramp_abort");
+  return wr(si, 0x2000, 0, 1, 128, kRampErr, "can_ramp_abort");
 }
 
 int can_read_ramp_status(sysInfo* si, uint8_t* status) {
   if (pi_scanner(si)) return can_read_pi_ramp_status(si, status);
   uint32_t v = 0;
-  int err = rd(0x2000, 0, 1, kRampErr, "can_read_ramp_status", &v);
+  int err = rd(si, 0x2000, 0, 1, kRampErr, "can_read_ramp_status", &v);
   if (!err) *status = uint8_t(v);
   return err;
 }
@@ -241,32 +241,32 @@ int can_read_ramp_status(sysInfo* si, uint8_t* status) {
 int can_write_pifoc_offset(sysInfo* si, int32_t offset, int wait) {
   if (offset < 0 || offset > 65535) return ERR_PARAM_OUT_OF_RANGE;
   if (pi_scanner(si)) return 0;
-  if (int err = wr(0x2009, 1, 2, uint32_t(offset), kRampErr, "can_write_pifoc_offset")) return err;
+  if (int err = wr(si, 0x2009, 1, 2, uint32_t(offset), kRampErr, "can_write_pifoc_offset")) return err;
   if (si->pifoc) si->pifoc->lastMoveTime = u_time_sec();
   return wait ? can_wait_ramp_idle(si) : 0;
 }
 
 int can_write_fg_trigger(sysInfo* si, int on) {
   const int width = can_bridge_has_config(si) ? 2 : 1;
-  return wr(0x2010, 5, width, on ? 1 : 0, kRampErr, "can_write_fg_trigger");
+  return wr(si, 0x2010, 5, width, on ? 1 : 0, kRampErr, "can_write_fg_trigger");
 }
 
-int can_read_bridge_status(sysInfo*, uint8_t* status) {
+int can_read_bridge_status(sysInfo* si, uint8_t* status) {
   uint32_t v = 0;
-  int err = rd(0x2010, 1, 1, kBridgeErr, "can_read_bridge_status", &v);
+  int err = rd(si, 0x2010, 1, 1, kBridgeErr, "can_read_bridge_status", &v);
   if (!err) *status = uint8_t(v);
   return err;
 }
 
-int can_bridge_read_config(sysInfo*, uint16_t* config) {
+int can_bridge_read_config(sysInfo* si, uint16_t* config) {
   uint32_t v = 0;
-  int err = rd(0x2010, 2, 2, kRampErr, "can_bridge_read_config", &v);
+  int err = rd(si, 0x2010, 2, 2, kRampErr, "can_bridge_read_config", &v);
   if (!err) *config = uint16_t(v);
   return err;
 }
 
-int can_bridge_write_config(sysInfo*, uint16_t config) {
-  return wr(0x2010, 2, 2, config, kRampErr, "can_bridge_write_config");
+int can_bridge_write_config(sysInfo* si, uint16_t config) {
+  return wr(si, 0x2010, 2, 2, config, kRampErr, "can_bridge_write_config");
 }
 
 int can_bridge_set_config_bit13(sysInfo* si) {
@@ -281,18 +281,18 @@ int can_fg_timeout_recover(sysInfo* si) {
   return can_bridge_write_config(si, uint16_t(config | 0x2000));
 }
 
-int can_write_syncgen(sysInfo*, double hz) {
+int can_write_syncgen(sysInfo* si, double hz) {
   if (!(hz >= 0 && hz <= 100000)) return ERR_PARAM_OUT_OF_RANGE;
-  return wr(0x2030, 0, 4, float_bits(hz), kRampErr, "can_write_syncgen");
+  return wr(si, 0x2030, 0, 4, float_bits(hz), kRampErr, "can_write_syncgen");
 }
 
-int can_bridge_write_digitalout(sysInfo*, uint8_t bits) {
-  return wr(0x6200, 1, 1, bits, kBridgeErr, "can_bridge_write_digitalout");
+int can_bridge_write_digitalout(sysInfo* si, uint8_t bits) {
+  return wr(si, 0x6200, 1, 1, bits, kBridgeErr, "can_bridge_write_digitalout");
 }
 
-int can_bridge_read_digitalout(sysInfo*, uint8_t* bits) {
+int can_bridge_read_digitalout(sysInfo* si, uint8_t* bits) {
   uint32_t v = 0;
-  int err = rd(0x6200, 1, 1, kBridgeErr, "can_bridge_read_digitalout", &v);
+  int err = rd(si, 0x6200, 1, 1, kBridgeErr, "can_bridge_read_digitalout", &v);
   if (!err) *bits = uint8_t(v);
   return err;
 }
@@ -307,8 +307,8 @@ int can_set_align_illumination_diode(sysInfo* si, int on) {
     return can_bridge_write_digitalout(si, bits);
   }
   const char* op = "can_set_align_illumination_diode";
-  if (int err = wr(0x6240, 1, 1, 1, kBridgeErr, op)) return err;
-  return wr(0x6220, 1, 1, on ? 1 : 0, kBridgeErr, op);
+  if (int err = wr(si, 0x6240, 1, 1, 1, kBridgeErr, op)) return err;
+  return wr(si, 0x6220, 1, 1, on ? 1 : 0, kBridgeErr, op);
 }
 
 int can_camera_mode_set(sysInfo* si, int mode_changed) {
@@ -333,24 +333,24 @@ int can_pi_max_ramps(const sysInfo* si) {
 int can_write_pi_ramp_select(sysInfo* si, int ramp) {
   if (!pi_scanner(si)) return ERR_INVALID_PARAM;
   if (ramp < 1 || ramp > can_pi_max_ramps(si)) return ERR_PARAM_OUT_OF_RANGE;
-  return wr(0x2041, 1, 1, uint32_t(ramp), kRampErr, "can_write_pi_ramp_select");
+  return wr(si, 0x2041, 1, 1, uint32_t(ramp), kRampErr, "can_write_pi_ramp_select");
 }
 
 int can_pi_ramp_start(sysInfo* si) {
   if (!pi_scanner(si)) return ERR_INVALID_PARAM;
-  return wr(0x2041, 6, 1, 1, kRampErr, "can_pi_ramp_start");
+  return wr(si, 0x2041, 6, 1, 1, kRampErr, "can_pi_ramp_start");
 }
 
 int can_pi_ramp_abort(sysInfo* si) {
   if (!pi_scanner(si)) return ERR_INVALID_PARAM;
-  return wr(0x2041, 22, 1, 128, kRampErr, "can_pi_ramp_abort");
+  return wr(si, 0x2041, 22, 1, 128, kRampErr, "can_pi_ramp_abort");
 }
 
 int can_read_pi_ramp_status(sysInfo* si, uint8_t* status) {
   if (!pi_scanner(si)) return ERR_INVALID_PARAM;
   const bool status_object = can_bridge_has_pi_status(si);
   uint32_t v = 0;
-  int err = rd(status_object ? 0x2040 : 0x2041, status_object ? 0 : 11, 2, kRampErr, "can_read_pi_ramp_status", &v);
+  int err = rd(si, status_object ? 0x2040 : 0x2041, status_object ? 0 : 11, 2, kRampErr, "can_read_pi_ramp_status", &v);
   if (!err) *status = v ? 3 : 0;
   return err;
 }
@@ -358,7 +358,7 @@ int can_read_pi_ramp_status(sysInfo* si, uint8_t* status) {
 int can_read_pi_ramp_amplitude(sysInfo* si, float* amplitude) {
   if (!pi_scanner(si)) return ERR_INVALID_PARAM;
   uint32_t v = 0;
-  int err = rd(0x2041, 2, 4, kRampErr, "can_read_pi_ramp_amplitude", &v);
+  int err = rd(si, 0x2041, 2, 4, kRampErr, "can_read_pi_ramp_amplitude", &v);
   if (!err) *amplitude = bits_float(v);
   return err;
 }
@@ -366,27 +366,29 @@ int can_read_pi_ramp_amplitude(sysInfo* si, float* amplitude) {
 int can_read_pi_ramp_velocity(sysInfo* si, float* velocity) {
   if (!pi_scanner(si)) return ERR_INVALID_PARAM;
   uint32_t v = 0;
-  int err = rd(0x2041, 3, 4, kRampErr, "can_read_pi_ramp_velocity", &v);
+  int err = rd(si, 0x2041, 3, 4, kRampErr, "can_read_pi_ramp_velocity", &v);
   if (!err) *velocity = bits_float(v);
   return err;
 }
 
 int can_pi_load_ddl_tables(sysInfo* si, int32_t* count) {
   if (!inst_has_pi_scanner_kind1(si)) return ERR_INVALID_PARAM;
-  if (int err = wr(0x2041, 19, 1, 0, kRampErr, "can_pi_load_ddl_tables")) return err;
+  if (int err = wr(si, 0x2041, 19, 1, 0, kRampErr, "can_pi_load_ddl_tables")) return err;
   inst_sleep_ms(2000);
   tb_flush_events();
   uint32_t v = 0;
-  int err = rd(0x2041, 20, 2, kRampErr, "can_read_pi_serial_integer", &v);
+  int err = rd(si, 0x2041, 20, 2, kRampErr, "can_read_pi_serial_integer", &v);
   if (!err) *count = int32_t(v);
   return err;
 }
 
-int can_read_productID(sysInfo*, uint8_t node, uint32_t* product) {
+int can_read_productID(sysInfo* si, uint8_t node, uint32_t* product) {
+  if (int err = on_can_board(si)) return err;
   return can_read_value(node, 0x1018, 2, 4, ERR_CAN_ERROR, "can_read_productID", product);
 }
 
-int can_read_version(sysInfo*, uint8_t node, uint16_t* major, uint16_t* minor) {
+int can_read_version(sysInfo* si, uint8_t node, uint16_t* major, uint16_t* minor) {
+  if (int err = on_can_board(si)) return err;
   uint32_t v = 0;
   int err = can_read_value(node, 0x1018, 3, 4, ERR_CAN_ERROR, "can_read_version", &v);
   if (!err) *major = uint16_t(v >> 16), *minor = uint16_t(v & 0xFFFF);

@@ -246,15 +246,15 @@ int attach_source(sysInfo* si) {
   return dev_add_device(DEV_CAN, kCanDeviceId, si);
 }
 
-// Undoes what a failed switch-on set up: the event registration and the connection.
-void undo_connection(sysInfo* si) {
+// The switch-off's release of the event registration and the connection.
+void release_connection(sysInfo* si) {
   if (dev_device_present(kCanDeviceId)) dev_remove_device(kCanDeviceId);
   if (can_library_bound()) (void)can_register_events(si, 0);
   can_events_free_resources();
   if (can_lib().Disconnect) (void)can_lib().Disconnect();
 }
 
-int inst_on_steps(sysInfo* si, bool* connected, bool* held) {
+int inst_on_steps(sysInfo* si, bool* held) {
   canInfo* c = si->can;
   if (dev_device_present(kCanDeviceId)) dev_remove_device(kCanDeviceId);
   if (can_agc_hooks.applicable && can_agc_hooks.applicable(si)) {
@@ -266,7 +266,6 @@ int inst_on_steps(sysInfo* si, bool* connected, bool* held) {
   if (int err = can_bind_library()) return err;
   if (int err = find_bridge(c)) return err;
   if (int err = connect(c, "can_inst_on")) return err;
-  *connected = true;
   if (int err = prepare_bridge(si, c)) return err;
   const int t = si->system_type;
   int err;
@@ -328,14 +327,16 @@ int can_inst_on(sysInfo* si) {
   if (!si->can) return ERR_HW_FAIL;
   const int t = si->system_type;
   if (!u_one_of(t, {11, 13, 22, 28, 31, 34, 29, 35, 23, 25, 26, 30, 32, 33})) return ERR_WRONG_SYSTEM_TYPE;
-  bool connected = false, held = false;
+  bool held = false;
   // The ramps this switch-on loads are played by the CAN nodes; the light is theirs too.
   can_attach_ramps();
   can_agc_attach();
-  const int err = inst_on_steps(si, &connected, &held);
+  const int err = inst_on_steps(si, &held);
   if (err) {
+    // The steps already done stay done: the connection, and the event source once registered.
+    // The second try the user is offered, and a reset of the hardware, run the whole sequence
+    // again, which removes the source first and connects afresh; a switch-off releases them.
     if (can_agc_hooks.stop) (void)can_agc_hooks.stop(si);
-    if (connected) undo_connection(si);
     tb_printf_ts("%s: %s\n", "can_inst_on", tb_err_name(err));
     return err;
   }
@@ -496,7 +497,7 @@ int can_inst_off(sysInfo* si) {
     (void)can_bridge_write_digitalout(si, 0);
     inst_sleep_ms(100);
   }
-  undo_connection(si);
+  release_connection(si);
   can_free_info(si);
   tb_printf_ts("Instrument OFF\n");
   return result;

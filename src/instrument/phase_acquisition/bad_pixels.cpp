@@ -313,16 +313,31 @@ int cb_load_bad_pix_file(sysInfo* si) {
   cbBadInfo* blocks = bad_pixels_local::new_blocks();
   cb_free_bad_pixels(si);
   if (!blocks) return ERR_NO_MEM;
+  const bool listed = bad_pixels_local::has_cal_list(si);
+  if (!si->badPixelFileFlag && !listed) {
+    bad_pixels_local::free_blocks(blocks, kCbMaxBlocks);
+    return 0;
+  }
   int n = 0, e = 0;
+  bool from_list = !si->badPixelFileFlag;
   if (si->badPixelFileFlag) {
     char path[kCbPathBytes];
     e = gen_bad_pix_filename(nullptr, nullptr, path, si);
     char message[kCbMessageBytes] = "";
     int32_t got = 0;
     if (!e) e = cb_read_bad_pix_file(path, blocks, &got, message);
-    if (e && *message) tb_printf("%s", message);
     n = got;
-  } else if (bad_pixels_local::has_cal_list(si)) {
+    // The flag is also what a load of the calibration's own list leaves behind: without a file
+    // the list is loaded again, so that a second switch-on (a reset, a second try) finds the
+    // pixels the first one did instead of failing on a file the instrument never had.
+    if (e == ERR_CANT_OPEN_FILE && listed) {
+      e = 0, n = 0;
+      from_list = true;
+    } else if (e && *message) {
+      tb_printf("%s", message);
+    }
+  }
+  if (from_list) {
     cbBadInfo& b = blocks[0];
     b.grabMode = si->acqModeSlot;
     b.grabUnder = si->acqSubsample;
@@ -338,9 +353,6 @@ int cb_load_bad_pix_file(sysInfo* si) {
       n = 1;
       si->badPixelFileFlag = 1;
     }
-  } else {
-    bad_pixels_local::free_blocks(blocks, kCbMaxBlocks);
-    return 0;
   }
   if (e) {
     bad_pixels_local::free_blocks(blocks, kCbMaxBlocks);
