@@ -159,14 +159,12 @@ std::string ItemVw::textFromUser(const char* prompt, int32_t size, const char* t
 std::string ItemVw::textFromUser(const char* prompt, int32_t size, const char* text, int32_t editType) {
   FNameEdit* editor = FNameEdit::strMaxValueSize(nullptr, text ? text : "", size);
   editor->editType(editType);
-  LabelValue* field = LabelValue::createInterfaceForLabelSTR(editor, prompt);
+  const rt::Owned<LabelValue> field(LabelValue::createInterfaceForLabelSTR(editor, prompt));
   field->borderWidth(2);
-  placeBelow(field);
+  placeBelow(field.get());
   EventQ::flush();
   field->edit();
-  std::string answer = field->valueAsStr() ? field->valueAsStr() : "";
-  field->free();
-  return answer;
+  return field->valueAsStr() ? field->valueAsStr() : "";
 }
 
 ItemVw* ItemVw::labelFromUser() {
