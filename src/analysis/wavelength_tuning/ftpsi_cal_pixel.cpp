@@ -191,8 +191,9 @@ int find_cal_pixel_peaks(const fbmat* fb, ftpsi_param* p, double* pos, double* v
     tb_printf(" frequencies found for the last pixel of this CG: \n");
     for (int i = 0; i < p->n_peaks; ++i) tb_printf("Frequencies:\t%e\t%e\n", last_pos[i], last_value[i]);
   }
-  // Too few cavities seen: those of the last pixel that lie where none was looked for say why.
-  ftpsi_name_unexpected_peaks(last_pos, last_found, p);
+  // Too few cavities seen: those of the last pixel that lie where none was looked for say why. A
+  // single cavity is no part of several surfaces at all, which the refusal itself says.
+  if (last_found > 1) ftpsi_name_unexpected_peaks(last_pos, last_found, p);
   return ERR_FTPSI_INVALID_CAL_PIXEL;
 }
 
