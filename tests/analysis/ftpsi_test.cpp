@@ -940,9 +940,10 @@ TEST(FtpsiCavitySums, TheEntriesOrderTheGapsOnlyWhereTheGapsBearThemOut) {
       {"the gaps the entries give", 40.95, 13.65, 40.95, 13.65, 0, 40.95, 13.65},
       {"the same proportion, longer", 40.95, 13.65, 45, 15, 0, 40.95, 13.65},
       {"the entries naming the front gap the shorter", 40.95, 13.65, 13.65, 40.95, 0, 13.65, 40.95},
-      {"just within a tenth of their proportion", 40.95, 13.65, 37.3, 13.65, 0, 40.95, 13.65},
+      {"just within a quarter of their proportion", 40.95, 13.65, 33.0, 13.65, 0, 40.95, 13.65},
       {"another proportion", 20, 35, 40.95, 13.65, ERR_FTPSI_INVALID_TST_CAL_PIXEL, 35, 20},
-      {"just beyond a tenth of it", 40.95, 13.65, 37.0, 13.65, ERR_FTPSI_INVALID_TST_CAL_PIXEL, 40.95, 13.65},
+      {"just beyond a quarter of it", 40.95, 13.65, 32.5, 13.65, ERR_FTPSI_INVALID_TST_CAL_PIXEL, 40.95, 13.65},
+      {"another geometry's proportion", 40.95, 13.65, 40.95, 4.55, ERR_FTPSI_INVALID_TST_CAL_PIXEL, 40.95, 13.65},
   };
   const auto k = [opd](double mm) { return 2 * mm * 1e-3 / opd; };
   for (const Case& c : cases) {

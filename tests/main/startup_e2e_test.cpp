@@ -1343,10 +1343,13 @@ TEST_F(TuningProgram, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteC
       {"6 mm homogeneity of index 1.5168", "kvl_plate", "Homogeneity.app", kPlate6, kSetPlate6, kFullCavity, true,
        kHomogeneityMaps, ""},
       {"12 mm window of index 1.45", "kvl_plate", "Window.app", kPlate12, kSetPlate12, "", false, kWindowMaps, ""},
-      // A 12 mm plate of index 1.8 there, over the monitor's whole range: the geometry would put
-      // it nearer the reference than the return flat, its cavities come in another order.
+      // A 12 mm plate of index 1.8 there, over the monitor's whole range: the geometry works out
+      // gaps of 3 and 1/3 times its optical thickness of 21.6 mm (64.8 and 7.2 mm, nine to one),
+      // which the bundled gaps (three to one) do not keep: the same peaks would come from the
+      // gaps the other way round, and which lies in front is not taken from the entries.
       {"12 mm window of index 1.8", "kvl_plate", "Window.app", tuning_plate("78.84", "12", "26.28", "1.8", "2e-6"),
-       tuning_entry("12", "1.8", true), "", false, kWindowMaps, ""},
+       tuning_entry("12", "1.8", true), "", false, {},
+       " The gaps found (78.8 mm and 26.3 mm) are not laid out \n as D1 and D2 give (64.8 mm and 7.2 mm): "},
       // The same plate at "High": its scan of 8 cycles over its 21.6 mm optical thickness tells
       // cavities 2.15 cycles of the Blackman window apart, 2.15 x 21.6 / 8 = 5.8 mm, and the plate's
       // and the back gap's (26.28 mm) lie closer: no map.

@@ -87,10 +87,11 @@ void match_cavity_frequencies(double k01, double k23, double k12, double k_tot, 
 
 namespace {
 
-// Gaps laid out within a tenth of the proportion the entries work out are taken as laid out by
-// them: a cavity set up for another plate of the same geometry keeps it exactly, and any layout
-// the entries did not give is far off it.
-constexpr double kGapProportionTol = 0.1;
+// Gaps laid out within a quarter of the proportion the entries work out are taken as laid out by
+// them: gaps set within the tolerance bands of D1 and D2 keep it to a few tenths of that, a
+// cavity set up for another plate of the same geometry keeps it exactly, and a layout of some
+// other geometry is off it by a factor.
+constexpr double kGapProportionTol = 0.25;
 
 bool entered(double len) { return len > 0 && !(len >= DBL_MAX); }
 
