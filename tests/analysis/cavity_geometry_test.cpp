@@ -108,7 +108,9 @@ TEST(CavityGeometry, GapsAndErrorsByTable) {
     EXPECT_EQ(calc_geom_setup(g, out), c.answer);
     EXPECT_EQ(out.cavityType, c.type);
     // A range too long for the instrument is told with the range needed: one resolution of nT.
-    if (c.answer == kMsgRangeTooLarge) EXPECT_NEAR(out.neededRange / kNeed, 1, 1e-12);
+    if (c.answer == kMsgRangeTooLarge) {
+      EXPECT_NEAR(out.neededRange / kNeed, 1, 1e-12);
+    }
     if (c.answer != 0) continue;
     const double nT = (is_none(c.g.groupIndex) ? c.g.refrIndex : c.g.groupIndex) * c.g.thickness;
     auto expect_gap = [&](double got, double want) {
