@@ -123,6 +123,17 @@ TEST(CavityGeometry, GapsAndErrorsByTable) {
   }
 }
 
+// Past the choice of geometry the range is that of the shortest cavity: a thick four-surface
+// plate's shortest gap, nT / 9, needs nine resolutions of nT, which the instrument's five do not
+// hold, and the refusal tells that range.
+TEST(CavityGeometry, ARangeTooLongIsToldWithTheRangeOfTheShortestCavity) {
+  geomParms g = plate(kFourSurface, kSelThick, 5 * kF);
+  geomOutcome out;
+  EXPECT_EQ(calc_geom_setup(g, out), kMsgRangeTooLarge);
+  EXPECT_EQ(out.cavityType, kThick);
+  EXPECT_NEAR(out.neededRange / (9 * kNeed), 1, 1e-12);
+}
+
 TEST(CavityGeometry, MaxResolutionFillsTheTuningRange) {
   // "Max" starts at R = 1 and takes 4R when the full range holds four times the need; the factor
   // it hands back makes the shortest gap's need equal the whole range.
