@@ -982,6 +982,14 @@ TEST(FtpsiCavitySums, TheEntriesOrderTheGapsOnlyWhereTheGapsBearThemOut) {
   EXPECT_EQ(check_cavity_sums(pos, m, &p), ERR_FTPSI_INVALID_TST_CAL_PIXEL);
   ASSERT_EQ(p.n_unexpected, 5);
   for (int q = 0; q < 5; ++q) EXPECT_NEAR(p.unexpected[q] * 1e3, unexpected[q], 1e-9) << q;
+  // The same record given peaks that add up keeps nothing of that.
+  {
+    double good[6] = {k(4.55), k(13.65), k(18.2), k(40.95), k(45.5), k(59.15)};
+    match_cavity_frequencies(k(40.95), k(13.65), k(4.55), 0, good, m, &p);
+    EXPECT_EQ(check_cavity_sums(good, m, &p), 0);
+    EXPECT_EQ(p.n_unexpected, 0);
+    EXPECT_EQ(p.unexpected[0], 0);
+  }
   // A peak 2.1 mm from an expected one lies where the entries put a cavity; 2.2 mm does not.
   const double near[2] = {k(13.65 + 2.1), k(13.65 + 2.2)};
   ftpsi_name_unexpected_peaks(near, 2, &p);
