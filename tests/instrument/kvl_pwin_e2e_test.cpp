@@ -669,6 +669,9 @@ TEST(KvlPWinE2e, APlanBeyondTheMonitorsRangeIsSaidAtTheEntry) {
   cell<NumPC>(app, "P_FTPSI_RES_FACTOR")->number(8);
   ASSERT_NO_FATAL_FAILURE(plate_settings(app, 6e-3, 1.46));
   MessageLineHost line;
+  // An entry that fits says nothing on the line (what stands there stays).
+  ASSERT_NO_FATAL_FAILURE(plate_settings(app, 6.5e-3, 1.46));
+  EXPECT_TRUE(line.lines.empty()) << line.lines.front();
   ASSERT_NO_FATAL_FAILURE(plate_settings(app, 5e-3, 1.46));
   char said[200];
   std::snprintf(said, sizeof said, "%.1f GHz", 8 * kLight / (2 * 5e-3 * 1.46) / 1e9);
