@@ -130,7 +130,8 @@ A scenario is an INI file:
                 rate_min_mhz and rate_max_mhz go with the port to sim_wave_monitor.ini, which the
                 sim_board tool serves (or the simulated serial devices' library, a bench whose
                 ramps follow the program's requests: with it lead, the board's records before the
-                first acquisition bucket, and fg_offset, the grab frame of that bucket)
+                first acquisition bucket, and fg_offset, the grab frame of that bucket;
+                reply_delay_ms, the real time the board takes to answer each ramp status request)
   [cavity]      optional, with [wave_monitor]: the cavity the tuning laser lights, written to
                 sim_cavity.ini as it stands (keys: width and height, the camera's full frame;
                 surfaces, 2 for the reference and a test surface, 4 for the reference, a plate's
@@ -173,7 +174,8 @@ def wave_monitor_lines(wm):
     return lines
 
 
-WAVE_MONITOR_KNOBS = ("format", "calibrated", "range_max_mhz", "rate_min_mhz", "rate_max_mhz", "lead", "fg_offset")
+WAVE_MONITOR_KNOBS = ("format", "calibrated", "range_max_mhz", "rate_min_mhz", "rate_max_mhz", "lead", "fg_offset",
+                      "reply_delay_ms")
 
 
 def wave_monitor_text(wm):
@@ -615,6 +617,11 @@ def main(argv):
     knobs = [kv for sec in ("acquisition", "world", "light source") if cp.has_section(sec) for kv in cp[sec].items()]
     if cp.has_section("world"):
         knobs.append(("sys_mag", system_magnification(cal)))
+    # A camera under a tuning laser's cavity reads with a real camera's noise unless the scenario
+    # gives its own: half a count of its 8-bit mode (noise-free frames rounded to counts make
+    # harmonics of the cavities that bend a plate's maps).
+    if cp.has_section("cavity") and not any(k == "noise" for k, _ in knobs):
+        knobs.append(("noise", "8"))
     if knobs:
         with open(os.path.join(a.outdir, "DuVud.ini"), "w") as f:
             f.write("; The simulated acquisition library's knobs (written by make_scenario.py).\n[Simulation]\n")

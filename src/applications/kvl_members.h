@@ -160,7 +160,7 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   App* setCalPixLocOnErr(ftpsi_param* anal);                                                                \
   /* The message of a failed wavelength-tuning analysis (live or replayed): 0 for none. */                \
   static int32_t ftpsiAnalysisMessage(int err);                                                             \
-  /* The cavities an analysis found beyond its scan's reach or too close to tell apart, in words.  */   \
+  /* What a failed analysis found of its cavities (beyond the reach, too close, gaps, peaks), in words. */ \
   static std::string ftpsiTooLongNote(const ftpsi_param& anal);                                            \
   /* A failed analysis' message with the note after it: -1 and the text (the caller frees it), or  */     \
   /* msg as it is without a note.                                                                  */     \
@@ -246,6 +246,9 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   /* The gaps for the plate in front of the instrument and the scan they need; any failure leaves */       \
   /* neither geometry nor scan behind. */                                                                   \
   int32_t calculateCavityGeometry();                                                                        \
+  /* The same; *needed gets the tuning range (Hz) the plate needs when the wave monitor's is too */        \
+  /* short for it, else no value. */                                                                        \
+  int32_t calculateCavityGeometry(double* needed);                                                          \
   App* userCalculateCavityGeometry();                                                                       \
   /* The scan the instrument will take, in "Num Buckets:" and "Tune Range:" before it is taken: the */     \
   /* geometry worked out when the cavity still needs one, else the plan of the settings in force. */        \
@@ -254,6 +257,9 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   /* After a change of the settings: the plan anew, or none while the geometry waits to be worked */     \
   /* out ("Calculate Geometry" or the next Measure). */                                                    \
   App* refreshScanPlan();                                                                                   \
+  /* After refreshScanPlan's geometry: the range needed and the monitor's on the message line when */    \
+  /* the monitor's is too short, else such a line taken away. */                                         \
+  App* sayRangeNeeded(int32_t answer, double needed);                                                       \
   App* setUserRampLimits();                                                                                 \
   /* ---- the instrument's calibrations: the user forms show a refusal, the exec forms answer it */         \
   /* (nil on success or when the user declined). */                                                        \
@@ -290,6 +296,7 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
     int32_t tstTraceValid = 0;                                                                              \
     dbl_ary tstTrace{};                                                                                     \
     std::string analysisNote; /* said after the message of a failed analysis */                             \
+    bool rangeNoticed = false; /* the message line says an entry's scan is beyond the monitor */            \
   } kvl_;                                                                                                   \
   /* The cells the application listens to, in the order it registered with them. */                       \
   static constexpr const char* kKvlHeard[4] = {"P_FTPSI_PHASE_RES", "P_FTPSI_RES_FACTOR",                   \

@@ -465,9 +465,14 @@ SIM_EXPORT int ReadDevice(void* request) {
     if (l.read_high - frame_no >= kGrabBuffers) return fail(l, kErrOverflow);
     l.read_high = std::max<int64_t>(l.read_high, frame_no);
     frame = frame_no;
-    if (l.world.frames_in_real_time)
-      std::this_thread::sleep_until(l.grab_real0 + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                       std::chrono::duration<double>(double(frame_no) * l.data_skip / m->rate)));
+    if (l.world.frames_in_real_time) {
+      const auto due = l.grab_real0 + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                          std::chrono::duration<double>(double(frame_no) * l.data_skip / m->rate));
+      if (l.world.frame_wait)
+        l.world.frame_wait(l.world.frame_wait_device, due);
+      else
+        std::this_thread::sleep_until(due);
+    }
   } else {
     return fail(l, kErrInvalidParameter);
   }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "core/system/serial_port.h"
 
@@ -652,6 +653,41 @@ void SimBoardPort::serve_delivered(int ms, bool await_input) {
   if (fd < 0) return;
   pollfd p{fd, POLLIN, 0};
   (void)poll(&p, 1, ms);
+  close(fd);
+}
+
+void SimBoardPort::serve_until(std::chrono::steady_clock::time_point due) {
+  using clock = std::chrono::steady_clock;
+  const auto written = [this] {
+    std::lock_guard<std::mutex> g(lock_);
+    return out_seq_;
+  };
+  // The program waits in this call: what is written meanwhile (here or by the port's thread) is
+  // still unread when the call ends.
+  const uint64_t before = written();
+  // Called late, the program's last bytes get a moment to reach the device's end.
+  const bool late = clock::now() >= due;
+  for (bool last = false; !last;) {
+    const auto now = clock::now();
+    last = now >= due;
+    const int ms = last ? (late ? 1 : 0)
+                        : int(std::ceil(std::chrono::duration<double, std::milli>(due - now).count()));
+    pollfd in{master_, POLLIN, 0};
+    const int ready = poll(&in, 1, ms);
+    if (ready > 0 && !(in.revents & POLLIN)) {
+      // The program's end closed: nothing more to answer before the frame.
+      std::this_thread::sleep_until(due);
+      break;
+    }
+    if (ready > 0) serve(), last = false;
+  }
+  if (written() == before) return;
+  // The pseudo terminal hands written bytes to the slave's queue a moment later; polling a second
+  // descriptor of the slave sees them arrive without taking them.
+  const int fd = open(slave_.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  pollfd p{fd, POLLIN, 0};
+  (void)poll(&p, 1, 1000);
   close(fd);
 }
 

@@ -2,6 +2,7 @@
 // one table-driven model that answers command frames as the board's firmware would, and a port
 // that serves it on the master side of a pseudo terminal, whose slave the program opens.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -166,6 +167,12 @@ class SimBoardPort {
   // Sends bytes of the device's own at once.
   void send_bytes(const std::vector<uint8_t>& bytes);
   std::mutex& lock() { return lock_; }
+  // For a device served in real time whose answers keep to the camera's frames (the wave monitor,
+  // asked between frames): serves from the caller's thread what the program sends until `due`
+  // (a moment more when called late), then waits, up to a second, until the answers written
+  // meanwhile have reached the program's end. However late the port's own thread runs, the frame then comes
+  // after the answers to what was asked before it, as on the instrument.
+  void serve_until(std::chrono::steady_clock::time_point due);
 
  private:
   friend int sim_board_wait(int fd, short events, int ms);

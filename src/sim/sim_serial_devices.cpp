@@ -125,6 +125,7 @@ SimFtpsiScene scene_of(const Cavity& c, double lambda) {
 class BenchMonitor : public SimWaveMonitor {
  public:
   std::string cavityFile;
+  SimBoardPort* port = nullptr;  // the port it is served on
   void handle(const std::vector<uint8_t>& frame, std::vector<uint8_t>* out) override {
     const std::string head(frame.begin(), frame.begin() + std::ptrdiff_t(std::min<size_t>(3, frame.size())));
     if (head == "RS=" || head == "QR=") light();
@@ -140,6 +141,14 @@ class BenchMonitor : public SimWaveMonitor {
       world = tuned = w;
       std::lock_guard<SimWorldGuard> hold(w->guard);
       w->frames_in_real_time = true;
+      // The grab asks for the ramp's status between frames and counts the frames until the answer:
+      // the monitor answers within the frames' time, not whenever its thread gets to run.
+      if (port) {
+        w->frame_wait = [](void* device, std::chrono::steady_clock::time_point due) {
+          static_cast<SimBoardPort*>(device)->serve_until(due);
+        };
+        w->frame_wait_device = port;
+      }
     }
     Cavity c;
     if (!read_cavity(cavityFile, &c)) return;
@@ -251,6 +260,7 @@ SIM_EXPORT int SerialDevicesStart(const char* dir, void (*port)(int number, cons
       return -1;
     b.monitorPort = std::make_unique<SimBoardPort>(b.monitor.get(), nullptr);
     if (!b.monitorPort->ok()) return -1;
+    b.monitor->port = b.monitorPort.get();
     port(com_number(name), b.monitorPort->slave_path().c_str());
     ++started;
   }

@@ -1,6 +1,7 @@
 #include "sim/sim_wave_monitor.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <numbers>
 #include <string>
+#include <thread>
 
 #include "sim/sim_world.h"
 #include "sim/sim_world_noise.h"
@@ -119,6 +121,7 @@ void SimWaveMonitor::answer(const std::vector<uint8_t>& f, std::vector<uint8_t>*
     if (mode_hop) status_flags = (status_flags | 0x2u) & ~0x20000000u;
     out->push_back(kMonitorAck);
   } else if (command == "RS?") {
+    if (reply_delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply_delay_ms));
     out->push_back(running_ > 0 ? 1 : 2);
     if (running_ > 0 && running_ != INT32_MAX) --running_;
     out->push_back(kMonitorAck);
@@ -225,6 +228,7 @@ bool sim_wave_monitor_settings(const char* path, SimWaveMonitor* b, std::string*
     else if (key == "rate_max_mhz") good &= number, b->rate_max_mhz = float(v);
     else if (key == "lead") good &= number && v >= 0, b->lead = int32_t(v);
     else if (key == "fg_offset") good &= number && v >= 0, b->fg_offset = int32_t(v);
+    else if (key == "reply_delay_ms") good &= number && v >= 0 && v <= 10000, b->reply_delay_ms = int(v);
     else good = false;
   }
   return named && good;

@@ -62,6 +62,7 @@ class SimWaveMonitor : public SimSerialDevice {
   bool silent = false;
   bool laser_stuck = false;  // "LO=" acknowledged, the laser never switching
   int short_reply = 0;       // the next answer loses this many bytes at its end
+  int reply_delay_ms = 0;    // each ramp status ("RS?") answered this long after it, in real time
   bool low_signal = false;   // a calibration flags low signal
   bool mode_hop = false;     // every ramp hops a mode: not valid, bit 1 set
   bool endless_ramp = false; // a started ramp never finishes

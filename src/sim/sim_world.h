@@ -234,6 +234,11 @@ struct SimWorld {
   // run, whose ramp's status the grab asks for between frames) has a grab's frames delivered no
   // earlier than the camera takes them: frame k at k frame periods after the grab's start.
   bool frames_in_real_time = false;
+  // Such a device's way to keep its answers to the frames' time: called with a grab frame's due
+  // time in place of the camera's wait for it (it returns at that time or later), and answering
+  // there what the program has asked of the device before the frame. Null: the camera waits.
+  void (*frame_wait)(void* device, std::chrono::steady_clock::time_point due) = nullptr;
+  void* frame_wait_device = nullptr;
   std::vector<double> frame_hz;
   uint64_t tuned_serial = 0;
   double reference_phase(int64_t frame) const {

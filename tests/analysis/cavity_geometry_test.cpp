@@ -107,6 +107,10 @@ TEST(CavityGeometry, GapsAndErrorsByTable) {
     geomOutcome out;
     EXPECT_EQ(calc_geom_setup(g, out), c.answer);
     EXPECT_EQ(out.cavityType, c.type);
+    // A range too long for the instrument is told with the range needed: one resolution of nT.
+    if (c.answer == kMsgRangeTooLarge) {
+      EXPECT_NEAR(out.neededRange / kNeed, 1, 1e-12);
+    }
     if (c.answer != 0) continue;
     const double nT = (is_none(c.g.groupIndex) ? c.g.refrIndex : c.g.groupIndex) * c.g.thickness;
     auto expect_gap = [&](double got, double want) {
@@ -117,6 +121,17 @@ TEST(CavityGeometry, GapsAndErrorsByTable) {
     expect_gap(g.d2Opd, c.d2);
     EXPECT_FALSE(out.resFactorChanged);
   }
+}
+
+// Past the choice of geometry the range is that of the shortest cavity: a thick four-surface
+// plate's shortest gap, nT / 9, needs nine resolutions of nT, which the instrument's five do not
+// hold, and the refusal tells that range.
+TEST(CavityGeometry, ARangeTooLongIsToldWithTheRangeOfTheShortestCavity) {
+  geomParms g = plate(kFourSurface, kSelThick, 5 * kF);
+  geomOutcome out;
+  EXPECT_EQ(calc_geom_setup(g, out), kMsgRangeTooLarge);
+  EXPECT_EQ(out.cavityType, kThick);
+  EXPECT_NEAR(out.neededRange / (9 * kNeed), 1, 1e-12);
 }
 
 TEST(CavityGeometry, MaxResolutionFillsTheTuningRange) {

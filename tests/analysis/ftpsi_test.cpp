@@ -919,4 +919,82 @@ TEST(FtpsiCavitySums, FoldedOrReorderedPeaksAreNamedOrMatchedByTheirSums) {
   }
 }
 
+// A plate's peaks are the same with its outer gaps either way round: the longer gap found goes
+// where the entries (d1_len, d2_len) put the longer, and gaps in another proportion than theirs
+// are named in place of an order. Peaks that add up in no way are named where the entries put no
+// cavity (the scan of the table above: the Blackman window tells peaks 2.15 mm apart).
+TEST(FtpsiCavitySums, TheEntriesOrderTheGapsOnlyWhereTheGapsBearThemOut) {
+  const int n = 182;
+  const double opd = 0.635, reach_mm = 90.4;
+  const double span = std::numbers::pi * (n - 1) / (2 * reach_mm * 1e-3 / opd);
+  std::vector<double> phase(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) phase[size_t(i)] = -span * i / (n - 1);
+  dbl_ary mon{n, n, phase.data()};
+  const struct Case {
+    const char* name;
+    double front, back;  // the gaps the peaks come from (mm), the plate 4.55 mm
+    double d1, d2;       // the entries' gaps (mm)
+    int answer;
+    double m01, m23;     // the gaps taken (answer 0) or named (mm)
+  } cases[] = {
+      {"the gaps the entries give", 40.95, 13.65, 40.95, 13.65, 0, 40.95, 13.65},
+      {"the same proportion, longer", 40.95, 13.65, 45, 15, 0, 40.95, 13.65},
+      {"the entries naming the front gap the shorter", 40.95, 13.65, 13.65, 40.95, 0, 13.65, 40.95},
+      {"just within a quarter of their proportion", 40.95, 13.65, 33.0, 13.65, 0, 40.95, 13.65},
+      {"another proportion", 20, 35, 40.95, 13.65, ERR_FTPSI_INVALID_TST_CAL_PIXEL, 35, 20},
+      {"just beyond a quarter of it", 40.95, 13.65, 32.5, 13.65, ERR_FTPSI_INVALID_TST_CAL_PIXEL, 40.95, 13.65},
+      {"another geometry's proportion", 40.95, 13.65, 40.95, 4.55, ERR_FTPSI_INVALID_TST_CAL_PIXEL, 40.95, 13.65},
+  };
+  const auto k = [opd](double mm) { return 2 * mm * 1e-3 / opd; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ftpsi_param p;
+    ftpsi_param_clear(&p);
+    p.n_frames = n, p.n_surfaces = 4, p.n_peaks = 6, p.mon_opd = opd, p.mon_phase = &mon, p.win_type = 5;
+    p.index_n = 1, p.thickness = 4.55e-3, p.d1_len = c.d1 * 1e-3, p.d2_len = c.d2 * 1e-3;
+    const double t = 4.55;
+    double pos[6] = {k(c.front), k(t), k(c.back), k(c.front + t), k(t + c.back), k(c.front + t + c.back)}, m[4][4];
+    std::sort(pos, pos + 6);
+    match_cavity_frequencies(k(c.d1), k(c.d2), k(t), 0, pos, m, &p);
+    EXPECT_EQ(check_cavity_sums(pos, m, &p), c.answer);
+    EXPECT_EQ(p.n_unexpected, 0);
+    if (c.answer == 0) {
+      EXPECT_NEAR(m[0][1] * opd / 2 * 1e3, c.m01, 1e-9);
+      EXPECT_NEAR(m[2][3] * opd / 2 * 1e3, c.m23, 1e-9);
+      EXPECT_NEAR(m[0][2] * opd / 2 * 1e3, c.m01 + t, 1e-9);
+      EXPECT_NEAR(m[1][3] * opd / 2 * 1e3, t + c.m23, 1e-9);
+      EXPECT_EQ(p.gaps_found[0], 0);
+    } else {
+      EXPECT_NEAR(p.gaps_found[0] * 1e3, c.m01, 1e-9);
+      EXPECT_NEAR(p.gaps_found[1] * 1e3, c.m23, 1e-9);
+    }
+  }
+  // Peaks at 5, 11, 23, 37, 52 and 70 mm, where the entries expect 4.55, 13.65, 18.2, 40.95, 45.5
+  // and 59.15: all but the first lie more than 2.15 mm from every one of those.
+  ftpsi_param p;
+  ftpsi_param_clear(&p);
+  p.n_frames = n, p.n_surfaces = 4, p.n_peaks = 6, p.mon_opd = opd, p.mon_phase = &mon, p.win_type = 5;
+  p.index_n = 1, p.thickness = 4.55e-3, p.d1_len = 40.95e-3, p.d2_len = 13.65e-3;
+  const double found[6] = {5, 11, 23, 37, 52, 70}, unexpected[5] = {11, 23, 37, 52, 70};
+  double pos[6], m[4][4];
+  for (int q = 0; q < 6; ++q) pos[q] = k(found[q]);
+  match_cavity_frequencies(k(40.95), k(13.65), k(4.55), 0, pos, m, &p);
+  EXPECT_EQ(check_cavity_sums(pos, m, &p), ERR_FTPSI_INVALID_TST_CAL_PIXEL);
+  ASSERT_EQ(p.n_unexpected, 5);
+  for (int q = 0; q < 5; ++q) EXPECT_NEAR(p.unexpected[q] * 1e3, unexpected[q], 1e-9) << q;
+  // The same record given peaks that add up keeps nothing of that.
+  {
+    double good[6] = {k(4.55), k(13.65), k(18.2), k(40.95), k(45.5), k(59.15)};
+    match_cavity_frequencies(k(40.95), k(13.65), k(4.55), 0, good, m, &p);
+    EXPECT_EQ(check_cavity_sums(good, m, &p), 0);
+    EXPECT_EQ(p.n_unexpected, 0);
+    EXPECT_EQ(p.unexpected[0], 0);
+  }
+  // A peak 2.1 mm from an expected one lies where the entries put a cavity; 2.2 mm does not.
+  const double near[2] = {k(13.65 + 2.1), k(13.65 + 2.2)};
+  ftpsi_name_unexpected_peaks(near, 2, &p);
+  ASSERT_EQ(p.n_unexpected, 1);
+  EXPECT_NEAR(p.unexpected[0] * 1e3, 15.85, 1e-9);
+}
+
 }  // namespace ftpsi_test

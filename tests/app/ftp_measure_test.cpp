@@ -56,6 +56,7 @@
 #include "runtime/ord_cltn.h"
 #include "model/cells/param_cell.h"
 #include "support/capture_printf.h"
+#include "support/message_line_host.h"
 #include "support/temp_dir.h"
 #include "support/temp_working_dir.h"
 #include "support/utc_zone.h"
@@ -2126,20 +2127,7 @@ TEST(FtpGaugeEndToEnd, AnIntensityMeasurementGivesBothHalvesAndNoHeights) {
 namespace ftp_measure_test {
 namespace {
 
-// What the application's message line is given.
-struct LineHost : AppHost {
-  LineHost() : previous(set_app_host(this)) {}
-  ~LineHost() override { set_app_host(previous); }
-  void messageArea(App*, const char* text) override { lines.emplace_back(text ? text : ""); }
-  void confirmError(const char*) override {}
-  void showFor(const char*, double) override {}
-  void pushBusy() override {}
-  void popBusy() override {}
-  void flushEvents() override {}
-  bool said(const char* text) const { return std::find(lines.begin(), lines.end(), text) != lines.end(); }
-  AppHost* previous;
-  std::vector<std::string> lines;
-};
+using LineHost = MessageLineHost;
 
 // Zero Gage and Goto Measure Pos pressed say on the message line what they did; one that failed
 // keeps its reason there instead.

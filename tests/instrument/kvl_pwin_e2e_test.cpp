@@ -25,6 +25,7 @@
 #include "sim/sim_ftpsi_stack.h"
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
+#include "support/message_line_host.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
@@ -652,6 +653,37 @@ TEST(KvlPHomE2e, MotionCompensationTakesTheFullCavitysTilt) {
   EXPECT_EQ(app->getFcMeasState()->valid, 0);
   EXPECT_EQ(app->cnMatValidPwFront(), 0);
   userAbortFlag = 0;
+}
+
+// A 5 mm plate of index 1.46 at the window's resolution factor of 8 needs a tuning range of
+// 8 c / (2 x 7.3 mm) = 164.3 GHz, beyond the monitor's 150 GHz: as soon as the thickness is entered,
+// the message line says so with both ranges, and no plan is shown; 6 mm fits again and the line
+// is cleared.
+TEST(KvlPWinE2e, APlanBeyondTheMonitorsRangeIsSaidAtTheEntry) {
+  KvlInstrument k(0, "KVLPWinApp");
+  ASSERT_NE(k.app, nullptr);
+  App *app = k.app;
+  ASSERT_NO_FATAL_FAILURE(scan_settings(app));
+  k.app->cavMgr()->setCavitySetupType(3);
+  cell<SelPC>(app, "P_FTPSI_PHASE_RES")->selectionKey(2);
+  cell<NumPC>(app, "P_FTPSI_RES_FACTOR")->number(8);
+  ASSERT_NO_FATAL_FAILURE(plate_settings(app, 6e-3, 1.46));
+  MessageLineHost line;
+  // An entry that fits says nothing on the line (what stands there stays).
+  ASSERT_NO_FATAL_FAILURE(plate_settings(app, 6.5e-3, 1.46));
+  EXPECT_TRUE(line.lines.empty()) << line.lines.front();
+  ASSERT_NO_FATAL_FAILURE(plate_settings(app, 5e-3, 1.46));
+  char said[200];
+  std::snprintf(said, sizeof said, "%.1f GHz", 8 * kLight / (2 * 5e-3 * 1.46) / 1e9);
+  ASSERT_FALSE(line.lines.empty());
+  const std::string last = line.lines.back();
+  EXPECT_NE(last.find(said), std::string::npos) << last << "\n" << k.cap.text();
+  EXPECT_NE(last.find("150.0 GHz"), std::string::npos) << last;
+  auto *buckets = cell<NumPC>(app, "P_WM_ACQ_NUM_BUCKETS");
+  EXPECT_TRUE(!buckets->dataValid() || is_no_value(buckets->number())) << buckets->number();
+  ASSERT_NO_FATAL_FAILURE(plate_settings(app, 6e-3, 1.46));
+  EXPECT_TRUE(buckets->dataValid() && !is_no_value(buckets->number()));
+  EXPECT_EQ(line.lines.back(), "");
 }
 
 }  // namespace kvl_pwin_e2e_test

@@ -1166,106 +1166,56 @@ TEST_F(Program, AFifoAtTheOverrideFileLeavesTheProfilersMeasureAnswering) {
   EXPECT_EQ(finish(pid, out).status, SIGTERM);
 }
 
-// The bundled wavelength-tuning interferometer measured from a remote client, each of its three
-// applications on the world bundled for it, as it comes: the two-surface application on cfg/kvl's
-// cavity, the window's and the homogeneity's on cfg/kvl_plate's plate. The program serves the
-// board and the wave monitor itself, a script places the test calibration marker at the camera's
-// centre, measures twice (the homogeneity plate first without the part, the empty cavity) and
-// saves each result; an outside reader compares every saved map with the cavity's truth (the
-// scale of the map's heights against it, with its sign, and what is left) and the two results to
-// the bit.
-TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient) {
-  // A plate of thickness t (mm) and index n with its front 30 nm of sphere and its back -20 nm,
-  // gap mm behind the reference and back mm before the return flat, its index rising by dn to
-  // the field's edge; and what the user enters for it.
-  const auto plate = [](const char* gap, const char* t, const char* back, const char* n, const char* dn) {
-    return std::string("[cavity]\nwidth = 320\nheight = 240\nsurfaces = 4\ngap = ") + gap + "e-3\nthickness = " + t +
-           "e-3\nreturn_gap = " + back + "e-3\nindex = " + n +
-           "\ntest_sphere = 30e-9\nback_sphere = -20e-9\ninhomogeneity = " + dn + "\nreflectivity = 0.2\n";
-  };
-  const auto enter = [](const char* t, const char* n, bool max) {
-    return std::string("setnum(getid(\"Controls/Miscellaneous/Part Thickness\"), ") + t + ", \"mm\")\n" +
-           "setnum(getid(\"Controls/Miscellaneous/Refractive Index\"), " + n + ", \"\")\n" +
-           (max ? "setstr(getid(\"Controls/Phase Processing/Phase Res\"), \"Max\")\n" : "");
-  };
-  const std::string kPlate45 = plate("61.56", "4.5", "20.52", "1.52", "3e-6"), kSetPlate45 = enter("4.5", "1.52", true);
-  // Plates in the bundled cavity's gaps (78.84 and 26.28 mm), whose cavities then fall between
-  // the scan's cycles.
-  const std::string kPlate6 = plate("78.84", "6", "26.28", "1.5168", "2e-6"), kSetPlate6 = enter("6", "1.5168", false);
-  const std::string kPlate3 = plate("40.95", "3", "13.65", "1.5168", "4e-6"), kSetPlate3 = enter("3", "1.5168", true);
-  const std::string kPlate12 = plate("78.84", "12", "26.28", "1.45", "2e-6"), kSetPlate12 = enter("12", "1.45", false);
-  struct Map {
-    int type;
-    double scale, tolerance;  // the heights' scale against the truth (the sign the map shows it with)
-    double rms;               // metres left once the truth is taken off
-  };
-  struct Case {
-    const char* name;
-    const char* config;  // the bundled configuration
-    const char* app;
-    std::string cavity;  // the cavity's lines in place of the bundled ones ("" the bundled cavity)
-    std::string setup;   // what the script sets first
-    const char* before;  // what the script does before each Measure
-    bool emptyFirst;     // an empty-cavity Measure (the part taken out) first
-    std::vector<Map> maps;
-    std::string refused;  // what the Measure answers in place of maps ("" it measures)
-  };
-  // Front, back and optical thickness within 0.5 % of the truth; the homogeneity application's
-  // maps as well, its homogeneity (from two scans) within 2 %.
-  const std::vector<Map> kWindowMaps = {{1, -1, 0.005, 0.5e-9}, {2, -1, 0.005, 0.5e-9}, {4, 1, 0.005, 0.5e-9}};
-  const std::vector<Map> kHomogeneityMaps = {
-      {1, -1, 0.005, 0.5e-9}, {2, -1, 0.005, 0.5e-9}, {4, 1, 0.005, 0.5e-9}, {5, -1, 0.02, 1e-9}};
-  const char* const kFull = "clickon(getid(\"Buttons/Special/Full Cavity\"))\n";
-  const Case cases[] = {
-      // The reference and, 50 mm away, a test surface with 40 nm of sphere: the map is the
-      // reference less the test.
-      {"two surfaces", "kvl", "TwoSurface.app", "", "", "", false, {{0, -1, 0.02, 0.5e-9}}, ""},
-      // A 6 mm window of index 1.46, its front with 30 nm of sphere and its back -20 nm: front,
-      // back and optical thickness from one scan.
-      {"parallel window", "kvl_plate", "Window.app", "", "", "", false, kWindowMaps, ""},
-      // The same plate, whose index rises by 2e-6 to the field's edge: the homogeneity map from
-      // the empty and the full cavity.
-      {"homogeneity", "kvl_plate", "Homogeneity.app", "", "", kFull, true, kHomogeneityMaps, ""},
-      // A 4.5 mm plate of index 1.52 whose index rises by 3e-6, the gaps those the application
-      // works out for it (9 and 3 times its optical thickness), scanned over the monitor's whole
-      // range ("Max").
-      {"4.5 mm window", "kvl_plate", "Window.app", kPlate45, kSetPlate45, "", false, kWindowMaps, ""},
-      {"4.5 mm homogeneity", "kvl_plate", "Homogeneity.app", kPlate45, kSetPlate45, kFull, true, kHomogeneityMaps, ""},
-      // Plates the bundled gaps were not worked out for: the cavities between the scan's cycles.
-      {"6 mm window of index 1.5168", "kvl_plate", "Window.app", kPlate6, kSetPlate6, "", false, kWindowMaps, ""},
-      {"6 mm homogeneity of index 1.5168", "kvl_plate", "Homogeneity.app", kPlate6, kSetPlate6, kFull, true,
-       kHomogeneityMaps, ""},
-      {"12 mm window of index 1.45", "kvl_plate", "Window.app", kPlate12, kSetPlate12, "", false, kWindowMaps, ""},
-      // A 12 mm plate of index 1.8 there, over the monitor's whole range: the geometry would put
-      // it nearer the reference than the return flat, its cavities come in another order.
-      {"12 mm window of index 1.8", "kvl_plate", "Window.app", plate("78.84", "12", "26.28", "1.8", "2e-6"),
-       enter("12", "1.8", true), "", false, kWindowMaps, ""},
-      // The same plate at "High": its scan of 8 cycles over its 21.6 mm optical thickness tells
-      // cavities 2.15 cycles of the Blackman window apart, 2.15 x 21.6 / 8 = 5.8 mm, and the plate's
-      // and the back gap's (26.28 mm) lie closer: no map.
-      {"12 mm window of index 1.8 at High", "kvl_plate", "Window.app", plate("78.84", "12", "26.28", "1.8", "2e-6"),
-       enter("12", "1.8", false), "", false, {}, " lie closer \n than the scan tells apart (5.8 mm). "},
-      // A 3 mm plate of index 1.5168 whose index rises by 4e-6, in the gaps the geometry works out
-      // for it (9 and 3 times its optical thickness), over the monitor's whole range: its cavities
-      // lie 4.55 of the scan's resolution cells apart, where the window's side lobes leak about a
-      // part in a thousand of each neighbour (0.2 to 0.4 % of front and back, from noiseless
-      // frames as well), and the homogeneity, from four maps, keeps about 0.25 nm of them.
-      {"3 mm window of index 1.5168", "kvl_plate", "Window.app", kPlate3, kSetPlate3, "", false,
-       {{1, -1, 0.005, 0.6e-9}, {2, -1, 0.005, 0.6e-9}, {4, 1, 0.005, 0.6e-9}}, ""},
-      {"3 mm homogeneity of index 1.5168", "kvl_plate", "Homogeneity.app", kPlate3, kSetPlate3, kFull, true,
-       {{1, -1, 0.005, 0.6e-9}, {2, -1, 0.005, 0.6e-9}, {4, 1, 0.005, 0.6e-9}, {5, -1, 0.02, 1.5e-9}}, ""},
-      // The geometry puts a 3 mm plate of index 1.5168 40.95 mm from the reference and 13.65 mm
-      // from the return flat (9 and 3 times its optical thickness), which the "Max" scan covers
-      // with room: in the bundled gaps the reference and the return flat are 78.84 + 4.5504 +
-      // 26.28 mm apart, beyond the reach of its 182 buckets over the monitor's 150 GHz, (182 - 1)
-      // c / (4 x 150 GHz) = 90.4 mm, and no map comes.
-      {"3 mm window of index 1.5168 in the bundled gaps", "kvl_plate", "Window.app",
-       plate("78.84", "3", "26.28", "1.5168", "2e-6"), enter("3", "1.5168", true), "", false, {},
-       " Check the part. \n The cavity from the reference to the return flat (109.7 mm) \n is longer than the scan "
-       "reaches (90.4 mm). "},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+// A plate of thickness t (mm) and index n with its front 30 nm of sphere and its back -20 nm, gap
+// mm behind the reference and back mm before the return flat, its index rising by dn to the
+// field's edge; and what the user enters for it.
+std::string tuning_plate(const char* gap, const char* t, const char* back, const char* n, const char* dn) {
+  return std::string("[cavity]\nwidth = 320\nheight = 240\nsurfaces = 4\ngap = ") + gap + "e-3\nthickness = " + t +
+         "e-3\nreturn_gap = " + back + "e-3\nindex = " + n +
+         "\ntest_sphere = 30e-9\nback_sphere = -20e-9\ninhomogeneity = " + dn + "\nreflectivity = 0.2\n";
+}
+std::string tuning_entry(const char* t, const char* n, bool max) {
+  return std::string("setnum(getid(\"Controls/Miscellaneous/Part Thickness\"), ") + t + ", \"mm\")\n" +
+         "setnum(getid(\"Controls/Miscellaneous/Refractive Index\"), " + n + ", \"\")\n" +
+         (max ? "setstr(getid(\"Controls/Phase Processing/Phase Res\"), \"Max\")\n" : "");
+}
+
+struct TuningMap {
+  int type;
+  double scale, tolerance;  // the heights' scale against the truth (the sign the map shows it with)
+  double rms;               // metres left once the truth is taken off
+};
+struct TuningCase {
+  const char* name;
+  const char* config;  // the bundled configuration
+  const char* app;
+  std::string cavity;  // the cavity's lines in place of the bundled ones ("" the bundled cavity)
+  std::string setup;   // what the script sets first
+  const char* before;  // what the script does before each Measure
+  bool emptyFirst;     // an empty-cavity Measure (the part taken out) first
+  std::vector<TuningMap> maps;
+  std::string refused;  // what the Measure answers in place of maps ("" it measures)
+  std::string monitor = "";  // lines added to the wave monitor's settings
+};
+
+// Front, back and optical thickness within 0.5 % of the truth; the homogeneity application's
+// maps as well, its homogeneity (from two scans) within 2 %.
+const std::vector<TuningMap> kWindowMaps = {{1, -1, 0.005, 0.5e-9}, {2, -1, 0.005, 0.5e-9}, {4, 1, 0.005, 0.5e-9}};
+const std::vector<TuningMap> kHomogeneityMaps = {
+    {1, -1, 0.005, 0.5e-9}, {2, -1, 0.005, 0.5e-9}, {4, 1, 0.005, 0.5e-9}, {5, -1, 0.02, 1e-9}};
+const char* const kFullCavity = "clickon(getid(\"Buttons/Special/Full Cavity\"))\n";
+
+// The bundled wavelength-tuning interferometer measured from a remote client. The program serves
+// the board and the wave monitor itself, a script places the test calibration marker at the
+// camera's centre, measures twice (the homogeneity plate first without the part, the empty
+// cavity) and saves each result; an outside reader compares every saved map with the cavity's
+// truth (the scale of the map's heights against it, with its sign, and what is left) and the two
+// results to the bit.
+class TuningProgram : public Program {
+ protected:
+  // With answer, what a refused Measure answered; with plan, the scan its plan showed before
+  // (its buckets and its tuning range in GHz).
+  void measure(const TuningCase& c, std::string* answer = nullptr, remote::Reply* plan = nullptr) {
     ASSERT_EQ(system(("rm -rf " + (dir_ / "cfg") + "/* && cp -r " + TS_BUNDLED_CFG + "/" + c.config + "/* " +
                       (dir_ / "cfg/"))
                          .c_str()),
@@ -1278,6 +1228,8 @@ TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient)
     TempDir::write(dir_ / "cfg/Tessaray.cfg", std::string("# Tessaray default config\n+") + c.app + "\n");
     const std::string cavity = dir_ / "cfg/sim_cavity.ini";
     if (!c.cavity.empty()) TempDir::write(cavity, c.cavity);
+    if (!c.monitor.empty())
+      TempDir::write(dir_ / "cfg/sim_wave_monitor.ini", TempDir::read(dir_ / "cfg/sim_wave_monitor.ini") + c.monitor);
     TempDir::write(dir_ / "cfg/trc_server.ini",
                    "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
                    "EndPoint=kvl\nScriptDataDirs=" + (dir_ / "work") + "\n");
@@ -1302,20 +1254,26 @@ TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient)
     ASSERT_GT(sys_mag, 0);
     const double pitch = 7.4e-6 / sys_mag;
     script("makekvlcalmark(0, 0, 160, 120, \"\")\n" + c.setup);
-    if (!c.refused.empty()) {
-      Outcome r = run(TS_REMOTE_BIN, {"--endpoint", "kvl", "--app", "text", "measure\n"});
-      EXPECT_NE(r.out.find(c.refused), std::string::npos) << r.out;
-      r = run(TS_REMOTE_BIN, {"--endpoint", "kvl", "--app", "text", "savedata(0, \"" + (dir_ / "work/first.dat") + "\")\n"});
-      EXPECT_NE(r.out.find(" There is no data to save. "), std::string::npos) << r.out;
-      kill(pid, SIGTERM);
-      EXPECT_EQ(finish(pid, out).status, SIGTERM);
-      continue;
-    }
     if (c.emptyFirst) {
       const std::string full = TempDir::read(cavity);
       TempDir::write(cavity, full + "part = 0\n");
       script("clickon(getid(\"Buttons/Special/Empty Cavity\"))\nmeasure\n");
       TempDir::write(cavity, full);
+    }
+    if (plan)
+      *plan = remote::parseReply(run(TS_REMOTE_BIN, {"--endpoint", "kvl", "--app", "text",
+                                                     remote::printItemValue("Controls/Acquisition/Ramp Settings/Num Buckets", "") +
+                                                         remote::printItemValue("Controls/Acquisition/Ramp Settings/Tune Range", "GHz")})
+                                      .out);
+    if (!c.refused.empty()) {
+      Outcome r = run(TS_REMOTE_BIN, {"--endpoint", "kvl", "--app", "text", std::string(c.before) + "measure\n"});
+      EXPECT_NE(r.out.find(c.refused), std::string::npos) << r.out;
+      if (answer) *answer = r.out;
+      r = run(TS_REMOTE_BIN, {"--endpoint", "kvl", "--app", "text", "savedata(0, \"" + (dir_ / "work/first.dat") + "\")\n"});
+      EXPECT_NE(r.out.find(" There is no data to save. "), std::string::npos) << r.out;
+      kill(pid, SIGTERM);
+      EXPECT_EQ(finish(pid, out).status, SIGTERM);
+      return;
     }
     const std::string first = dir_ / "work/first.dat", second = dir_ / "work/second.dat";
     const char* calc = c.emptyFirst ? "clickon(getid(\"Buttons/Special/Calculate Homogeneity\"))\n" : "";
@@ -1330,7 +1288,7 @@ TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient)
     std::istringstream lines(check.out);
     size_t compared = 0;
     std::string line;
-    for (const Map& m : c.maps) {
+    for (const TuningMap& m : c.maps) {
       SCOPED_TRACE(m.type);
       int type = -1;
       double scale = 0, rms = -1, worst = -1, pv = 0, lateral = -1;
@@ -1349,6 +1307,175 @@ TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient)
     EXPECT_EQ(compared, c.maps.size());
     EXPECT_NE(check.out.find("identical 1\n"), std::string::npos) << "two Measures, the same maps\n" << check.out;
   }
+};
+
+// Each of the tuning interferometer's three applications on the world bundled for it, as it
+// comes: the two-surface application on cfg/kvl's cavity, the window's and the homogeneity's on
+// cfg/kvl_plate's plate, and plates in other gaps.
+TEST_F(TuningProgram, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient) {
+  const std::string kPlate45 = tuning_plate("61.56", "4.5", "20.52", "1.52", "3e-6");
+  const std::string kSetPlate45 = tuning_entry("4.5", "1.52", true);
+  // Plates in the bundled cavity's gaps (78.84 and 26.28 mm), whose cavities then fall between
+  // the scan's cycles.
+  const std::string kPlate6 = tuning_plate("78.84", "6", "26.28", "1.5168", "2e-6");
+  const std::string kSetPlate6 = tuning_entry("6", "1.5168", false);
+  const std::string kPlate3 = tuning_plate("40.95", "3", "13.65", "1.5168", "4e-6");
+  const std::string kSetPlate3 = tuning_entry("3", "1.5168", true);
+  const std::string kPlate12 = tuning_plate("78.84", "12", "26.28", "1.45", "2e-6");
+  const std::string kSetPlate12 = tuning_entry("12", "1.45", false);
+  const TuningCase cases[] = {
+      // The reference and, 50 mm away, a test surface with 40 nm of sphere: the map is the
+      // reference less the test.
+      {"two surfaces", "kvl", "TwoSurface.app", "", "", "", false, {{0, -1, 0.02, 0.5e-9}}, ""},
+      // A 6 mm window of index 1.46, its front with 30 nm of sphere and its back -20 nm: front,
+      // back and optical thickness from one scan.
+      {"parallel window", "kvl_plate", "Window.app", "", "", "", false, kWindowMaps, ""},
+      // The same plate, whose index rises by 2e-6 to the field's edge: the homogeneity map from
+      // the empty and the full cavity.
+      {"homogeneity", "kvl_plate", "Homogeneity.app", "", "", kFullCavity, true, kHomogeneityMaps, ""},
+      // A 4.5 mm plate of index 1.52 whose index rises by 3e-6, the gaps those the application
+      // works out for it (9 and 3 times its optical thickness), scanned over the monitor's whole
+      // range ("Max").
+      {"4.5 mm window", "kvl_plate", "Window.app", kPlate45, kSetPlate45, "", false, kWindowMaps, ""},
+      {"4.5 mm homogeneity", "kvl_plate", "Homogeneity.app", kPlate45, kSetPlate45, kFullCavity, true, kHomogeneityMaps, ""},
+      // Plates the bundled gaps were not worked out for: the cavities between the scan's cycles.
+      {"6 mm window of index 1.5168", "kvl_plate", "Window.app", kPlate6, kSetPlate6, "", false, kWindowMaps, ""},
+      {"6 mm homogeneity of index 1.5168", "kvl_plate", "Homogeneity.app", kPlate6, kSetPlate6, kFullCavity, true,
+       kHomogeneityMaps, ""},
+      {"12 mm window of index 1.45", "kvl_plate", "Window.app", kPlate12, kSetPlate12, "", false, kWindowMaps, ""},
+      // A 12 mm plate of index 1.8 there, over the monitor's whole range: the geometry works out
+      // gaps of 3 and 1/3 times its optical thickness of 21.6 mm (64.8 and 7.2 mm, nine to one),
+      // which the bundled gaps (three to one) do not keep: the same peaks would come from the
+      // gaps the other way round, and which lies in front is not taken from the entries.
+      {"12 mm window of index 1.8", "kvl_plate", "Window.app", tuning_plate("78.84", "12", "26.28", "1.8", "2e-6"),
+       tuning_entry("12", "1.8", true), "", false, {},
+       " The gaps found (78.8 mm and 26.3 mm) are not laid out \n as D1 and D2 give (64.8 mm and 7.2 mm): "},
+      // The same plate at "High": its scan of 8 cycles over its 21.6 mm optical thickness tells
+      // cavities 2.15 cycles of the Blackman window apart, 2.15 x 21.6 / 8 = 5.8 mm, and the plate's
+      // and the back gap's (26.28 mm) lie closer: no map.
+      {"12 mm window of index 1.8 at High", "kvl_plate", "Window.app", tuning_plate("78.84", "12", "26.28", "1.8", "2e-6"),
+       tuning_entry("12", "1.8", false), "", false, {}, " lie closer \n than the scan tells apart (5.8 mm). "},
+      // A 3 mm plate of index 1.5168 whose index rises by 4e-6, in the gaps the geometry works out
+      // for it (9 and 3 times its optical thickness), over the monitor's whole range: its cavities
+      // lie 4.55 of the scan's resolution cells apart, where the window's side lobes leak about a
+      // part in a thousand of each neighbour (0.2 to 0.4 % of front and back, from noiseless
+      // frames as well), and the homogeneity, from four maps, keeps about 0.25 nm of them.
+      {"3 mm window of index 1.5168", "kvl_plate", "Window.app", kPlate3, kSetPlate3, "", false,
+       {{1, -1, 0.005, 0.6e-9}, {2, -1, 0.005, 0.6e-9}, {4, 1, 0.005, 0.6e-9}}, ""},
+      {"3 mm homogeneity of index 1.5168", "kvl_plate", "Homogeneity.app", kPlate3, kSetPlate3, kFullCavity, true,
+       {{1, -1, 0.005, 0.6e-9}, {2, -1, 0.005, 0.6e-9}, {4, 1, 0.005, 0.6e-9}, {5, -1, 0.02, 1.5e-9}}, ""},
+      // The geometry puts a 3 mm plate of index 1.5168 40.95 mm from the reference and 13.65 mm
+      // from the return flat (9 and 3 times its optical thickness), which the "Max" scan covers
+      // with room: in the bundled gaps the reference and the return flat are 78.84 + 4.5504 +
+      // 26.28 mm apart, beyond the reach of its 182 buckets over the monitor's 150 GHz, (182 - 1)
+      // c / (4 x 150 GHz) = 90.4 mm, and no map comes.
+      {"3 mm window of index 1.5168 in the bundled gaps", "kvl_plate", "Window.app",
+       tuning_plate("78.84", "3", "26.28", "1.5168", "2e-6"), tuning_entry("3", "1.5168", true), "", false, {},
+       " Check the part. \n The cavity from the reference to the return flat (109.7 mm) \n is longer than the scan "
+       "reaches (90.4 mm). "},
+  };
+  for (const TuningCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    measure(c);
+  }
+}
+
+// The plates of the table above on cfg/kvl, the two-surface configuration, whose list holds the
+// window's and the homogeneity's applications too: its camera reads with a real camera's noise
+// as cfg/kvl_plate's does, and measures them as well.
+TEST_F(TuningProgram, PlatesMeasureAsWellOnTheTwoSurfaceConfiguration) {
+  const std::string kPlate6 = tuning_plate("78.84", "6", "26.28", "1.5168", "2e-6");
+  const TuningCase cases[] = {
+      {"the bundled plate", "kvl", "Window.app", tuning_plate("78.84", "6", "26.28", "1.46", "2e-6"), "", "", false,
+       kWindowMaps, ""},
+      {"6 mm window of index 1.5168", "kvl", "Window.app", kPlate6, tuning_entry("6", "1.5168", false), "", false,
+       kWindowMaps, ""},
+      {"6 mm homogeneity of index 1.5168", "kvl", "Homogeneity.app", kPlate6, tuning_entry("6", "1.5168", false),
+       kFullCavity, true, kHomogeneityMaps, ""},
+      {"4.5 mm window", "kvl", "Window.app", tuning_plate("61.56", "4.5", "20.52", "1.52", "3e-6"),
+       tuning_entry("4.5", "1.52", true), "", false, kWindowMaps, ""},
+  };
+  for (const TuningCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    measure(c);
+  }
+}
+
+// A plate's six peaks are the same with its two outer gaps either way round: which lies in front
+// is the entries' to say, D1 and D2 as "4S Minimized Gap:" orders them. With the gaps laid out in
+// another proportion than D1 and D2 (9 and 3 times the optical thickness), the peaks cannot bear
+// the entries out, and no map is shown as the front's or the back's: the Measure names the gaps
+// it found, those the entries give and the entry. Gaps a scan neither explains by their sums nor
+// by a fold at its reach are named by the peaks that lie where the entries put no cavity.
+TEST_F(TuningProgram, PeaksThatCannotBearTheEntriesOutAreNamedInPlaceOfMaps) {
+  struct Row {
+    const char* name;
+    const char* front;
+    const char* t;
+    const char* back;
+    const char* n;
+    bool max;
+    double longer, shorter;  // the gaps (mm) the Measure is to name, the longer first
+  } rows[] = {
+      {"9 mm of index 1.62, the shorter gap in front", "37", "9", "71", "1.62", false, 71, 37},
+      {"2 mm of index 1.45 at Max, the shorter gap in front", "17", "2", "29", "1.45", true, 29, 17},
+      {"9 mm of index 1.62, the longer gap in front", "71", "9", "37", "1.62", false, 71, 37},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const double nT = std::atof(row.t) * std::atof(row.n);
+    char given[200];
+    std::snprintf(given, sizeof given, " are not laid out \n as D1 and D2 give (%.1f mm and %.1f mm): ", 9 * nT, 3 * nT);
+    std::string answer;
+    measure({row.name, "kvl_plate", "Window.app", tuning_plate(row.front, row.t, row.back, row.n, "2e-6"),
+             tuning_entry(row.t, row.n, row.max), "", false, {},
+             std::string(given) + "\n which lies in front cannot be told from the scan. \n Check \"4S Minimized Gap:\". "},
+            &answer);
+    double longer = 0, shorter = 0;
+    const size_t at = answer.find(" The gaps found (");
+    ASSERT_NE(at, std::string::npos) << answer;
+    ASSERT_EQ(std::sscanf(answer.c_str() + at, " The gaps found (%lf mm and %lf mm)", &longer, &shorter), 2) << answer;
+    EXPECT_NEAR(longer, row.longer, 0.3) << answer;
+    EXPECT_NEAR(shorter, row.shorter, 0.3) << answer;
+  }
+  // A 2 mm plate of index 1.45 23 mm behind the reference and 140 mm before the return flat: the
+  // three cavities across the long gap lie beyond the scan's reach R = (N - 1) c / (4 range), and
+  // the scan shows each as its alias |L - 2 R m| below R (m the nearest whole number of 2 R in L),
+  // where no cavity of the entries (9 and 3 times the plate's 2.9 mm, their sums with it, the
+  // plate) lies, and too few peaks are seen. Each peak the Measure names is one of those aliases.
+  std::string answer;
+  remote::Reply plan;
+  measure({"2 mm of index 1.45 in gaps of 23 and 140 mm", "kvl_plate", "Window.app",
+           tuning_plate("23", "2", "140", "1.45", "2e-6"), tuning_entry("2", "1.45", true), "", false, {},
+           "\n Peaks were found at "},
+          &answer, &plan);
+  ASSERT_TRUE(plan.done) << plan.printed;
+  const double reach = (plan.value(0) - 1) * 299792458.0 / (4 * plan.value(1) * 1e9) * 1e3;
+  const size_t at = answer.find("\n Peaks were found at ");
+  ASSERT_NE(at, std::string::npos) << answer;
+  const size_t end = answer.find(", \n where the part entered has no cavity. ", at);
+  ASSERT_NE(end, std::string::npos) << answer;
+  std::istringstream named(answer.substr(at + 22, end - at - 22));
+  size_t peaks = 0;
+  for (std::string word; named >> word;) {
+    if (word == "and" || word == "mm" || word == "mm,") continue;
+    const double mm = std::atof(word.c_str());
+    ++peaks;
+    double nearest = HUGE_VAL;
+    for (double L : {140.0, 142.9, 165.9})
+      nearest = std::min(nearest, std::fabs(std::fabs(L - 2 * reach * std::round(L / (2 * reach))) - mm));
+    EXPECT_LT(nearest, 1.0) << mm << " mm, the reach " << reach << " mm\n" << answer;
+  }
+  EXPECT_GT(peaks, 0u) << answer;
+}
+
+// The simulated wave monitor answers each of the grab's ramp-status requests 300 ms late in real
+// time, more than the 8 frames a reply may take (267 ms at the camera's slowest rate, 30 frames a
+// second): the simulated instrument keeps its answers to its frames' time, as a busy machine's
+// late thread must, and the Measure measures.
+TEST_F(TuningProgram, AMonitorSlowInRealTimeKeepsToTheSimulatedFrames) {
+  measure({"two surfaces", "kvl", "TwoSurface.app", "", "", "", false, {{0, -1, 0.02, 0.5e-9}}, "",
+           "reply_delay_ms=300\n"});
 }
 
 // Every bundled instrument that saves maps, measured from a fresh start with no lateral

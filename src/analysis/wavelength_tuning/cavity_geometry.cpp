@@ -37,6 +37,7 @@ int calc_geom_setup(geomParms& g, geomOutcome& out) {
     R *= 4;
     F *= 4;
   }
+  out.neededRange = F;
   const bool three = g.setupType == kThreeSurface;
   const bool four = g.setupType == kFourSurface || g.setupType == kEmptyCavity;
   int t = kNoCavity;
@@ -91,6 +92,7 @@ int calc_geom_setup(geomParms& g, geomOutcome& out) {
   out.cavityType = t;
   if (t == kMedium) F = F * nT / a;
   else if (t == kThick) F = F * nT / smaller(a, b);
+  out.neededRange = F;
   if (g.scanControlSel == 0) {
     if (F < tmin) return kMsgRangeTooSmall;
     if (F > tmax) return kMsgRangeTooLarge;

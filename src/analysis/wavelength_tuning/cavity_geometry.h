@@ -70,6 +70,7 @@ struct geomOutcome {
   int cavityType = kNoCavity;
   double geomScale = 1.0;
   bool resFactorChanged = false;  // "Max": g.resFactor now makes the needed range the full range
+  double neededRange = kNone;     // the tuning range (Hz) put to the limits, once worked out
 };
 
 // Whether a geometry can be computed: 532 when none is required, for the plate setups 996 while

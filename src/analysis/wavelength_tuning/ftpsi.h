@@ -74,6 +74,14 @@ struct ftpsi_param {
   // Set alike when two of the peaks lie closer than the window tells apart: their one-way
   // lengths, 0 otherwise.
   double too_close[2];
+  // Set alike when the peaks add up but the gaps before and behind the plate (one-way, as the
+  // analysis would take them) are not laid out in the proportion of d1_len and d2_len, which
+  // alone say which of them lies in front; 0 otherwise.
+  double gaps_found[2];
+  // Set alike when the peaks add up in no way: the one-way lengths of the peaks found where the
+  // gaps and the plate entered put no cavity, ascending, n_unexpected of them.
+  double unexpected[6];
+  int32_t n_unexpected;
 };
 
 // The multi-surface kinds, the places of dest_slots.
@@ -139,7 +147,7 @@ void sort_peaks_by_position(double* value, double* pos, int n);
 [[nodiscard]] int wind_to_cg(const windowInfo* cg, const windowInfo* stack, const datamat* valid, ftpsi_param* p);
 [[nodiscard]] int list_cal_pixel_candidates(const fbmat* fb, ftpsi_param* p, const windowInfo* cg,
                                             const datamat* valid);
-[[nodiscard]] int find_cal_pixel_peaks(const fbmat* fb, const ftpsi_param* p, double* pos, double* value,
+[[nodiscard]] int find_cal_pixel_peaks(const fbmat* fb, ftpsi_param* p, double* pos, double* value,
                                        int32_t* pixel);
 [[nodiscard]] int find_cal_pixel_power(const fbmat* fb, const ftpsi_param* p, double* pos, double* power,
                                        int32_t* pixel);
@@ -175,8 +183,16 @@ double ftpsi_reach(const ftpsi_param* p);
 // another order whose plate gap is the optical thickness entered (m then holds that order).
 // Else ERR_FTPSI_INVALID_TST_CAL_PIXEL, with too_long and reach filled when gaps whose cavities
 // fold back at the scan's reach give the peaks found, too_close when two peaks lie within the
-// window's width of each other (neither then says its cavity's phase alone).
+// window's width of each other (neither then says its cavity's phase alone), unexpected with the
+// peaks that lie where no cavity entered does when neither explains them. Four surfaces whose
+// peaks add up give the same peaks with the two outer gaps either way round: m takes the longer
+// where d1_len and d2_len put the longer, and with gaps not in their proportion the answer is
+// ERR_FTPSI_INVALID_TST_CAL_PIXEL with gaps_found filled.
 [[nodiscard]] int check_cavity_sums(const double* pos, double m[4][4], ftpsi_param* p);
+// Fills unexpected and n_unexpected with those of the n peaks at pos (unitless OPDs, any order)
+// that lie farther from every cavity of the gaps and the plate entered than the analysis window
+// tells two peaks apart (none without a scan or a plate entered).
+void ftpsi_name_unexpected_peaks(const double* pos, int n, ftpsi_param* p);
 [[nodiscard]] int phase_contrast_mult(const fbmat* fb, const mask* mk, ftpsi_param* p, connectParms* parms,
                                       datamat** slots);
 

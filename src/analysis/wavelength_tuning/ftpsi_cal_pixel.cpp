@@ -114,7 +114,7 @@ int list_cal_pixel_candidates(const fbmat* fb, ftpsi_param* p, const windowInfo*
   return 0;
 }
 
-int find_cal_pixel_peaks(const fbmat* fb, const ftpsi_param* p, double* pos, double* value, int32_t* pixel) {
+int find_cal_pixel_peaks(const fbmat* fb, ftpsi_param* p, double* pos, double* value, int32_t* pixel) {
   const double k_top = 2 * p->cav_len / p->mon_opd;
   double lo = 0, hi = 1.5 * k_top;
   const double tol = p->cav_len_tol_pct;
@@ -130,6 +130,7 @@ int find_cal_pixel_peaks(const fbmat* fb, const ftpsi_param* p, double* pos, dou
   bool chosen = false, all_saturated = true;
   double best_power = 0, best_quality = 1.0, last_quality = 0;
   double last_pos[kFtpsiMaxPeaks] = {}, last_value[kFtpsiMaxPeaks] = {};
+  int last_found = 0;
   for (int32_t c = 0; c < p->n_cand; ++c) {
     const int32_t px = p->cand_list[c];
     int8_t saturated = 0;
@@ -142,8 +143,9 @@ int find_cal_pixel_peaks(const fbmat* fb, const ftpsi_param* p, double* pos, dou
     int found = 0;
     const int fr = find_peaks(amp.data(), axis.data(), ns, pv, pp, p->n_peaks, &found, p->peak_threshold, &quality);
     if (fr == 0) last_quality = quality;
-    std::copy(pp, pp + found, last_pos);
-    std::copy(pv, pv + found, last_value);
+    last_found = std::clamp(found, 0, int(kFtpsiMaxPeaks));
+    std::copy(pp, pp + last_found, last_pos);
+    std::copy(pv, pv + last_found, last_value);
     if (p->debug) {
       tb_printf("%d peaks were found for pixel (x: %d,y: %d)  Expected number is %d \n", found, ftpsi_x(px),
                 ftpsi_y(px), p->n_peaks);
@@ -189,6 +191,9 @@ int find_cal_pixel_peaks(const fbmat* fb, const ftpsi_param* p, double* pos, dou
     tb_printf(" frequencies found for the last pixel of this CG: \n");
     for (int i = 0; i < p->n_peaks; ++i) tb_printf("Frequencies:\t%e\t%e\n", last_pos[i], last_value[i]);
   }
+  // Too few cavities seen: those of the last pixel that lie where none was looked for say why. A
+  // single cavity is no part of several surfaces at all, which the refusal itself says.
+  if (last_found > 1) ftpsi_name_unexpected_peaks(last_pos, last_found, p);
   return ERR_FTPSI_INVALID_CAL_PIXEL;
 }
 
@@ -229,7 +234,7 @@ namespace {
 
 // The choice and refinement on the record's candidates, shared by the part's and the reference's
 // calibration groups.
-int choose_and_refine(const fbmat* fb, const ftpsi_param* p, double* pos, double* value, int32_t* pixel) {
+int choose_and_refine(const fbmat* fb, ftpsi_param* p, double* pos, double* value, int32_t* pixel) {
   int err = p->multi_peak_search ? find_cal_pixel_peaks(fb, p, pos, value, pixel)
                                  : find_cal_pixel_power(fb, p, pos, value, pixel);
   if (err) {

@@ -1,6 +1,7 @@
 // The phase and contrast maps of every cavity of a multi-surface part, the FC reference surface,
 // and the connection of each map into its slot.
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -84,9 +85,62 @@ void match_cavity_frequencies(double k01, double k23, double k12, double k_tot, 
   }
 }
 
+namespace {
+
+// Gaps laid out within a quarter of the proportion the entries work out are taken as laid out by
+// them: gaps set within the tolerance bands of D1 and D2 keep it to a few tenths of that, a
+// cavity set up for another plate of the same geometry keeps it exactly, and a layout of some
+// other geometry is off it by a factor.
+constexpr double kGapProportionTol = 0.25;
+
+bool entered(double len) { return len > 0 && !(len >= DBL_MAX); }
+
+// A plate's peaks are the same with its two outer gaps either way round (each cavity is one gap,
+// the plate, or a run of them), so the order comes from the entries alone: the longer gap found
+// goes where d1_len and d2_len put the longer. Only a layout in their proportion bears that out.
+int check_gap_order(double m[4][4], ftpsi_param* p) {
+  if (p->n_surfaces != 4 || !entered(p->d1_len) || !entered(p->d2_len) || !(m[2][3] > 0)) return 0;
+  const double want = p->d1_len / p->d2_len;
+  if (m[0][1] != m[2][3] && want != 1 && (m[0][1] > m[2][3]) != (want > 1)) {
+    std::swap(m[0][1], m[2][3]);
+    std::swap(m[0][2], m[1][3]);
+    for (int i = 0; i < 4; ++i)
+      for (int j = i + 1; j < 4; ++j) m[j][i] = m[i][j];
+  }
+  if (std::fabs(m[0][1] / m[2][3] / want - 1) <= kGapProportionTol) return 0;
+  p->gaps_found[0] = m[0][1] * p->mon_opd / 2, p->gaps_found[1] = m[2][3] * p->mon_opd / 2;
+  tb_printf("FTPSI: the gaps found (%f, %f) are not laid out as the entries give (%f, %f)\n", p->gaps_found[0],
+            p->gaps_found[1], p->d1_len, p->d2_len);
+  return ERR_FTPSI_INVALID_TST_CAL_PIXEL;
+}
+
+}  // namespace
+
+void ftpsi_name_unexpected_peaks(const double* pos, int n, ftpsi_param* p) {
+  p->n_unexpected = 0;
+  std::fill(p->unexpected, p->unexpected + 6, 0.0);
+  const double reach = ftpsi_reach(p);
+  if (!(reach > 0) || !(p->mon_opd > 0) || !entered(p->thickness) || !entered(p->index_n)) return;
+  const double apart = ftpsi_geom::window_width(p->win_type) * 2 * reach / (p->n_frames - 1);
+  std::vector<double> expected{2 * p->index_n * p->thickness / p->mon_opd};
+  const double plate = expected[0];
+  if (entered(p->d1_len)) expected.push_back(2 * p->d1_len / p->mon_opd);
+  if (p->n_surfaces == 4 && entered(p->d2_len)) expected.push_back(2 * p->d2_len / p->mon_opd);
+  const size_t gaps = expected.size();
+  if (gaps >= 2) expected.push_back(expected[1] + plate);
+  if (gaps == 3) expected.push_back(expected[2] + plate), expected.push_back(expected[1] + expected[2] + plate);
+  std::vector<double> found(pos, pos + std::max(n, 0));
+  std::sort(found.begin(), found.end());
+  for (double k : found) {
+    const bool near = std::any_of(expected.begin(), expected.end(), [&](double e) { return std::fabs(k - e) < apart; });
+    if (!near && p->n_unexpected < 6) p->unexpected[p->n_unexpected++] = k * p->mon_opd / 2;
+  }
+}
+
 int check_cavity_sums(const double* pos, double m[4][4], ftpsi_param* p) {
   for (auto& row : p->too_long) std::fill(row, row + 4, 0.0);
-  p->reach = p->too_close[0] = p->too_close[1] = 0;
+  p->reach = p->too_close[0] = p->too_close[1] = p->gaps_found[0] = p->gaps_found[1] = 0;
+  ftpsi_name_unexpected_peaks(pos, 0, p);
   const int n = p->n_surfaces;
   if (p->n_peaks < 3 || n < 3 || n > 4) return 0;
   const double reach = ftpsi_reach(p);
@@ -119,7 +173,7 @@ int check_cavity_sums(const double* pos, double m[4][4], ftpsi_param* p) {
     bool sums = true;
     for (int i = 0; i < n; ++i)
       for (int j = i + 2; j < n; ++j) sums = sums && std::fabs(m[i][j] - cav[i][j]) <= tol;
-    if (sums) return 0;
+    if (sums) return check_gap_order(m, p);
   }
   // The gaps, each a peak found as it is or unfolded above the reach, whose cavities (folded back
   // below the reach) are the peaks found. Of several such sets the one with the fewest cavities
@@ -168,13 +222,15 @@ int check_cavity_sums(const double* pos, double m[4][4], ftpsi_param* p) {
         m[i][j] = m[j][i] = *near;
       }
     tb_printf("FTPSI: the cavities' peaks matched by their sums\n");
-    return 0;
+    return check_gap_order(m, p);
   }
   if (best_beyond > 0 && best_beyond < INT_MAX) {
     for (int i = 0; i < n; ++i)
       for (int j = i + 1; j < n; ++j) p->too_long[i][j] = best[i][j] > reach ? best[i][j] * p->mon_opd / 2 : 0;
     p->reach = reach * p->mon_opd / 2;
     tb_printf("FTPSI: a cavity is longer than the scan reaches (%f)\n", p->reach);
+  } else {
+    ftpsi_name_unexpected_peaks(pos, p->n_peaks, p);
   }
   tb_printf("FTPSI: the cavities' peaks do not add up\n");
   return ERR_FTPSI_INVALID_TST_CAL_PIXEL;

@@ -602,6 +602,7 @@ int32_t FtpsiCavMgr::calcGeomSetup(void* geomParmsRecord) {
   geomOutcome out;
   const int32_t m = calc_geom_setup(*g, out);
   cavityType_ = out.cavityType;
+  neededRange_ = out.neededRange;
   if (m) return m;
   if (out.resFactorChanged && app_ && app_->respondsTo(rt::sel<"setFtpsiPhaseRes:blClrCurrGeom:">))
     app_->perform(rt::sel<"setFtpsiPhaseRes:blClrCurrGeom:">, g->resFactor, int32_t(0));

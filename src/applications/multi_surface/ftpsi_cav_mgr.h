@@ -42,6 +42,9 @@ class FtpsiCavMgr : public rt::Object {
   int32_t getSavedCavitySetupType() const { return savedCavitySetupType_; }
   int32_t getCavityType() const { return cavityType_; }
   double getGeomScale() const { return geomScale_; }
+  // The tuning range (Hz) the last geometry worked out put to the instrument's limits (no value
+  // before one got that far), kept when the geometry is cleared.
+  double getNeededTuneRange() const { return neededRange_; }
   int32_t getFSO();
   // The two-surface cavity's length from a measurement of it: no reaction of the manager's own,
   // then the application's resolution factor once.
@@ -121,6 +124,7 @@ class FtpsiCavMgr : public rt::Object {
   NumDC* measured_[3] = {};
   int32_t cavityType_ = 0;
   double geomScale_ = 1.0;
+  double neededRange_ = ftpsi_geom::kNone;
   ftpsi_geom::geomTols tols_{};
   int32_t savedCavitySetupType_ = 0x7FFFFFFF;
   int32_t notifyEnabled_ = 1;

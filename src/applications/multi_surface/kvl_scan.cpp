@@ -18,6 +18,7 @@
 #include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
+#include "runtime/char_string.h"
 #include "units/no_value.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -265,6 +266,12 @@ int32_t KVLApp::getWmScanRangeAqp(void* tuneRange, void* acqParmsRecord) {
 }
 
 int32_t KVLApp::calculateCavityGeometry() {
+  double needed = kNoValue;
+  return calculateCavityGeometry(&needed);
+}
+
+int32_t KVLApp::calculateCavityGeometry(double* needed) {
+  *needed = kNoValue;
   FtpsiCavMgr* m = cavMgr();
   if (!m) return 0;
   if (const sysInfo* si = wmSysInfo()) {
@@ -274,7 +281,17 @@ int32_t KVLApp::calculateCavityGeometry() {
   int32_t n = 0;
   double range = 0;
   int32_t answer = m->calculateCavityGeometry();
-  if (!answer) answer = getWmScanSettingsNBucketsTuneRange(nullptr, &n, &range);
+  const double maxRange = wmGetMaxTuneRange();
+  if (answer == ftpsi_geom::kMsgRangeTooLarge && m->getNeededTuneRange() > maxRange)
+    *needed = m->getNeededTuneRange();
+  if (!answer) {
+    answer = getWmScanSettingsNBucketsTuneRange(nullptr, &n, &range);
+    // The monitor's check refuses the scan the geometry asks for: its range, when that is what is
+    // too long.
+    int32_t asked = 0;
+    double wanted = 0;
+    if (answer && !requested_scan(this, &asked, &wanted) && wanted > maxRange) *needed = wanted;
+  }
   if (!answer) {
     showScanPlan(n, range);
     return 0;
@@ -308,8 +325,27 @@ App* KVLApp::refreshScanPlan() {
   // out (its factor first), for the plan it shows, then discarded again.
   showScanPlan(int32_t(0), kNoValue);
   autoSetResFactor();
-  (void)calculateCavityGeometry();
+  double needed = kNoValue;
+  const int32_t answer = calculateCavityGeometry(&needed);
   m->clearGeometrySetup();
+  sayRangeNeeded(answer, needed);
+  return this;
+}
+
+App* KVLApp::sayRangeNeeded(int32_t answer, double needed) {
+  // Said before the Measure, which would only report the geometry's or the monitor's refusal: a
+  // notice on the line, gone again once an entry fits.
+  if (is_no_value(needed) || !answer) {
+    if (kvl_.rangeNoticed) messageArea("");
+    kvl_.rangeNoticed = false;
+    return this;
+  }
+  rt::CharString* text = rt::CharString::sprintf(
+      "%s\n The scan needs a tuning range of %.1f GHz, \n beyond the wave monitor's %.1f GHz. ", messageText(answer),
+      needed / 1e9, wmGetMaxTuneRange() / 1e9);
+  messageArea(text->str());
+  text->free();
+  kvl_.rangeNoticed = true;
   return this;
 }
 

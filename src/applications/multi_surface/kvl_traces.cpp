@@ -157,6 +157,24 @@ std::string KVLApp::ftpsiTooLongNote(const ftpsi_param& anal) {
                   ftpsi_geom::window_width(anal.win_type) * anal.reach * 2e3 / (anal.n_frames - 1));
     note += line;
   }
+  if (anal.gaps_found[1] > 0) {
+    char line[300];
+    std::snprintf(line, sizeof line,
+                  "\n The gaps found (%.1f mm and %.1f mm) are not laid out \n as D1 and D2 give (%.1f mm and %.1f mm): "
+                  "\n which lies in front cannot be told from the scan. \n Check \"4S Minimized Gap:\". ",
+                  anal.gaps_found[0] * 1e3, anal.gaps_found[1] * 1e3, anal.d1_len * 1e3, anal.d2_len * 1e3);
+    note += line;
+  }
+  if (anal.n_unexpected > 0) {
+    std::string at;
+    for (int32_t q = 0; q < anal.n_unexpected && q < 6; ++q) {
+      char mm[32];
+      std::snprintf(mm, sizeof mm, "%s%.1f mm", q == 0 ? "" : q + 1 == anal.n_unexpected ? " and " : ", ",
+                    anal.unexpected[q] * 1e3);
+      at += mm;
+    }
+    note += "\n Peaks were found at " + at + ", \n where the part entered has no cavity. ";
+  }
   return note;
 }
 
