@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <string>
@@ -299,6 +300,41 @@ TEST_F(Program, EditingTheInitialisationFileKeepsTheMainWindowsPlacement) {
                      "c.read(sys.argv[1])\nprint(c['Instrument']['CalibrationFile'])\nprint(c['Window']['Placement'])\n",
                      dst + "/Tessaray.ini"});
     EXPECT_EQ(r.out, std::string("CanRqi.cal\n") + c.placement + "\n") << TempDir::read(dst + "/Tessaray.ini");
+  }
+}
+
+// A build keeps an edit made to its copy of a bundled file (the simulated part taken out, as the
+// README asks) until the file in cfg/ changes, which then replaces the copy, an older state of
+// it as well; a file missing from the copy is copied.
+TEST_F(Program, ABuildKeepsAnEditOfItsCopyUntilTheSourceChanges) {
+  const std::string src = dir_ / "src", dst = dir_ / "dst";
+  ASSERT_TRUE(std::filesystem::create_directories(src + "/gauge"));
+  auto build = [&] {
+    ASSERT_EQ(system(("cmake -DSRC=" + src + " -DDST=" + dst + " -P " + TS_SOURCE_DIR + "/cmake/bundled_cfg.cmake").c_str()),
+              0);
+  };
+  const std::string part = "/gauge/sim_gauge_part.ini";
+  TempDir::write(src + part, "part = 1\n");
+  TempDir::write(src + "/other.ini", "a = 1\n");
+  const struct {
+    const char* step;
+    std::function<void()> act;
+    const char* copy;  // the copy's part file after the build
+  } steps[] = {
+      {"the first build copies", [] {}, "part = 1\n"},
+      {"the user's edit of the copy stays", [&] { TempDir::write(dst + part, "part = 0\n"); }, "part = 0\n"},
+      {"and stays at the next build too", [] {}, "part = 0\n"},
+      {"an edit of the source replaces it", [&] { TempDir::write(src + part, "part = 1\ndmi = 1\n"); },
+       "part = 1\ndmi = 1\n"},
+      {"and so does the source's older state", [&] { TempDir::write(src + part, "part = 1\n"); }, "part = 1\n"},
+      {"a copy removed comes back", [&] { std::filesystem::remove(dst + part); }, "part = 1\n"},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    s.act();
+    ASSERT_NO_FATAL_FAILURE(build());
+    EXPECT_EQ(TempDir::read(dst + part), s.copy);
+    EXPECT_EQ(TempDir::read(dst + "/other.ini"), "a = 1\n");
   }
 }
 
