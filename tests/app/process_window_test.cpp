@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/app_host.h"
 #include "app/application_file.h"
 #include "app_build.h"
 #include "app_windows.h"
@@ -145,6 +146,55 @@ TEST_F(ProcessWindow, TheProcessCellsButtonsAndControls) {
   press("APP/D_PROCESS/B_PROC_CLEAR", app);
   EXPECT_EQ(r->nSaved(), 0);
   list->remove(r);
+}
+
+namespace process_window_test {
+
+// What the application's message line is given.
+struct MessageLineHost : AppHost {
+  MessageLineHost() : previous(set_app_host(this)) {}
+  ~MessageLineHost() override { set_app_host(previous); }
+  void messageArea(App*, const char* text) override { line = text; }
+  void confirmError(const char*) override {}
+  void showFor(const char*, double) override {}
+  void pushBusy() override {}
+  void popBusy() override {}
+  void flushEvents() override {}
+  AppHost* previous;
+  std::string line;
+};
+
+}  // namespace process_window_test
+
+// Each of the window's buttons says on the message line what it did and how many Measures the
+// store holds then, whatever number of results keeps them.
+TEST_F(ProcessWindow, EachButtonSaysOnTheMessageLineWhatTheStoreHolds) {
+  process_window_test::MessageLineHost host;
+  rt::OrdCltn* list = app->resultsCltn();
+  CountingResult* a = result("A");
+  CountingResult* b = result("B");
+  list->add(a);
+  list->add(b);
+  a->number(1);
+  b->number(2);
+  const struct {
+    const char* button;
+    const char* said;
+  } rows[] = {
+      {"B_PROC_ACCUM", " Results stored: 1 Measure in the store. "},
+      {"B_PROC_ACCUM", " Results stored: 2 Measures in the store. "},
+      {"B_PROC_UNDO", " Last store taken back: 1 Measure in the store. "},
+      {"B_PROC_CLEAR", " Stored results cleared: 0 Measures in the store. "},
+      {"B_PROC_UNDO", " Nothing to take back: 0 Measures in the store. "},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.button);
+    host.line.clear();
+    static_cast<ActPC*>(app->lookupCell((std::string("APP/D_PROCESS/") + row.button).c_str()))->press();
+    EXPECT_EQ(host.line, row.said);
+  }
+  list->remove(a);
+  list->remove(b);
 }
 
 TEST_F(ProcessWindow, ANewWindowHasItsFiveItemsAtTheirPlaces) {
