@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/app_host.h"
 #include "app/application_file.h"
 #include "app_build.h"
 #include "app_windows.h"
@@ -22,6 +21,7 @@
 #include "runtime/class_def.h"
 #include "runtime/error_hook.h"
 #include "runtime/ord_cltn.h"
+#include "support/recording_app_host.h"
 #include "toolkit/modal_script.h"
 #include "toolkit/platform/gp_window.h"
 #include "views/number/num_vw.h"
@@ -148,28 +148,10 @@ TEST_F(ProcessWindow, TheProcessCellsButtonsAndControls) {
   list->remove(r);
 }
 
-namespace process_window_test {
-
-// What the application's message line is given.
-struct MessageLineHost : AppHost {
-  MessageLineHost() : previous(set_app_host(this)) {}
-  ~MessageLineHost() override { set_app_host(previous); }
-  void messageArea(App*, const char* text) override { line = text; }
-  void confirmError(const char*) override {}
-  void showFor(const char*, double) override {}
-  void pushBusy() override {}
-  void popBusy() override {}
-  void flushEvents() override {}
-  AppHost* previous;
-  std::string line;
-};
-
-}  // namespace process_window_test
-
 // Each of the window's buttons says on the message line what it did and how many Measures the
 // store holds then, whatever number of results keeps them.
 TEST_F(ProcessWindow, EachButtonSaysOnTheMessageLineWhatTheStoreHolds) {
-  process_window_test::MessageLineHost host;
+  RecordingAppHost host;
   rt::OrdCltn* list = app->resultsCltn();
   CountingResult* a = result("A");
   CountingResult* b = result("B");

@@ -578,9 +578,11 @@ TEST_F(FirstContact, TheNamedApplicationOpensInFrontAndSaysWhetherItsInstrumentS
     } else {
       EXPECT_EQ(log().find("rqi_load_"), std::string::npos) << log();
     }
-    // Where to choose one that suits: the desktop's menu.
+    // Where to choose one that suits: the desktop's menu, and where that is.
     if (!row.suits) {
-      EXPECT_NE(line.find("New Application"), std::string::npos) << line;
+      EXPECT_NE(line.find("does not suit this application: see New Application (right-click the desktop"),
+                std::string::npos)
+          << line;
     }
     // Its MEASURE measures with the instrument there is, and the line says what the results are.
     int mx = 0, my = 0;
@@ -589,8 +591,9 @@ TEST_F(FirstContact, TheNamedApplicationOpensInFrontAndSaysWhetherItsInstrumentS
       clickAt(mx, my);
       ASSERT_TRUE(wait_for([&] { return count(log(), " Measure done. ") > done; })) << log();
       std::string said;
-      EXPECT_TRUE(wait_for([&] { return (said = messageLine()).find("own map, not this application") != std::string::npos; }))
-          << said;
+      EXPECT_TRUE(wait_for([&] {
+        return (said = messageLine()).find("own map; see New Application (right-click the desktop") != std::string::npos;
+      })) << said;
     } else if (!row.suits && !row.diagnostics) {
       ADD_FAILURE() << "no MEASURE button";
     }
