@@ -565,6 +565,28 @@ TEST_F(Program, RunLeavesTheLogOfARunningProgramAlone) {
   EXPECT_NE(r.out.find("--- " + held + "\nthis run\n"), std::string::npos) << r.out;
 }
 
+// tools/make_sample_data.py, run as the README says from wherever its user works, writes the
+// sample there, byte for byte the bundled one; a copy made to edit takes its helper along, and a
+// copy without it says which file it lacks.
+TEST_F(Program, TheSampleWriterWritesWhereItIsRunAndSaysWhatACopyLacks) {
+  const std::string tools = std::string(TS_SOURCE_DIR) + "/tools";
+  Outcome r = run("/usr/bin/python3", {tools + "/make_sample_data.py"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string bundled = TempDir::read(std::string(TS_BUNDLED_CFG) + "/TiltedSphere.dat");
+  ASSERT_FALSE(bundled.empty());
+  EXPECT_TRUE(TempDir::read(dir_ / "work/TiltedSphere.dat") == bundled);
+  EXPECT_EQ(TempDir::read(dir_ / "work/TiltedSphere.expected"),
+            TempDir::read(std::string(TS_BUNDLED_CFG) + "/TiltedSphere.expected"));
+  ASSERT_EQ(system(("cp " + tools + "/make_sample_data.py " + (dir_ / "work/mine.py")).c_str()), 0);
+  r = run("/usr/bin/python3", {dir_ / "work/mine.py", "Mine.dat"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.out.find("datafile_header_fixtures.py is not beside it"), std::string::npos) << r.out;
+  ASSERT_EQ(system(("cp " + tools + "/datafile_header_fixtures.py " + (dir_ / "work/")).c_str()), 0);
+  r = run("/usr/bin/python3", {dir_ / "work/mine.py", "Mine.dat"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(TempDir::read(dir_ / "work/Mine.dat") == bundled);
+}
+
 TEST_F(Program, HelpAndUnknownOptions) {
   for (const char* word : {"-help", "--help", "-h"}) {
     SCOPED_TRACE(word);
