@@ -573,6 +573,8 @@ TEST_F(FirstContact, TheNamedApplicationOpensInFrontAndSaysWhetherItsInstrumentS
     const std::string line = messageLine();
     EXPECT_EQ(line.find("does not suit") == std::string::npos, row.suits) << line;
     EXPECT_EQ(log().find("does not suit this application") == std::string::npos, row.suits) << log();
+    // The log has room for the instrument's name that the line leaves out.
+    EXPECT_EQ(log().find("\" does not suit this application") == std::string::npos, row.suits) << log();
     if (row.diagnostics) {
       EXPECT_NE(log().find("rqi_load_config_data: ERR_RQI_CONFIG_DATA\n"), std::string::npos) << log();
     } else {
