@@ -4,7 +4,11 @@
 the peak-to-valley and rms (about the mean, and about zero) of its valid points, in counts and in
 nanometres, and those of what is left after piston and tilt (the least-squares plane) are removed.
 
-Run from the repository root: /usr/bin/python3 tools/make_sample_data.py
+Run it from anywhere: /usr/bin/python3 tools/make_sample_data.py [FILE.dat]. It writes FILE.dat
+(TiltedSphere.dat in the current directory when none is given; the bundled sample is
+cfg/TiltedSphere.dat) and FILE.expected beside it. It reads the header's layout from
+datafile_header_fixtures.py beside its own file (a link to the script finds it beside the
+script's target): a copy made elsewhere to edit surface() takes that file along.
 """
 import os
 import struct
@@ -12,15 +16,20 @@ import sys
 
 import numpy as np
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from datafile_header_fixtures import LAYOUT, SIZES  # noqa: E402
+HERE = os.path.dirname(os.path.realpath(__file__))
+sys.path.insert(0, HERE)
+try:
+    from datafile_header_fixtures import LAYOUT, SIZES  # noqa: E402
+except ImportError:
+    sys.exit('make_sample_data.py: datafile_header_fixtures.py is not beside it in %s '
+             '(copy tools/datafile_header_fixtures.py there too)' % HERE)
 
 W, H = 320, 240
 NO_DATA = 0x7FFFFFF8
 WAVELENGTH = 632.8e-9
 SCALE = 0.5          # interferometer scale factor: reflection, half a wave per fringe
 COUNTS = 32768       # counts per fringe at phase resolution 1
-OUT = 'cfg/TiltedSphere.dat'
+OUT = 'TiltedSphere.dat'
 
 
 def surface():
@@ -57,17 +66,17 @@ def header(n_bytes):
     return bytes(out)
 
 
-def main():
+def main(out=OUT):
     z, valid = surface()
     data = z.astype('>i4').tobytes()
-    with open(OUT, 'wb') as f:
+    with open(out, 'wb') as f:
         f.write(header(len(data)) + data)
     v = z[valid].astype(np.float64)
     nm = WAVELENGTH * SCALE / COUNTS * 1e9
     pv = v.max() - v.min()
     rms = np.sqrt(np.mean((v - v.mean()) ** 2))
     rms_zero = np.sqrt(np.mean(v ** 2))
-    with open(OUT.replace('.dat', '.expected'), 'w') as f:
+    with open(os.path.splitext(out)[0] + '.expected', 'w') as f:
         f.write('# written by tools/make_sample_data.py\n')
         f.write('points=%d\npv_counts=%d\nrms_counts=%.6f\npv_nm=%.6f\nrms_nm=%.6f\n'
                 % (valid.sum(), pv, rms, pv * nm, rms * nm))
@@ -85,4 +94,6 @@ def main():
 
 
 if __name__ == '__main__':
-    main()
+    if len(sys.argv) > 2:
+        sys.exit('usage: make_sample_data.py [FILE.dat]')
+    main(sys.argv[1] if len(sys.argv) == 2 else OUT)

@@ -58,6 +58,9 @@ class App : public DataSet {
 
   // ---- messages
   App* errorNum(int32_t n);
+  // errorNum: with words of the application's own after the message's (what to do about it), in
+  // the one message the user is shown.
+  App* errorNumSaying(int32_t n, const std::string& after);
   int32_t errorNum() const { return errorNum_; }
   // A library error number: the message number behind it and, when there is one, its text.
   App* tberrNum(int32_t err);
@@ -424,8 +427,9 @@ class App : public DataSet {
   // The hardware's system record: null without hardware or when it is no interferometer.
   void* sysInfoPtr() const { return instrumentLink_.sysInfoPtr(); }
   // What the user is told when the application's instrument is not of a kind it is made for
-  // (its measurements would be another kind's); empty when it suits, or there is none.
-  std::string unsuitedInstrumentText();
+  // (its measurements would be another kind's); empty when it suits, or there is none. Named:
+  // with the instrument's label (for the log; the message line has no room for it).
+  std::string unsuitedInstrumentText(bool named);
   // Whether the instrument is of a kind this application is not made for; its label.
   bool unsuitedInstrument(std::string* label);
   // The hardware's system, motion-controller and gauge records after taking control: null, or

@@ -418,10 +418,10 @@ AppVw* AppDesktop::openIcon(AppIconVw* icon) {
   // Said as it opens, on its message line and in the log: measuring on an instrument of another
   // kind gives that kind's data, with nothing else to show for it.
   if (App* app = icon->masterModel()) {
-    const std::string unsuited = app->unsuitedInstrumentText();
+    const std::string unsuited = app->unsuitedInstrumentText(false);
     if (!unsuited.empty()) {
       w->messageArea(unsuited.c_str());
-      tb_printf("%s\n", unsuited.c_str());
+      tb_printf("%s\n", app->unsuitedInstrumentText(true).c_str());
     }
   }
   return w;

@@ -127,11 +127,13 @@ bool App::unsuitedInstrument(std::string* label) {
   return true;
 }
 
-std::string App::unsuitedInstrumentText() {
+std::string App::unsuitedInstrumentText(bool named) {
   std::string label;
   if (!unsuitedInstrument(&label)) return {};
-  // One line, as the message line shows it: where to open one that suits (the desktop's menu).
-  return " Instrument \"" + label + "\" does not suit this application: see New Application. ";
+  // One line, as the message line shows it whole: where to open one that suits (the desktop's
+  // menu); the log names the instrument too.
+  return std::string(" Instrument") + (named ? " \"" + label + "\"" : "") +
+         " does not suit this application: see New Application (right-click the desktop). ";
 }
 
 App* App::setInstrContext() {

@@ -95,7 +95,7 @@ App* App::userMeasure() {
   // the results then are.
   std::string line = end, label;
   if (!userAbortFlag && unsuitedInstrument(&label))
-    line = " Measure done: this instrument's own map, not this application's; see New Application. ";
+    line = " Measure done: the instrument's own map; see New Application (right-click the desktop). ";
   app_host().messageArea(this, line.c_str());
   if (!userAbortFlag) app_host().showFor(end, 0.5);
   // The box of the screen writes its text to the log; without one (background mode, a client's

@@ -16,13 +16,15 @@ constexpr int32_t kMsgLateralCalRequired = 679;
 constexpr int32_t kMsgProcessingAborted = 916;
 }  // namespace
 
-App* App::errorNum(int32_t n) {
+App* App::errorNum(int32_t n) { return errorNumSaying(n, ""); }
+
+App* App::errorNumSaying(int32_t n, const std::string& after) {
   errorNum_ = n;
   if (n > 0) {
     ++errorCount_;
     if (n == kMsgLateralCalRequired && lateralCalSaid_) return this;
     lateralCalSaid_ = n == kMsgLateralCalRequired;
-    errorMessageSTR(messageText(n));
+    errorMessageSTR((messageText(n) + after).c_str());
   }
   return this;
 }

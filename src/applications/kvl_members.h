@@ -162,6 +162,10 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   static int32_t ftpsiAnalysisMessage(int err);                                                             \
   /* What a failed analysis found of its cavities (beyond the reach, too close, gaps, peaks), in words. */ \
   static std::string ftpsiTooLongNote(const ftpsi_param& anal);                                            \
+  /* What follows the message of an analysis that found other cavities than its setup's: the      */   \
+  /* cavities out of reach, else, for a plate's setup, the configuration beside this one whose     */   \
+  /* cavity holds a plate (the bundled simulated instrument's kvl_plate), when there is one.       */   \
+  static std::string ftpsiMismatchNote(const ftpsi_param& anal);                                           \
   /* A failed analysis' message with the note after it: -1 and the text (the caller frees it), or  */     \
   /* msg as it is without a note.                                                                  */     \
   int32_t withAnalysisNote(int32_t msg, rt::CharString** text);                                            \

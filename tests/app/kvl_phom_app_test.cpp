@@ -26,6 +26,7 @@
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
 #include "runtime/ord_cltn.h"
+#include "support/recording_app_host.h"
 #include "toolkit/controls/menu.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -261,14 +262,18 @@ TEST(KvlPHomMeasure, WithoutACavityNothingIsMeasured) {
   EXPECT_EQ(entries, (std::vector<std::pair<int32_t, std::string>>{{0, ""}, {4, "Two Surface"}, {3, "Four Surface"}}));
   EXPECT_EQ(setup->selectionKey(), 0);
   EXPECT_EQ(setup->readOnly(), 1);
-  t.app->measure();
-  EXPECT_EQ(t.app->errorNum(), 721);
-  EXPECT_EQ(userAbortFlag, 1);
-  // The message names the buttons that choose a cavity.
-  const std::string said = t.app->errorMessageSTR() ? t.app->errorMessageSTR() : "";
-  EXPECT_EQ(said.rfind(" Measurement mode not specified. ", 0), 0u) << said;
-  for (const char* mode : {"\"Empty Cavity\"", "\"Full Cavity\""})
-    EXPECT_NE(said.find(mode), std::string::npos) << mode << " in " << said;
+  {
+    RecordingAppHost host;
+    t.app->measure();
+    EXPECT_EQ(t.app->errorNum(), 721);
+    EXPECT_EQ(userAbortFlag, 1);
+    // The message names the buttons that choose a cavity, in its one box too.
+    const std::string said = t.app->errorMessageSTR() ? t.app->errorMessageSTR() : "";
+    EXPECT_EQ(said.rfind(" Measurement mode not specified. ", 0), 0u) << said;
+    for (const char* mode : {"\"Empty Cavity\"", "\"Full Cavity\""})
+      EXPECT_NE(said.find(mode), std::string::npos) << mode << " in " << said;
+    EXPECT_EQ(host.boxes, std::vector<std::string>{said});
+  }
   userAbortFlag = 0;
   t.app->errorNum(0);
   t.app->userCalculateCavityGeometry();

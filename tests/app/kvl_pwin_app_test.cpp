@@ -2,6 +2,7 @@
 // fills, corrects and resets for each cavity, the three result families, the refusals of a save
 // and the data-set menu.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "analysis/wavelength_tuning/ftpsi.h"
 #include "app_build.h"
 #include "applications/app_families.h"
 #include "applications/multi_surface/pre_ext_wm_data_dc.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "cells/diagnostics/pt_trace_dc.h"
 #include "cells/test_map/test_map_cell.h"
+#include "core/fs/config_dirs.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -432,4 +435,59 @@ TEST(KvlPWinCells, DataCellTreesAreTheGoldenTables) {
       EXPECT_EQ(got, want.str()) << file;
     }
   resetStartupOptions();
+}
+
+namespace kvl_pwin_app_test {
+
+// The configuration folder a test names for its time, and the one before it afterwards.
+struct ConfigDir {
+  std::string saved;
+  bool had = false;
+  explicit ConfigDir(const std::string& dir) {
+    if (const char* v = std::getenv("TB_CONFIG_DIR")) saved = v, had = true;
+    setenv("TB_CONFIG_DIR", dir.c_str(), 1);
+    tb_reset_config_dirs();
+  }
+  ~ConfigDir() {
+    if (had) setenv("TB_CONFIG_DIR", saved.c_str(), 1);
+    else unsetenv("TB_CONFIG_DIR");
+    tb_reset_config_dirs();
+  }
+};
+
+}  // namespace kvl_pwin_app_test
+
+// A plate's setup on a cavity without a plate: the message's note names the configuration beside
+// this one whose cavity holds a plate, and only a plate's setup (more than two surfaces) from a
+// folder that is not that one, when it is there.
+TEST(KvlPWinMessages, APlatesSetupOnACavityWithoutOneNamesThePlatesConfiguration) {
+  TempDir dir;
+  for (const char* sub : {"kvl", "kvl_plate", "other"}) ASSERT_EQ(mkdir((dir / sub).c_str(), 0755), 0);
+  TempDir::write(dir / "kvl_plate/sim_cavity.ini", "part = 1\n");
+  const std::string plate = dir / "kvl_plate";
+  const struct {
+    const char* folder;
+    int32_t surfaces;
+    std::string note;
+  } rows[] = {
+      {"kvl", 4, "\n A plate's setup needs a plate in the cavity: \n " + plate + " has one (TB_CONFIG_DIR). "},
+      {"kvl/", 3, "\n A plate's setup needs a plate in the cavity: \n " + plate + " has one (TB_CONFIG_DIR). "},
+      {"kvl", 2, ""},
+      {"kvl_plate", 4, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.folder) + " " + std::to_string(row.surfaces));
+    kvl_pwin_app_test::ConfigDir cfg(dir / row.folder);
+    ftpsi_param anal;
+    ftpsi_param_clear(&anal);
+    anal.n_surfaces = row.surfaces;
+    EXPECT_EQ(KVLApp::ftpsiMismatchNote(anal), row.note);
+  }
+  // Without the plate's folder there is nothing to point to.
+  std::remove((dir / "kvl_plate/sim_cavity.ini").c_str());
+  kvl_pwin_app_test::ConfigDir cfg(dir / "kvl");
+  ftpsi_param anal;
+  ftpsi_param_clear(&anal);
+  anal.n_surfaces = 4;
+  EXPECT_EQ(KVLApp::ftpsiMismatchNote(anal), "");
 }

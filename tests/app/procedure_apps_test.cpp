@@ -24,6 +24,7 @@
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 #include "support/capture_printf.h"
+#include "support/recording_app_host.h"
 #include "toolkit/controls/menu.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
@@ -188,12 +189,16 @@ using ProcedureCalculate = Fixture;
 TEST_F(ProcedureConventions, NoModeNamesTheModeButtons) {
   App* app = build("ThreeFlatApp");
   ASSERT_NE(app, nullptr);
+  RecordingAppHost host;
   press(app, "B_MEASURE");
   EXPECT_EQ(app->errorNum(), 721);
   const std::string said = app->errorMessageSTR() ? app->errorMessageSTR() : "";
   EXPECT_EQ(said.rfind(" Measurement mode not specified. ", 0), 0u) << said;
   for (const char* mode : {"\"A + B\", ", "\"A + C\", ", "\"B + C\" or "})
     EXPECT_NE(said.find(mode), std::string::npos) << mode << " in " << said;
+  // The one box says it all, as the message line does.
+  EXPECT_EQ(host.boxes, std::vector<std::string>{said});
+  EXPECT_EQ(host.line, said);
 }
 
 // The same rules in every procedure application: no mode, no measurement; a file goes under the

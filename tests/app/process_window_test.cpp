@@ -21,6 +21,7 @@
 #include "runtime/class_def.h"
 #include "runtime/error_hook.h"
 #include "runtime/ord_cltn.h"
+#include "support/recording_app_host.h"
 #include "toolkit/modal_script.h"
 #include "toolkit/platform/gp_window.h"
 #include "views/number/num_vw.h"
@@ -145,6 +146,37 @@ TEST_F(ProcessWindow, TheProcessCellsButtonsAndControls) {
   press("APP/D_PROCESS/B_PROC_CLEAR", app);
   EXPECT_EQ(r->nSaved(), 0);
   list->remove(r);
+}
+
+// Each of the window's buttons says on the message line what it did and how many Measures the
+// store holds then, whatever number of results keeps them.
+TEST_F(ProcessWindow, EachButtonSaysOnTheMessageLineWhatTheStoreHolds) {
+  RecordingAppHost host;
+  rt::OrdCltn* list = app->resultsCltn();
+  CountingResult* a = result("A");
+  CountingResult* b = result("B");
+  list->add(a);
+  list->add(b);
+  a->number(1);
+  b->number(2);
+  const struct {
+    const char* button;
+    const char* said;
+  } rows[] = {
+      {"B_PROC_ACCUM", " Results stored: 1 Measure in the store. "},
+      {"B_PROC_ACCUM", " Results stored: 2 Measures in the store. "},
+      {"B_PROC_UNDO", " Last store taken back: 1 Measure in the store. "},
+      {"B_PROC_CLEAR", " Stored results cleared: 0 Measures in the store. "},
+      {"B_PROC_UNDO", " Nothing to take back: 0 Measures in the store. "},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.button);
+    host.line.clear();
+    static_cast<ActPC*>(app->lookupCell((std::string("APP/D_PROCESS/") + row.button).c_str()))->press();
+    EXPECT_EQ(host.line, row.said);
+  }
+  list->remove(a);
+  list->remove(b);
 }
 
 TEST_F(ProcessWindow, ANewWindowHasItsFiveItemsAtTheirPlaces) {

@@ -174,6 +174,15 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
     ASSERT_NO_FATAL_FAILURE(menuStep({"mouseup", "3"}));
     ASSERT_NO_FATAL_FAILURE(menuStep({"click", "1"}));
   }
+  // "New Process Window" from the application window's menu, put down with its top left corner
+  // at (x, y).
+  void newProcessWindow(const char* x, const char* y) {
+    ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "100", "400", "mousedown", "3"}));
+    ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "184", "572"}));  // "New Process Window"
+    ASSERT_NO_FATAL_FAILURE(menuStep({"mouseup", "3"}));
+    ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", x, y}));
+    ASSERT_NO_FATAL_FAILURE(menuStep({"click", "1"}));
+  }
   void quit() {
     kill(pid_, SIGTERM);
     ASSERT_NE(wait_exit(), -1);
@@ -564,14 +573,18 @@ TEST_F(FirstContact, TheNamedApplicationOpensInFrontAndSaysWhetherItsInstrumentS
     const std::string line = messageLine();
     EXPECT_EQ(line.find("does not suit") == std::string::npos, row.suits) << line;
     EXPECT_EQ(log().find("does not suit this application") == std::string::npos, row.suits) << log();
+    // The log has room for the instrument's name that the line leaves out.
+    EXPECT_EQ(log().find("\" does not suit this application") == std::string::npos, row.suits) << log();
     if (row.diagnostics) {
       EXPECT_NE(log().find("rqi_load_config_data: ERR_RQI_CONFIG_DATA\n"), std::string::npos) << log();
     } else {
       EXPECT_EQ(log().find("rqi_load_"), std::string::npos) << log();
     }
-    // Where to choose one that suits: the desktop's menu.
+    // Where to choose one that suits: the desktop's menu, and where that is.
     if (!row.suits) {
-      EXPECT_NE(line.find("New Application"), std::string::npos) << line;
+      EXPECT_NE(line.find("does not suit this application: see New Application (right-click the desktop"),
+                std::string::npos)
+          << line;
     }
     // Its MEASURE measures with the instrument there is, and the line says what the results are.
     int mx = 0, my = 0;
@@ -580,8 +593,9 @@ TEST_F(FirstContact, TheNamedApplicationOpensInFrontAndSaysWhetherItsInstrumentS
       clickAt(mx, my);
       ASSERT_TRUE(wait_for([&] { return count(log(), " Measure done. ") > done; })) << log();
       std::string said;
-      EXPECT_TRUE(wait_for([&] { return (said = messageLine()).find("own map, not this application") != std::string::npos; }))
-          << said;
+      EXPECT_TRUE(wait_for([&] {
+        return (said = messageLine()).find("own map; see New Application (right-click the desktop") != std::string::npos;
+      })) << said;
     } else if (!row.suits && !row.diagnostics) {
       ADD_FAILURE() << "no MEASURE button";
     }
@@ -922,6 +936,56 @@ TEST_F(FirstContact, TheLogSaysEachThingOnceAndOnlyWhenItMeansSomething) {
 
 // Scripts as a client's user writes them: what they print comes back as their result, not as an
 // error, and a data file named without its folder is the one in the client's data folder.
+// What the process window's buttons did and a window's picture printed to a file are said on the
+// message line (as OCR reads it): how many Measures the store holds, and which file was written.
+TEST_F(FirstContact, StoreUndoClearAndPrintToAFileSayWhatTheyDid) {
+  xvfb::Xwd before;
+  startDemo(&before);
+  ASSERT_NO_FATAL_FAILURE(newProcessWindow("400", "150"));  // above the message line
+  // OCR misreads a lone digit; the count shows in the noun's number (the exact texts are the
+  // process window's own tests').
+  const struct {
+    const char* button;
+    const char* said;
+    const char* count;
+  } rows[] = {{"Store", "Results stored:", " Measure in the store."},
+              {"Store", "Results stored:", " Measures in the store."},
+              {"Undo", "Last store taken back:", " Measure in the store."},
+              {"Clear", "Stored results cleared:", " Measures in the store."}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.button) + row.count);
+    int x = 0, y = 0;
+    ASSERT_TRUE(wait_for([&] { return find_word(row.button, &x, &y); })) << row.button;
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}), 0);
+    std::string line;
+    EXPECT_TRUE(wait_for([&] {
+      line = messageLine();
+      return line.find(row.said) == 0 && line.find(row.count) != std::string::npos;
+    })) << line;
+  }
+  // The map window's Window Control > Print ..., File, .bmp, Print, and the name it offers.
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "870", "300", "mousedown", "3"}));
+  for (const char* to : {"940 490", "1011 490", "975 543"}) {
+    const std::string xy = to;
+    ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", xy.substr(0, xy.find(' ')), xy.substr(xy.find(' ') + 1)}));
+  }
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mouseup", "3"}));  // the print panel
+  clickAt(338, 394);                                    // File
+  clickAt(487, 394, false);                             // .bmp
+  clickAt(363, 471);                                    // Print: the file dialog
+  ASSERT_EQ(xdotool({"key", "Return"}), 0);
+  const std::string picture = dir_ / "work/MyBitmap.bmp";
+  std::string line;
+  EXPECT_TRUE(wait_for([&] {
+    line = messageLine();
+    return line.find("Save complete") != std::string::npos && line.find("MyBitmap") != std::string::npos;
+  })) << line;
+  const std::string bmp = TempDir::read(picture);
+  ASSERT_GE(bmp.size(), 54u);
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  quit();
+}
+
 TEST_F(FirstContact, ScriptCasesAnswerAsTheirUserMeansThem) {
   useRemoteControl();
   ASSERT_EQ(system(("mv " + (dir_ / "work/TiltedSphere.dat") + " " + (dir_ / "data/")).c_str()), 0);
@@ -1218,11 +1282,7 @@ TEST_F(FirstContact, TheZernikeWindowSaysWhatItsFitNeedsUntilTermsAreChosen) {
 TEST_F(FirstContact, TheProcessWindowPutDownBelowTheProfileShowsItsButtons) {
   xvfb::Xwd before;
   startDemo(&before);
-  ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "100", "400", "mousedown", "3"}));
-  ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "184", "572"}));  // "New Process Window"
-  ASSERT_NO_FATAL_FAILURE(menuStep({"mouseup", "3"}));
-  ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "300", "600"}));
-  ASSERT_NO_FATAL_FAILURE(menuStep({"click", "1"}));  // put down
+  ASSERT_NO_FATAL_FAILURE(newProcessWindow("300", "600"));
   std::string all;
   const std::vector<served::Word> seen = words();
   for (const served::Word& w : seen) all += w.text + " ";

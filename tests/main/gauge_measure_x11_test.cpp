@@ -239,6 +239,60 @@ TEST_F(GaugeFaults, EachEndsInItsOwnMessageWithTheSavedFileUnchanged) {
   ASSERT_NE(wait_exit(), -1);
 }
 
+// "Zero Gage" pressed on the screen with the part still in the gauge fails in one box with the
+// failure's own words, and its clean-up brings the axes back; pressed again with the part out, it
+// asks its warning and zeroes the gauge (the gauge log's ZEROGAGE line).
+TEST_F(GaugeFaults, ZeroGageAfterAFailedZeroGageRunsByTheButtons) {
+  useConfiguration(std::string(TS_BUNDLED_CFG) + "/gauge");
+  if (HasFatalFailure()) return;
+  TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n+Gauge.app\n");
+  TempDir::write(dir_ / "cfg/trc_server.ini",
+                 "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
+                 "EndPoint=gauge\n");
+  ASSERT_EQ(system(("cp " + std::string(TS_BUNDLED_CFG) + "/gauge/ZeroGage65.set " + (dir_ / "work/")).c_str()), 0);
+  partFile(true);
+  start(TS_TESSARAY_BIN, {});
+  ASSERT_TRUE(wait_for([&] { return log().find("Opening App Gauge.app") != std::string::npos; })) << log();
+  // The gauge axes' positions as a client reads them (served once the program is idle), the
+  // program then given back to the user.
+  auto axes = [&] {
+    const remote::Reply r = remote::parseReply(remote("print getpos(\"A\", 0)\nprint getpos(\"B\", 0)\n"));
+    (void)run_shell("XDG_RUNTIME_DIR=" + (dir_ / "xdg") + " " + TS_REMOTE_BIN + " --endpoint gauge idle");
+    EXPECT_TRUE(r.done && r.numbers.size() == 2) << r.printed;
+    return r.numbers;
+  };
+  const std::vector<double> before = axes();
+  constexpr uint32_t kErrorTitle = 0xE60000, kWarningTitle = 0xF2F200;
+  // The title bar of the box in the middle of the screen, in the colour of its kind.
+  auto boxed = [&](uint32_t title) {
+    xvfb::Xwd s;
+    return shot(&s) && s.at(512, 312) == title;
+  };
+  // The button (x 20..115, y 130..150) is pressed until its warning shows (a press the program
+  // takes while it is still busy starting is dropped), or an error box.
+  auto press = [&] {
+    ASSERT_TRUE(inputUntil({"mousemove", "60", "140", "click", "1"},
+                           [&] { return boxed(kWarningTitle) || boxed(kErrorTitle); }))
+        << log();
+    ASSERT_TRUE(boxed(kWarningTitle)) << "an error box in place of the warning";
+    ASSERT_TRUE(inputUntil({"key", "Return"}, [&] { return !boxed(kWarningTitle); })) << log();
+  };
+  ASSERT_NO_FATAL_FAILURE(press());
+  ASSERT_TRUE(wait_for([&] { return boxed(kErrorTitle); })) << log();
+  ASSERT_TRUE(inputUntil({"key", "Return"}, [&] { return !boxed(kErrorTitle); })) << log();
+  // The failed zero gage brought the axes back from the zero point.
+  const std::vector<double> after = axes();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) EXPECT_NEAR(after[i], before[i], 1e-4) << "axis " << i;
+  partFile(false);
+  // No second box follows the failure's: the next press brings the warning up.
+  ASSERT_NO_FATAL_FAILURE(press());
+  EXPECT_TRUE(wait_for([&] { return log().find(": ZEROGAGE") != std::string::npos; })) << log();
+  EXPECT_EQ(log().find("the axes did not return"), std::string::npos) << log();
+  kill(pid_, SIGTERM);
+  ASSERT_NE(wait_exit(), -1);
+}
+
 // A part of another thickness than the zero gage's, measured without its thickness entered: the
 // right face lies out of focus, and the message line says so after the failure's own words and
 // names the button that mends it (the Thickness rows measure the same part with it entered). A

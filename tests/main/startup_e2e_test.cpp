@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <string>
@@ -302,6 +303,41 @@ TEST_F(Program, EditingTheInitialisationFileKeepsTheMainWindowsPlacement) {
   }
 }
 
+// A build keeps an edit made to its copy of a bundled file (the simulated part taken out, as the
+// README asks) until the file in cfg/ changes, which then replaces the copy, an older state of
+// it as well; a file missing from the copy is copied.
+TEST_F(Program, ABuildKeepsAnEditOfItsCopyUntilTheSourceChanges) {
+  const std::string src = dir_ / "src", dst = dir_ / "dst";
+  ASSERT_TRUE(std::filesystem::create_directories(src + "/gauge"));
+  auto build = [&] {
+    ASSERT_EQ(system(("cmake -DSRC=" + src + " -DDST=" + dst + " -P " + TS_SOURCE_DIR + "/cmake/bundled_cfg.cmake").c_str()),
+              0);
+  };
+  const std::string part = "/gauge/sim_gauge_part.ini";
+  TempDir::write(src + part, "part = 1\n");
+  TempDir::write(src + "/other.ini", "a = 1\n");
+  const struct {
+    const char* step;
+    std::function<void()> act;
+    const char* copy;  // the copy's part file after the build
+  } steps[] = {
+      {"the first build copies", [] {}, "part = 1\n"},
+      {"the user's edit of the copy stays", [&] { TempDir::write(dst + part, "part = 0\n"); }, "part = 0\n"},
+      {"and stays at the next build too", [] {}, "part = 0\n"},
+      {"an edit of the source replaces it", [&] { TempDir::write(src + part, "part = 1\ndmi = 1\n"); },
+       "part = 1\ndmi = 1\n"},
+      {"and so does the source's older state", [&] { TempDir::write(src + part, "part = 1\n"); }, "part = 1\n"},
+      {"a copy removed comes back", [&] { std::filesystem::remove(dst + part); }, "part = 1\n"},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    s.act();
+    ASSERT_NO_FATAL_FAILURE(build());
+    EXPECT_EQ(TempDir::read(dst + part), s.copy);
+    EXPECT_EQ(TempDir::read(dst + "/other.ini"), "a = 1\n");
+  }
+}
+
 // A calibration file the initialisation file names and that is nowhere to be found: the program
 // runs on stored data, and its log names the file it looked for.
 TEST_F(Program, AMissingCalibrationFileIsNamedInTheLog) {
@@ -458,6 +494,97 @@ TEST_F(Program, ALogNameThatIsNoPlainFileIsLeftAloneForThePrivateDirectory) {
     EXPECT_EQ(l.find(dir_ / "xdg/tessaray/TessaLog.txt\n"), 0u) << l << r.out;
     ASSERT_EQ(unlink(planted.c_str()), 0);
   }
+}
+
+// A second program started in the working directory of a running one leaves the running one's
+// log as it is (its lines stay, and it keeps writing to that file), and logs to the private
+// directory instead.
+TEST_F(Program, ASecondProgramLeavesARunningProgramsLogAlone) {
+  TempDir::write(dir_ / "cfg/trc_server.ini",
+                 "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
+                 "EndPoint=held\n");
+  int out = -1;
+  pid_t pid = start(TS_TESSARAY_BIN, {"-backgroundMode"}, &out);
+  KillIfRunning stop{pid};
+  ASSERT_TRUE(appears(dir_ / "xdg/tessaray/held.sock")) << log();
+  const std::string first = log();
+  ASSERT_NE(first.find("Working directory: "), std::string::npos) << first;
+  struct stat before {};
+  ASSERT_EQ(stat((dir_ / "work/TessaLog.txt").c_str(), &before), 0);
+  TempDir::write(dir_ / "cfg/trc_server.ini", "[TessarayRemoteControlServer]\nEnabled=no\n");
+  Outcome second = run(TS_TESSARAY_BIN, {"-backgroundMode"});
+  EXPECT_EQ(second.status, 0) << second.out;
+  EXPECT_EQ(log().rfind(first, 0), 0u) << "the running program's log lost its lines:\n" << log();
+  struct stat after {};
+  ASSERT_EQ(stat((dir_ / "work/TessaLog.txt").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  const std::string other = TempDir::read(dir_ / "xdg/tessaray/TessaLog.txt");
+  EXPECT_NE(other.find("Working directory: "), std::string::npos) << other << second.out;
+  // The running program still writes to the log the working directory shows.
+  Outcome c = run(TS_REMOTE_BIN, {"--endpoint", "held", "text", "10 print 6*7\n"});
+  EXPECT_EQ(c.status, 0) << c.out;
+  kill(pid, SIGTERM);
+  (void)finish(pid, out);
+  EXPECT_GT(log().size(), first.size()) << log();
+}
+
+// scripts/run, on a stand-in for the build and the program: a log that a running program holds
+// is left alone and the run's own log goes beside it, named on the terminal and shown at the end;
+// an old log nobody holds is replaced by the run's.
+TEST_F(Program, RunLeavesTheLogOfARunningProgramAlone) {
+  const std::string top = dir_ / "top", work = dir_ / "top/build/run";
+  ASSERT_EQ(system(("mkdir -p " + top + "/scripts " + top + "/build/release/bin " + work + " " + top + "/cfg").c_str()), 0);
+  ASSERT_EQ(system(("cp " + std::string(TS_SOURCE_DIR) + "/scripts/run " + top + "/scripts/").c_str()), 0);
+  for (const char* stub : {"setup", "build"}) TempDir::write(top + "/scripts/" + stub, "#!/bin/sh\nexit 0\n");
+  TempDir::write(top + "/cfg/Sample.dat", "data");
+  // The stand-in writes its log where the program would: the file +logfile names, else the
+  // working directory's TessaLog.txt.
+  TempDir::write(top + "/build/release/bin/tessaray",
+                 "#!/bin/sh\nlog=TessaLog.txt\nif [ \"$1\" = +logfile ]; then log=$2; fi\necho \"this run\" >> \"$log\"\n");
+  ASSERT_EQ(system(("chmod +x " + top + "/scripts/* " + top + "/build/release/bin/tessaray").c_str()), 0);
+  const std::string held = work + "/TessaLog.txt";
+  auto runScript = [&] {
+    return run("/bin/bash", {top + "/scripts/run"});
+  };
+  extra_env_ = {"XDG_BIN_HOME=" + (dir_ / "bin"), "PATH=" + (dir_ / "bin") + ":/usr/bin:/bin"};
+  {
+    TempDir::write(held, "the running program's lines\n");
+    const int fd = open(held.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    Outcome r = runScript();
+    close(fd);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(TempDir::read(held), "the running program's lines\n") << r.out;
+    EXPECT_NE(r.out.find("writes TessaLog.txt; this run logs to TessaLog."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(".txt\nthis run\n"), std::string::npos) << r.out;
+  }
+  Outcome r = runScript();
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(TempDir::read(held), "this run\n") << r.out;
+  EXPECT_NE(r.out.find("--- " + held + "\nthis run\n"), std::string::npos) << r.out;
+}
+
+// tools/make_sample_data.py, run as the README says from wherever its user works, writes the
+// sample there, byte for byte the bundled one; a copy made to edit takes its helper along, and a
+// copy without it says which file it lacks.
+TEST_F(Program, TheSampleWriterWritesWhereItIsRunAndSaysWhatACopyLacks) {
+  const std::string tools = std::string(TS_SOURCE_DIR) + "/tools";
+  Outcome r = run("/usr/bin/python3", {tools + "/make_sample_data.py"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string bundled = TempDir::read(std::string(TS_BUNDLED_CFG) + "/TiltedSphere.dat");
+  ASSERT_FALSE(bundled.empty());
+  EXPECT_TRUE(TempDir::read(dir_ / "work/TiltedSphere.dat") == bundled);
+  EXPECT_EQ(TempDir::read(dir_ / "work/TiltedSphere.expected"),
+            TempDir::read(std::string(TS_BUNDLED_CFG) + "/TiltedSphere.expected"));
+  ASSERT_EQ(system(("cp " + tools + "/make_sample_data.py " + (dir_ / "work/mine.py")).c_str()), 0);
+  r = run("/usr/bin/python3", {dir_ / "work/mine.py", "Mine.dat"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.out.find("datafile_header_fixtures.py is not beside it"), std::string::npos) << r.out;
+  ASSERT_EQ(system(("cp " + tools + "/datafile_header_fixtures.py " + (dir_ / "work/")).c_str()), 0);
+  r = run("/usr/bin/python3", {dir_ / "work/mine.py", "Mine.dat"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(TempDir::read(dir_ / "work/Mine.dat") == bundled);
 }
 
 TEST_F(Program, HelpAndUnknownOptions) {

@@ -71,9 +71,9 @@ void add_process_cells(ProcessDC* process) {
     const char* label;
     const char* ident;
     const char* action;
-  } kButtons[] = {{" Store ", "B_PROC_ACCUM", "accumulate"},
-                  {" Undo  ", "B_PROC_UNDO", "restoreLast"},
-                  {" Clear ", "B_PROC_CLEAR", "clearMemory"}};
+  } kButtons[] = {{" Store ", "B_PROC_ACCUM", "userAccumulate"},
+                  {" Undo  ", "B_PROC_UNDO", "userRestoreLast"},
+                  {" Clear ", "B_PROC_CLEAR", "userClearMemory"}};
   for (const auto& b : kButtons) {
     auto* a = rt::make<ActPC>();
     a->labelSTR(b.label)->identSTR(b.ident);

@@ -388,10 +388,14 @@ FileManager* FileManager::nextPath(const char* path) {
 
 // The application the request is for: the object itself or the one it belongs to.
 App* FileManager::requestApp() const {
+  auto app = [](rt::Object* o) { return o && o->isKindOf(App::staticClass()) ? static_cast<App*>(o) : nullptr; };
   rt::Object* o = target_;
-  if (o && !o->isKindOf(App::staticClass()) && o->respondsTo(rt::sel<"masterModel">))
-    o = o->perform(rt::sel<"masterModel">).obj();
-  return o && o->isKindOf(App::staticClass()) ? static_cast<App*>(o) : nullptr;
+  if (App* a = app(o)) return a;
+  if (o && o->respondsTo(rt::sel<"masterModel">))
+    if (App* a = app(o->perform(rt::sel<"masterModel">).obj())) return a;
+  // A window (the picture printed to a file) reaches its application through its master view.
+  rt::Object* view = o && o->respondsTo(rt::sel<"masterView">) ? o->perform(rt::sel<"masterView">).obj() : nullptr;
+  return view && view->respondsTo(rt::sel<"masterModel">) ? app(view->perform(rt::sel<"masterModel">).obj()) : nullptr;
 }
 
 void FileManager::report(const std::string& text) {

@@ -115,7 +115,13 @@ int32_t FileManager::saveOne(bool own) {
   if (viaDialog_ == 1 && startupSettings.useWindowsDialogs && type_ != ftype::kConfig) setDir(dirPart(path));
   if (own && !existed) updateFiles();
   endProgress(true);
-  if (verbose_ == 1) showBriefly(" Save complete ");
+  if (verbose_ == 1) {
+    showBriefly(" Save complete ");
+  } else if (App* app = requestApp()) {
+    // A save without progress boxes (a window's picture printed to a file) still says on the
+    // message line that it is done, and which file it wrote.
+    app_host().messageArea(app, (" Save complete (" + path + ") ").c_str());
+  }
   return 1;
 }
 

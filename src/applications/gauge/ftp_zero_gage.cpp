@@ -126,8 +126,9 @@ App* FTPApp::userZeroGage() {
     errorMessageSTR(text->str());
     text->free();
     userAbortFlag = 1;
-  } else {
-    // A step the user waited for says on the line that it is done, not in the log alone.
+  } else if (!userAbortFlag) {
+    // A step the user waited for says on the line that it is done, not in the log alone; a step
+    // that failed in its own box (the abort flag raised, no text) is no zero gage.
     app_host().messageArea(this, " Gage zeroed. ");
   }
   return this;
@@ -362,6 +363,12 @@ rt::CharString* FTPApp::execZeroGage() {
   if (mc && position_set(leftBack)) {
     const bool both = position_set(rightBack);
     ReadableBox box(moveMessage(leftBack, both ? rightBack : DBL_MAX, DBL_MAX, DBL_MAX), interactive);
+    // A step that failed or was aborted raised the abort flag, which would stop the return move
+    // at its first wait and leave the axes at the zero point: the axes come back in any case (an
+    // Escape typed during the move still stops it), and the flag is raised again afterwards for
+    // whatever runs the zero gage.
+    const int32_t abortedBefore = userAbortFlag;
+    userAbortFlag = 0;
     int e = 0;
     if (both) {
       ftpLogMotion("coordinate", mc->A_axis, leftBack);
@@ -372,9 +379,11 @@ rt::CharString* FTPApp::execZeroGage() {
       e = mc_point(mc, mc->A_axis, float(leftBack));
     }
     if (!e) e = mc_wait_for_stop(mc, kZeroAllAxes);
+    if (abortedBefore) userAbortFlag = 1;
     box.keepFor(1.0);
     // Axes that did not come back leave the stage where nobody expects it: the zero gage failed.
-    if (e && result.empty() && !o.failed()) {
+    // After a failure already told (the abort flag), its own words stay.
+    if (e && result.empty() && !o.failed() && !abortedBefore) {
       tb_printf("Zero gage: the axes did not return: %s\n", errorNumToText(e));
       o.library(e);
     }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "applications/app_families.h"
 #include "core/records.h"
@@ -53,9 +54,9 @@ SelPC* done_cell(const char* ident, const char* label);
 // The message as the application's error, with the abort flag set; answers the message. The
 // no-mode message also names the mode buttons that choose one.
 int32_t refuse(App* app, int32_t message);
-// The application's message followed by the labels of those of the buttons (by their paths below
-// the application's button box) it has, as the ones to press before MEASURE.
-void say_mode_buttons(App* app, std::initializer_list<const char*> paths);
+// The words that follow the no-mode message: the labels of those of the buttons (by their paths
+// below the application's button box) it has, as the ones to press before MEASURE ("" for none).
+std::string mode_buttons_text(App* app, std::initializer_list<const char*> paths);
 // The calculate command over a calculation's answer: a message is shown, else every child checks
 // its data and the application analyses, resetting its children when the analysis failed.
 void calculate(App* app, int32_t message);

@@ -84,25 +84,24 @@ SelPC* done_cell(const char* ident, const char* label) {
 
 int32_t refuse(App* app, int32_t message) {
   if (message) {
-    app->errorNum(message);
+    app->errorNumSaying(message, message == proc_msg::kNoMode
+                                     ? mode_buttons_text(app, {"B_MEAS_1", "B_MEAS_2", "B_MEAS_3", "B_MEAS_4", "B_MEAS_5"})
+                                     : std::string());
     userAbortFlag = 1;
-    if (message == proc_msg::kNoMode) say_mode_buttons(app, {"B_MEAS_1", "B_MEAS_2", "B_MEAS_3", "B_MEAS_4", "B_MEAS_5"});
   }
   return message;
 }
 
-void say_mode_buttons(App* app, std::initializer_list<const char*> paths) {
+std::string mode_buttons_text(App* app, std::initializer_list<const char*> paths) {
   std::vector<std::string> labels;
   for (const char* path : paths)
     if (auto* b = dynamic_cast<ParamCell*>(app->lookupCell((std::string("APP/") + path).c_str())))
       if (b->labelSTR()[0]) labels.emplace_back(b->labelSTR());
-  if (labels.empty()) return;
-  std::string text = app->errorMessageSTR() ? app->errorMessageSTR() : "";
-  text += "Press ";
+  if (labels.empty()) return {};
+  std::string text = "Press ";
   for (size_t i = 0; i < labels.size(); ++i)
     text += (i == 0 ? "" : i + 1 == labels.size() ? " or " : ", ") + ("\"" + labels[i] + "\"");
-  text += " first. ";
-  app->errorMessageSTR(text.c_str());
+  return text + " first. ";
 }
 
 void calculate(App* app, int32_t message) {

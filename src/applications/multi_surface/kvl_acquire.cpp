@@ -593,7 +593,7 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
   ftpsi_free_correction(&anal);
   if (anal.cand_list) dm_free(anal.cand_list);
   if (err && !msg) msg = ftpsiAnalysisMessage(err);
-  kvl_.analysisNote = err == ERR_FTPSI_INVALID_TST_CAL_PIXEL ? ftpsiTooLongNote(anal) : "";
+  kvl_.analysisNote = err == ERR_FTPSI_INVALID_TST_CAL_PIXEL ? ftpsiMismatchNote(anal) : "";
   *uiErr = msg;
   return msg == 0;
 }

@@ -559,8 +559,8 @@ App* KVLPHomApp::measFC() {
 
 App* KVLPHomApp::measure() {
   if (cavity_ < 0) {
-    errorNum(kHomMsgNoMode);
-    procedure::say_mode_buttons(this, {"B_FTPSI_SPECIAL/B_MEAS_CAVITY", "B_FTPSI_SPECIAL/B_MEAS_PART_PLUS_CAVITY"});
+    errorNumSaying(kHomMsgNoMode, procedure::mode_buttons_text(this, {"B_FTPSI_SPECIAL/B_MEAS_CAVITY",
+                                                                      "B_FTPSI_SPECIAL/B_MEAS_PART_PLUS_CAVITY"}));
     userAbortFlag = 1;
     return this;
   }

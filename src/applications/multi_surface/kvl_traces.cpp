@@ -2,6 +2,8 @@
 // test marker's window over every bucket of the last scan, live or replayed, kept by the
 // application for its trace cells, and the correction of a point trace for the camera pedestal
 // and the light's variation between frames.
+#include <sys/stat.h>
+
 #include <cfloat>
 #include <cstdio>
 #include <string>
@@ -15,6 +17,7 @@
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "cells/diagnostics/pt_trace_dc.h"
 #include "core/errors.h"
+#include "core/fs/config_dirs.h"
 #include "core/record_alloc.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "masks/point_f.h"
@@ -176,6 +179,21 @@ std::string KVLApp::ftpsiTooLongNote(const ftpsi_param& anal) {
     note += "\n Peaks were found at " + at + ", \n where the part entered has no cavity. ";
   }
   return note;
+}
+
+std::string KVLApp::ftpsiMismatchNote(const ftpsi_param& anal) {
+  std::string note = ftpsiTooLongNote(anal);
+  if (!note.empty() || anal.n_surfaces <= 2) return note;
+  const char* cfg = tb_get_config_dir();
+  if (!cfg || !*cfg) return note;
+  std::string dir = cfg;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  const size_t slash = dir.find_last_of('/');
+  if (slash == std::string::npos) return note;
+  const std::string plate = dir.substr(0, slash) + "/kvl_plate";
+  struct stat st {};
+  if (dir == plate || ::stat((plate + "/sim_cavity.ini").c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return note;
+  return "\n A plate's setup needs a plate in the cavity: \n " + plate + " has one (TB_CONFIG_DIR). ";
 }
 
 int32_t KVLApp::withAnalysisNote(int32_t msg, rt::CharString** text) {

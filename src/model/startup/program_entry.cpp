@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,10 +132,22 @@ int openLogFile(const char* path, int flags) {
   return fd;
 }
 
-// Creates or empties the log file; true when it could be opened for writing.
+// A program writing its log holds it locked (for as long as its output goes there): another one
+// started in the same working directory must not empty it under its feet.
+bool heldByAnother(int fd) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return false;
+  return errno == EWOULDBLOCK;
+}
+
+// Creates or empties the log file; true when it could be opened for writing and no running
+// program writes its log there.
 bool canCreate(const char* path) {
   int fd = openLogFile(path, 0);
   if (fd < 0) return false;
+  if (heldByAnother(fd)) {
+    close(fd);
+    return false;
+  }
   bool emptied = ftruncate(fd, 0) == 0;
   close(fd);
   return emptied;
@@ -279,6 +292,9 @@ int redirectLogOutput(bool to_file) {
     restoreTerminalStreams();
     return 1;
   }
+  // The lock lives with the descriptors the output goes through (a lost race only leaves the
+  // log unlocked).
+  (void)heldByAnother(fd);
   bool ok = dup2(fd, STDOUT_FILENO) >= 0 && dup2(fd, STDERR_FILENO) >= 0;
   close(fd);
   if (!ok) {

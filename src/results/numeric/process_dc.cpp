@@ -1,6 +1,8 @@
 #include "results/numeric/process_dc.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "model/cells/data_set.h"
@@ -13,7 +15,9 @@ TS_CLASS(ProcessDC, DataCell, TS_DATACELL_DESC, rt::Archivable::yes,
          TS_FIELDS(), TS_FACTORY("masterModel:", masterModelNew),
          TS_OP("autoStore", autoStore), TS_OP("autoStore:", autoStore), TS_OP("windowSize", windowSize),
          TS_OP("windowSize:", windowSize), TS_OP("accumulate", accumulate), TS_OP("restoreLast", restoreLast),
-         TS_OP("clearMemory", clearMemory),
+         TS_OP("clearMemory", clearMemory), TS_OP("userAccumulate", userAccumulate),
+         TS_OP("userRestoreLast", userRestoreLast), TS_OP("userClearMemory", userClearMemory),
+         TS_OP("storedCount", storedCount),
          TS_OP("actuatorMenuCltnWithSelector:receiver:", actuatorMenuCltnWithSelectorReceiver),
          TS_OP("paramMenuCltnWithSelector:receiver:", paramMenuCltnWithSelectorReceiver),
          TS_OP("attribMenuCltnWithSelector:receiver:", attribMenuCltnWithSelectorReceiver),
@@ -126,6 +130,48 @@ ProcessDC* ProcessDC::restoreLast() {
 ProcessDC* ProcessDC::clearMemory() {
   toResults(rt::sel<"clearMemory">);
   changed(rt::sel<"clearMemory">);
+  return this;
+}
+
+int32_t ProcessDC::storedCount() {
+  int32_t most = 0;
+  rt::Object* app = masterModel();
+  if (!app || !app->respondsTo(rt::sel<"resultsCltn">)) return 0;
+  auto* results = app->perform(rt::sel<"resultsCltn">).as<rt::OrdCltn>();
+  for (uint32_t i = 0; results && i < results->size(); ++i) {
+    rt::Object* r = results->at(static_cast<int>(i));
+    if (r && r->respondsTo(rt::sel<"nSaved">))
+      most = std::max(most, static_cast<int32_t>(r->perform(rt::sel<"nSaved">).integer()));
+  }
+  return most;
+}
+
+void ProcessDC::say(const char* done) {
+  rt::Object* app = masterModel();
+  if (!app || !app->respondsTo(rt::sel<"messageArea:">)) return;
+  const int32_t n = storedCount();
+  char text[160];
+  std::snprintf(text, sizeof text, " %s: %d %s in the store. ", done, int(n), n == 1 ? "Measure" : "Measures");
+  app->perform(rt::sel<"messageArea:">, static_cast<const char*>(text));
+}
+
+ProcessDC* ProcessDC::userAccumulate() {
+  accumulate();
+  say("Results stored");
+  return this;
+}
+
+ProcessDC* ProcessDC::userRestoreLast() {
+  // Nothing stored is nothing to take back: the line says so rather than that it was done.
+  const bool any = storedCount() > 0;
+  restoreLast();
+  say(any ? "Last store taken back" : "Nothing to take back");
+  return this;
+}
+
+ProcessDC* ProcessDC::userClearMemory() {
+  clearMemory();
+  say("Stored results cleared");
   return this;
 }
 

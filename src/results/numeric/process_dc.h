@@ -24,6 +24,13 @@ class ProcessDC : public DataCell {
   ProcessDC* accumulate();
   ProcessDC* restoreLast();
   ProcessDC* clearMemory();
+  // The window's buttons: the same, and the application's message line says what became of the
+  // store (how many Measures it holds now).
+  ProcessDC* userAccumulate();
+  ProcessDC* userRestoreLast();
+  ProcessDC* userClearMemory();
+  // How many Measures the store holds: the most values a result of the application keeps.
+  int32_t storedCount();
   // Follows the two parameter cells: a new window size reaches every result.
   ProcessDC* listenToParams();
   DataCell* process() override;
@@ -43,6 +50,8 @@ class ProcessDC : public DataCell {
   void toResults(rt::Sel op, const A&... args);
   rt::Object* param(const char* ident) const;
   ProcessDC* applyWindowSize(int32_t n);
+  // The store's state on the application's message line, after what was done.
+  void say(const char* done);
   int32_t autoStore_ = 0;
   int32_t windowSize_ = 0;
 };
