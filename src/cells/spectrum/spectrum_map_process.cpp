@@ -148,7 +148,7 @@ DataCell* SpectMatDC::process() {
     float radius = 0, peak = 0;
     if (mt_texture_wavelength(&power.m, lay_.slot[i].raw, lower, upper, &radius, &peak)) break;
     lay_.slot[i].bin = radius;
-    // A peak at the zero frequency spectrum_map_process_has no wavelength.
+    // A peak at the zero frequency has no wavelength.
     lay_.slot[i].wave = radius != 0 ? c * n / radius : kNoValue;
   }
 

@@ -426,8 +426,8 @@ DataCell* Tp1DC::process() {
   for (dbl_ary& a : arrays_)
     if (dm_resize_dbl_ary(&a, n, 1)) return fail(kMsgOutOfMemory, false), this;
   if (int32_t message = setTpParms(&parms_)) return fail(message, false), this;
-  // A profile without a valid value simply areal_material_ratio_has none; of the other failures the user hears of the
-  // first, once, and every failed profile shows no value.
+  // A profile without a valid value simply has none; of the other failures the user hears of the first, once, and
+  // every failed profile shows no value.
   int firstErr = 0;
   for (int32_t i = 0; i < n; ++i) {
     const slice* s = profiles && size_t(i) < profiles->size() ? (*profiles)[size_t(i)] : nullptr;
