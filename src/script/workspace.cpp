@@ -443,7 +443,7 @@ int LoadFile(const char* path, int merge, int verbose, bool as_script) {
     if (refused)
       CommandError("Reading '%s' is not allowed in this session.", path);
     else if (read.status == WholeFile::kNotRegular || read.status == WholeFile::kTooLarge)
-      CommandError("Cannot read file '%s': %s", path, read.why().c_str());
+      CommandError("Cannot read '%s': %s", path, read.why().c_str());
     else
       CommandError("Cannot open file '%s'", path);
     return 0;
