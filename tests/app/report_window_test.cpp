@@ -561,7 +561,9 @@ TEST_F(ReportWindow, ALogThatIsNoRegularFileIsRefusedAtOnceWithItsName) {
       const std::string sub = dir / ("s" + std::to_string(n++));
       ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
       const std::string path = sub + "/MyReport.rep";
-      if (!make_special(k.kind, path)) ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+      if (!make_special(k.kind, path)) {
+        ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+      }
       logDir(cfg, sub);
       app->errorMessageSTR("");
       userAbortFlag = 0;

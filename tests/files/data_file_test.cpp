@@ -693,7 +693,9 @@ TEST(DataFile, BundledAndSeedFilesWithAUsersEditsReadBackAfterEachWriting) {
           return std::string();
         });
     EXPECT_FALSE(second.empty());
-    if (row.edit == rows[1].edit) EXPECT_NE(second.find("second pass, after polishing"), std::string::npos);
+    if (row.edit == rows[1].edit) {
+      EXPECT_NE(second.find("second pass, after polishing"), std::string::npos);
+    }
   }
 }
 

@@ -294,7 +294,9 @@ TEST(SysCalWrite, RoundTripEachFamily) {
     const std::string in = dir / "in.cal";
     const std::string original = TempDir::read(row.file), text = edited(original, row.drop, row.add, row.from, row.to);
     ASSERT_FALSE(original.empty());
-    if (row.drop || row.add || row.from) ASSERT_NE(text, original) << "the edit took";
+    if (row.drop || row.add || row.from) {
+      ASSERT_NE(text, original) << "the edit took";
+    }
     TempDir::write(in, text);
     Record a, b, c;
     ASSERT_EQ(a.read(in), 0) << cap.text() << TempDir::read(in);
@@ -312,9 +314,12 @@ TEST(SysCalWrite, RoundTripEachFamily) {
     EXPECT_EQ(str(a.si.pendantMenuFile), str(b.si.pendantMenuFile));
     for (int k = 0; k < kSysAxes; ++k) EXPECT_EQ(str(a.si.axisCompFiles[k]), str(b.si.axisCompFiles[k])) << k;
     EXPECT_EQ(a.si.can != nullptr, b.si.can != nullptr);
-    if (a.si.can && b.si.can) EXPECT_EQ(0, std::memcmp(a.si.can->macAddress, b.si.can->macAddress, 6));
-    if (a.si.ftp && b.si.ftp)
+    if (a.si.can && b.si.can) {
+      EXPECT_EQ(0, std::memcmp(a.si.can->macAddress, b.si.can->macAddress, 6));
+    }
+    if (a.si.ftp && b.si.ftp) {
       for (int k = 0; k < 4; ++k) EXPECT_EQ(a.si.ftp->sys[k], b.si.ftp->sys[k]) << k;
+    }
     EXPECT_EQ(0, std::memcmp(a.si.calBadPixels, b.si.calBadPixels, sizeof a.si.calBadPixels));
     EXPECT_EQ(0, std::memcmp(a.si.wavelengths, b.si.wavelengths, sizeof a.si.wavelengths));
     EXPECT_EQ(0, std::memcmp(a.si.sysMags, b.si.sysMags, sizeof a.si.sysMags));

@@ -50,12 +50,13 @@ inline std::string user_edit(std::string text, const std::string& from, const st
   return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
-// The text with every line end a CR LF, as an editor of another system saves it.
-inline std::string with_crlf(const std::string& text) {
+// The text with every LF written as CR LF, as an editor of another system saves it (and as the
+// grid formats end their lines).
+inline std::string with_crlf(const std::string& lf) {
   std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-    out += text[i];
+  for (char c : lf) {
+    if (c == '\n') out += '\r';
+    out += c;
   }
   return out;
 }

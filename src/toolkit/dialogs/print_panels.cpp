@@ -535,6 +535,7 @@ rt::CharString* print_target_open(rt::CharString* path, PrintTarget* t) {
     WholeFile opened;
     t->file = u_fopen_regular_writing(t->name.c_str(), "w", &opened);
     if (t->file) return nullptr;
+    if (opened.status != WholeFile::kNotRegular) return errno_message(opened.error ? opened.error : EIO);
     return rt::CharString::sprintf(" Cannot write \"%s\": %s ", t->name.c_str(), opened.why().c_str());
   }
   std::string dir;
