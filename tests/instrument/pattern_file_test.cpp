@@ -818,7 +818,7 @@ TEST(PatternFileRoundTrip, EditedFilesLoadBackAfterEachSaving) {
       {"a label with blanks", user_edit(free, "Site A", "Site A, left edge")},
       {"a position added", user_edit(user_edit(free, "EndCoords", "-2.25 7 extra\nEndCoords"), "110\n", "1101\n")},
       {"the longest start command, CR LF", with_crlf(user_edit(rect, "StartCmd \"echo a\"", "StartCmd \"" + std::string(1987, 's') + "\""))},
-      {"an end command, CR LF", with_crlf(rect + "EndCmd \"echo done\"\n")},
+      {"an end command after a blank line and a comment, CR LF", with_crlf(rect + "\n# last\nEndCmd \"echo done\"\n")},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

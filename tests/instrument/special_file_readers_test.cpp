@@ -47,6 +47,7 @@
 #include "files/string_grid.h"
 #include "files/zernike_file.h"
 #include "instrument/can/rqi_enc_zoom.h"
+#include "model/cells/data_cell.h"
 #include "instrument/motion/motion_config.h"
 #include "instrument/motion/pattern_map_file.h"
 #include "instrument/motion/pattern_file.h"
@@ -427,6 +428,15 @@ TEST(SpecialFileReaders, RefuseWhatIsNoSmallRegularFileAtOnce) {
          Outcome o;
          o.message = cap.text();
          o.result = !o.message.empty();
+         return o;
+       }, 0, true},
+      {"cell listing diagnostics", "cells.txt",
+       [](const std::string& path) {
+         CapturePrintf cap;
+         Outcome o;
+         o.result = !DataCell::beginDiagnostics(path.c_str());
+         DataCell::endDiagnostics();
+         o.message = cap.text();
          return o;
        }, 0, true},
       {"gauge diagnostics", "FtpDiag.txt",
