@@ -329,6 +329,26 @@ TEST(SysCalWrite, RoundTripEachFamily) {
   }
 }
 
+// The gauge's FTPSys line carries four values the reader requires in their ranges: a record with
+// any of them unset (infinite, as a reset leaves them) writes no line, and the file reads back.
+TEST(SysCalWrite, FtpSysIsWrittenOnlyWhenEveryValueIsSet) {
+  for (int unset = -1; unset < 4; ++unset) {
+    SCOPED_TRACE(unset);
+    CapturePrintf cap;
+    TempDir dir;
+    Record a, b;
+    ASSERT_EQ(a.read(cal_fixture("gauge_ftp.cal")), 0) << cap.text();
+    ASSERT_NE(a.si.ftp, nullptr);
+    const double given[4] = {0.25, 0.5, -0.125, 3};
+    for (int k = 0; k < 4; ++k) a.si.ftp->sys[k] = k == unset ? HUGE_VAL : given[k];
+    ASSERT_EQ(syscal_write_record(&a.si, (dir / "out.cal").c_str()), 0) << cap.text();
+    const std::string text = TempDir::read(dir / "out.cal");
+    EXPECT_EQ(text.find("FTPSys") != std::string::npos, unset < 0) << text;
+    ASSERT_EQ(b.read(dir / "out.cal"), 0) << cap.text() << text;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(b.si.ftp->sys[k], unset < 0 ? given[k] : HUGE_VAL) << k;
+  }
+}
+
 // Every magnification, its camera translation and the encoded zoom's standard magnifications
 // survive a reading and a writing, for files of 1 to 6 values on each system type the writer
 // knows; an outside reader of the text format takes the written file back.
