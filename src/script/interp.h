@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <string>
 
 #include "script/session.h"
+
+struct WholeFile;
 
 namespace bi {
 
@@ -321,6 +324,11 @@ bool ReadAllowed(const char* path);
 // sessions; in a restricted one only under the rule above, opened so that the rule holds for the
 // file actually opened. Null with errno, and *refused set when the session's rule refused it.
 FILE* OpenSessionFile(const char* path, const char* mode, bool* refused);
+// A script file read whole for the session, under the same rule, as a stream over *bytes (close
+// it before *bytes goes): only a regular file of a script's size is read, and anything else (a
+// FIFO, a device, a directory, a huge file) is refused at once, *read saying why. Null when not
+// read; *refused set when the session's rule refused it.
+FILE* OpenSessionScript(const char* path, std::string* bytes, WholeFile* read, bool* refused);
 
 // The user's abort, and output of a capturing session that could not be written: either ends the
 // run with its error.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/fs/open_beneath.h"
+#include "core/fs/whole_file.h"
 #include "script/interp.h"
 
 namespace bi {
@@ -51,6 +52,16 @@ FILE* OpenSessionFile(const char* path, const char* mode, bool* refused) {
   if (!BIC->restricted || (BIC->own_script && strcmp(path, BIC->own_script) == 0)) return fopen(path, mode);
   FILE* f = u_fopen_beneath_any(BIC->data_dirs, path, mode);
   if (!f) *refused = IsRefusal(errno);
+  return f;
+}
+
+FILE* OpenSessionScript(const char* path, std::string* bytes, WholeFile* read, bool* refused) {
+  *refused = false;
+  const bool free = !BIC->restricted || (BIC->own_script && strcmp(path, BIC->own_script) == 0);
+  // A restricted session's script is read below its data directories, with the same looks.
+  u_beneath_scope confined(free ? nullptr : BIC->data_dirs, path);
+  FILE* f = u_open_whole_file(path, kSettingsFileLimit, bytes, read);
+  if (!f && read->status == WholeFile::kCannotOpen) *refused = !free && IsRefusal(read->error);
   return f;
 }
 

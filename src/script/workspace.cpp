@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/fs/replacing_file.h"
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "script/interp.h"
 
@@ -435,10 +436,14 @@ int LoadFile(const char* path, int merge, int verbose, bool as_script) {
     return 0;
   }
   bool refused = false;
-  FILE* f = OpenSessionFile(path, "r", &refused);
+  std::string bytes;
+  WholeFile read;
+  FILE* f = OpenSessionScript(path, &bytes, &read, &refused);
   if (!f) {
     if (refused)
       CommandError("Reading '%s' is not allowed in this session.", path);
+    else if (read.status == WholeFile::kNotRegular || read.status == WholeFile::kTooLarge)
+      CommandError("Cannot read '%s': %s", path, read.why().c_str());
     else
       CommandError("Cannot open file '%s'", path);
     return 0;
@@ -566,7 +571,7 @@ void EditProgram(const char* editor) {
     close(fd);
   }
   if (WorkspaceEmpty()) {
-    FILE* f = fopen(s->edit_file_name, "w");
+    FILE* f = u_fopen_writing(s->edit_file_name, "w");
     if (!f) {
       ErrorMsg("Cannot create file '%s'", s->edit_file_name);
       return;

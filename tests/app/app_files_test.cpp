@@ -9,12 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "analysis/texture/frames/spatial_carrier.h"
 #include "app/application_file.h"
@@ -32,7 +34,9 @@
 #include "runtime/graph_walk.h"
 #include "app_fixture.h"
 #include "support/capture_printf.h"
+#include "support/round_trip.h"
 #include "support/temp_dir.h"
+#include "test_data.h"
 #include "views/item_configs.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -367,6 +371,48 @@ TEST(AppFile, RoundTripRestoresValuesAndLayout) {
   l.cfg->dumpParameters();
   EXPECT_NE(log.text().find("APP/P_GAIN = 2.5 \n"), std::string::npos) << log.text();
   EXPECT_NE(log.text().find("APP/D_SUB/P_X = 8 \n"), std::string::npos) << log.text();
+}
+
+// Every bundled application, each loaded and saved three times, and its settings written and
+// applied three times: every writing reads again and the second and third agree. The gauge takes
+// its bundled zero-gage settings first, as a user applies them before saving.
+TEST(AppFile, BundledApplicationsAndTheirSettingsReadBackAfterEachWriting) {
+  std::vector<std::string> apps;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(TS_BUNDLED_CFG))
+    if (e.path().extension() == ".app") apps.push_back(e.path().string());
+  std::sort(apps.begin(), apps.end());
+  ASSERT_GE(apps.size(), 10u);
+  // The gauge's acquisition modes are its instrument's, which is not started here: its settings
+  // leave that line out.
+  const std::string zeroGage = TempDir::read(std::string(TS_BUNDLED_CFG) + "/gauge/ZeroGage65.set");
+  ASSERT_FALSE(zeroGage.empty());
+  TempDir settings;
+  const std::string zeroGageHere = settings / "ZeroGage65.set";
+  TempDir::write(zeroGageHere, user_edit(zeroGage, "\\\\ Acquisition Mode = Scan\n", ""));
+  for (const std::string& bundled : apps) {
+    SCOPED_TRACE(bundled);
+    CapturePrintf quiet;
+    TempDir dir;
+    const bool gauge = bundled.find("/gauge/") != std::string::npos;
+    int writings = 0;
+    round_trip_three_writings(dir, TempDir::read(bundled), ".app", [&](const std::string& from, const std::string& to) {
+      Loaded l;
+      if (std::string why = take(loadAppFrom(from.c_str(), &l.app, &l.cfg)); !why.empty()) return "load: " + why;
+      if (writings++ == 0 && gauge)
+        if (std::string why = take(l.app->loadSettingsFrom(zeroGageHere.c_str())); !why.empty()) return "settings: " + why;
+      return take(saveAppTo(l.app, l.cfg, to.c_str()));
+    });
+    Loaded l;
+    ASSERT_EQ(take(loadAppFrom(bundled.c_str(), &l.app, &l.cfg)), "");
+    const std::string first = dir / "first.set";
+    ASSERT_EQ(take(l.app->saveSettingsTo(first.c_str())), "");
+    std::string text = TempDir::read(first);
+    if (gauge) text = TempDir::read(zeroGageHere);
+    round_trip_three_writings(dir, text, ".set", [&](const std::string& from, const std::string& to) {
+      if (std::string why = take(l.app->loadSettingsFrom(from.c_str())); !why.empty()) return "apply: " + why;
+      return take(l.app->saveSettingsTo(to.c_str()));
+    });
+  }
 }
 
 TEST(AppFile, AWokenApplicationStartsTheFringeSettingsFromTheirDefaults) {

@@ -20,6 +20,7 @@
 #include "files/data_file/data_file_header.h"
 #include "support/capture_printf.h"
 #include "support/script_cache.h"
+#include "support/saver_faults.h"
 #include "support/temp_dir.h"
 #include "support/temp_working_dir.h"
 #include "support/utc_zone.h"
@@ -120,12 +121,25 @@ TEST(FtpDiagnostics, AFileThatCannotBeOpenedOrWrittenIsLogged) {
   ASSERT_EQ(rmdir("FtpDiag.txt"), 0);
   ftp_write_diagnostics(zero_gage_record());
   EXPECT_EQ(TempDir::read("FtpDiag.txt"), "FTP Diagnostics\n" + reference_record(zero_gage_record()));
-  // A full device takes nothing: the failed write is reported, not passed over.
+  // A full disk takes nothing: the failed write is reported, not passed over.
+  ASSERT_EQ(unlink("FtpDiag.txt"), 0);
+  ftp_diagnostics_new_file();
+  {
+    CapturePrintf log;
+    FileSizeLimitScope full(1);
+    ftp_write_diagnostics(acquire_record());
+    EXPECT_NE(log.text().find("Cannot write FtpDiag.txt"), std::string::npos) << log.text();
+  }
+  // A device at the name is neither written nor removed.
   ASSERT_EQ(unlink("FtpDiag.txt"), 0);
   ASSERT_EQ(symlink("/dev/full", "FtpDiag.txt"), 0);
+  ftp_diagnostics_new_file();
   CapturePrintf log;
   ftp_write_diagnostics(acquire_record());
-  EXPECT_NE(log.text().find("Cannot write FtpDiag.txt"), std::string::npos) << log.text();
+  EXPECT_NE(log.text().find("Cannot write \"FtpDiag.txt\": a device, not a regular file"), std::string::npos) << log.text();
+  struct stat st {};
+  EXPECT_EQ(lstat("FtpDiag.txt", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 struct DmiCase {

@@ -6,9 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -25,6 +30,7 @@
 #include "runtime/ord_cltn.h"
 #include "runtime/owners.h"
 #include "support/run_shell.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
 #include "toolkit/events/timer.h"
@@ -533,6 +539,61 @@ TEST_F(ReportWindow, EveryLoggingFailureSetsTheErrorTheMessageAndTheAbortFlag) {
     EXPECT_EQ(std::string(app->errorMessageSTR()).substr(0, c.start.size()), c.start);
     EXPECT_EQ(userAbortFlag, 1) << c.start;
     if (extra) drop(extra);
+  }
+}
+
+// A log file that is a FIFO nobody reads, a device or a directory is refused at once, by the
+// logging and by the editing, with the file named and what it is; nothing is waited on.
+TEST_F(ReportWindow, ALogThatIsNoRegularFileIsRefusedAtOnceWithItsName) {
+  ReportVwCfg* cfg = newWindow();
+  open(cfg);
+  note("Alpha", 0, 0);
+  const struct {
+    Special kind;
+    const char* why;
+  } kinds[] = {{Special::kFifo, "a FIFO, not a regular file"},
+               {Special::kDevice, "a device, not a regular file"},
+               {Special::kDirectory, "a directory, not a regular file"}};
+  int n = 0;
+  for (const auto& k : kinds) {
+    for (const bool edit : {false, true}) {
+      SCOPED_TRACE(std::string(k.why) + (edit ? ", edited" : ", logged"));
+      const std::string sub = dir / ("s" + std::to_string(n++));
+      ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+      const std::string path = sub + "/MyReport.rep";
+      if (!make_special(k.kind, path)) {
+        ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+      }
+      logDir(cfg, sub);
+      app->errorMessageSTR("");
+      userAbortFlag = 0;
+      // Should the open wait after all, a reader comes after two seconds so that the test ends.
+      std::atomic<bool> done{false};
+      std::thread rescue([&] {
+        for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!done && k.kind == Special::kFifo) {
+          const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          if (fd >= 0) ::close(fd);
+        }
+      });
+      const auto t0 = std::chrono::steady_clock::now();
+      if (edit) {
+        cfg->logDirnameAttrSTR("");
+        cfg->logFilenameAttrSTR("");
+        cfg->editReport();
+      } else {
+        cfg->logReport();
+      }
+      const auto took = std::chrono::steady_clock::now() - t0;
+      done = true;
+      rescue.join();
+      EXPECT_LT(took, std::chrono::seconds(1));
+      const std::string said = app->errorMessageSTR();
+      EXPECT_NE(said.find("Cannot open report log file \n \"" + path + "\""), std::string::npos) << said;
+      EXPECT_NE(said.find(k.why), std::string::npos) << said;
+      EXPECT_EQ(userAbortFlag, 1);
+    }
   }
 }
 

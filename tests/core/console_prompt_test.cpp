@@ -11,6 +11,7 @@
 #include "core/hooks.h"
 #include "core/system/vm_report.h"
 #include "support/capture_printf.h"
+#include "support/saver_faults.h"
 #include "support/temp_dir.h"
 
 namespace console_prompt_test {
@@ -162,8 +163,12 @@ TEST(VmReport, ListsTheAddressSpace) {
   EXPECT_EQ(u_vm_report(0, 0, (dir / "vm.txt").c_str()), 0);
   EXPECT_NE(TempDir::read(dir / "vm.txt").find("Tot Free"), std::string::npos);
   EXPECT_EQ(u_vm_report(0, 0, (dir / "no/vm.txt").c_str()), ERR_CANT_CREATE_FILE);
-  // A report the disk does not take is no report.
-  EXPECT_EQ(u_vm_report(0, 0, "/dev/full"), ERR_CANT_WRITE_FILE);
+  // A report the disk does not take is no report; a device is not written at all.
+  {
+    FileSizeLimitScope full(1);
+    EXPECT_EQ(u_vm_report(0, 0, (dir / "full.txt").c_str()), ERR_CANT_WRITE_FILE);
+  }
+  EXPECT_EQ(u_vm_report(0, 0, "/dev/full"), ERR_CANT_CREATE_FILE);
 }
 
 // The size bounds take regions of exactly their size; a bound of 0 or below is none and is not

@@ -2,15 +2,19 @@
 // (Python's configparser): sections in order, keys and values as written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/errors.h"
 #include "files/asphere_job.h"
 #include "core/fs/ini_file.h"
+#include "support/round_trip.h"
 #include "support/temp_dir.h"
+#include "test_data.h"
 
 namespace asphere_job_test {
 
@@ -150,6 +154,44 @@ TEST(AsphereJob, SaveLoadAndOutsideReader) {
   // the comment line stands before its key
   std::string text = TempDir::read(path);
   EXPECT_NE(text.find("[General]\r\n# Part Title\r\ntitle=Lens 7"), std::string::npos);
+}
+
+// Job files as a user leaves them, each read and written three times: every writing reads again
+// and the second and third agree.
+TEST(AsphereJob, EditedFilesReadBackAfterEachWriting) {
+  const std::string job = TempDir::read(std::string(TS_TEST_DATA) + "/app/asphere/job.asj");
+  const std::string defaults = TempDir::read(std::string(TS_TEST_DATA) + "/fuzz/fuzz_job_reader/defaults.asj");
+  ASSERT_FALSE(job.empty());
+  ASSERT_FALSE(defaults.empty());
+  const struct {
+    const char* name;
+    std::string text;
+  } rows[] = {
+      {"as saved", job},
+      {"all defaults", defaults},
+      {"a title of quotes, an equals sign and a comment mark", user_edit(job, "title=Lens 7 \"front\"", "title=a \"b\" = c #d")},
+      {"a diameter typed in", user_edit(job, "partDiam=50.7999999999999972", "partDiam=  25.4 ")},
+      {"an optional key taken out", user_edit(job, "catsEyeOffset=0\r\n", "")},
+      {"a comment typed in", user_edit(defaults, "comment=\"\"", "comment=  first try, 2 passes ")},
+      {"line feeds alone",
+       [&] {
+         std::string t = user_edit(job, "shape=0", "shape=1");
+         t.erase(std::remove(t.begin(), t.end(), '\r'), t.end());
+         return t;
+       }()},
+      {"carriage returns and line feeds", with_crlf(defaults)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    round_trip_three_writings(dir, row.text, ".asj", [](const std::string& from, const std::string& to) {
+      auto job = std::make_unique<aspJob>();
+      char message[512] = "";
+      if (int e = asp_load_job_file(job.get(), from.c_str(), message)) return "load " + std::to_string(e) + ": " + message;
+      if (int e = asp_save_job_file(job.get(), to.c_str())) return "save " + std::to_string(e);
+      return std::string();
+    });
+  }
 }
 
 // The defaults of every number, by group: B (basic) only when asked for, A always.

@@ -20,6 +20,7 @@
 #include "file_test_support.h"
 #include "support/counting_alloc.h"
 #include "support/page_cache.h"
+#include "support/round_trip.h"
 #include "test_data.h"
 
 namespace data_file_test {
@@ -649,6 +650,51 @@ TEST(DataFile, ReadsTheIndependentlyMadeSeedFiles) {
       EXPECT_EQ(m.m.matrix[2], kNoData);
       EXPECT_EQ(a.wavelength_in, 6.328e-7f);
       EXPECT_EQ(a.coords.x_pos, 1.0f);
+    }
+  }
+}
+
+// The bundled data file and the independently made ones, as read, or with what a user changes
+// before saving (a comment, a point masked, a wavelength), each read and written three times:
+// every writing reads again and the second and third agree.
+TEST(DataFile, BundledAndSeedFilesWithAUsersEditsReadBackAfterEachWriting) {
+  const std::string seeds = std::string(TS_TEST_DATA) + "/fuzz/fuzz_datafile_reader/";
+  const std::string bundled = std::string(TS_BUNDLED_CFG) + "/TiltedSphere.dat";
+  const struct {
+    const char* name;
+    std::string file;
+    void (*edit)(dfAttr&, datamat&);
+  } rows[] = {
+      {"the bundled sample", bundled, nullptr},
+      {"the bundled sample, commented and a point masked", bundled,
+       [](dfAttr& a, datamat& m) {
+         std::snprintf(a.comment, sizeof a.comment, "%s", "second pass, after polishing");
+         if (m.matrix) m.matrix[0] = kNoData;
+       }},
+      {"format 1", seeds + "format1_phase", nullptr},
+      {"format 2, another wavelength", seeds + "format2_both", [](dfAttr& a, datamat&) { a.wavelength_in = 5.5e-7f; }},
+      {"format 3", seeds + "format3_both", nullptr},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    int writings = 0;
+    const std::string second =
+        round_trip_three_writings(dir, TempDir::read(row.file), ".dat", [&](const std::string& from, const std::string& to) {
+          swinfo sw;
+          dfAttr a;
+          Frames f;
+          Map m;
+          if (int e = df_read_data_file(from.c_str(), &sw, &a, &f.a, &m.m)) return "read " + std::to_string(e);
+          if (writings++ == 0 && row.edit) row.edit(a, m.m);
+          const bool intensity = f.a.matrix != nullptr, phase = m.m.matrix != nullptr;
+          if (int e = df_write_data_file(to.c_str(), &sw, &a, intensity ? &f.a : nullptr, phase ? &m.m : nullptr))
+            return "write " + std::to_string(e);
+          return std::string();
+        });
+    EXPECT_FALSE(second.empty());
+    if (row.edit == rows[1].edit) {
+      EXPECT_NE(second.find("second pass, after polishing"), std::string::npos);
     }
   }
 }

@@ -17,6 +17,7 @@
 #include "core/records.h"
 #include "files/data_file/data_file_header.h"
 #include "support/capture_printf.h"
+#include "support/round_trip.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
 
@@ -62,16 +63,6 @@ inline std::string replace_line(const std::string& text, int line, const std::st
       out += l + "\n";
     else if (with != "<drop>")
       out += with + "\n";
-  return out;
-}
-
-// The text with every LF written as CR LF (the grid formats' line ends).
-inline std::string with_crlf(const std::string& lf) {
-  std::string out;
-  for (char c : lf) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
   return out;
 }
 

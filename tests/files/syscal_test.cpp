@@ -241,26 +241,111 @@ TEST(SysCalRead, KeysNotInTheFileTakeTheirResetValues) {
   }
 }
 
-// Write, read back, write again: the fields survive and the second file equals the first.
+// A file as a user may leave it: a line taken out (the text up to the end of the line that starts
+// with `drop`), lines added, a word changed.
+std::string edited(std::string text, const char* drop, const char* add, const char* from = nullptr,
+                   const char* to = nullptr) {
+  if (drop && *drop) {
+    const size_t at = text.find(std::string("\n") + drop);
+    if (at != std::string::npos) text.erase(at + 1, text.find('\n', at + 1) - at);
+  }
+  if (from) {
+    const size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, std::strlen(from), to);
+  }
+  return text + (add ? add : "");
+}
+
+// Read, write, read, write, read, write: every file the reader takes (the fixtures of each
+// family, the bundled calibrations, and those with a user's edits) is written into one that
+// reads again, and the second and third writings agree; the fields survive.
 TEST(SysCalWrite, RoundTripEachFamily) {
-  for (const char* name : {"profiler_vktr.cal", "interferometer_can.cal", "gauge_ftp.cal"}) {
-    SCOPED_TRACE(name);
+  const std::string bundled = TS_BUNDLED_CFG;
+  const struct {
+    const char* name;
+    std::string file;
+    const char* drop = nullptr;
+    const char* add = nullptr;
+    const char* from = nullptr;
+    const char* to = nullptr;
+  } rows[] = {
+      {"profiler fixture", cal_fixture("profiler_vktr.cal")},
+      {"CAN fixture", cal_fixture("interferometer_can.cal")},
+      {"gauge fixture", cal_fixture("gauge_ftp.cal")},
+      {"bundled CAN interferometer", bundled + "/CanRqi.cal"},
+      {"bundled simulated instrument", bundled + "/SimInstrument.cal"},
+      {"bundled gauge", bundled + "/gauge/SimGauge.cal"},
+      {"bundled kvl", bundled + "/kvl/SimKvl.cal"},
+      {"bundled kvl plate", bundled + "/kvl_plate/SimKvl.cal"},
+      {"bundled CAN profiler", bundled + "/profiler/CanProfiler.cal"},
+      {"a gauge without its FTPSys line", bundled + "/gauge/SimGauge.cal", "FTPSys"},
+      {"an empty axis compensation", bundled + "/gauge/SimGauge.cal", nullptr, "AxisComp_Z \"\"\nAxisComp_X \"\"\n"},
+      {"a CAN file moved to an RQI board, with its MAC address only", bundled + "/CanRqi.cal", nullptr, nullptr,
+       "CameraLink  1  Can", "CameraLink  1  rqi"},
+      {"an RQI board with both its communication and a MAC address", bundled + "/CanRqi.cal", nullptr,
+       "InstrComm  \"COM 2\"\n", "CameraLink  1  Can", "CameraLink  1  rqi"},
+      {"names with blanks and comment marks", bundled + "/SimInstrument.cal", nullptr,
+       "InstrName  \"Lab #2 bench\"\nPendentMenu  \"my menu.mnu\"\nAxisComp_Y  \"comp #1.txt\"\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
     CapturePrintf cap;
     TempDir dir;
-    Record a, b;
-    ASSERT_EQ(a.read(cal_fixture(name)), 0);
+    const std::string in = dir / "in.cal";
+    const std::string original = TempDir::read(row.file), text = edited(original, row.drop, row.add, row.from, row.to);
+    ASSERT_FALSE(original.empty());
+    if (row.drop || row.add || row.from) {
+      ASSERT_NE(text, original) << "the edit took";
+    }
+    TempDir::write(in, text);
+    Record a, b, c;
+    ASSERT_EQ(a.read(in), 0) << cap.text() << TempDir::read(in);
     ASSERT_EQ(syscal_write_record(&a.si, (dir / "one.cal").c_str()), 0) << cap.text();
     ASSERT_EQ(b.read(dir / "one.cal"), 0) << cap.text() << TempDir::read(dir / "one.cal");
-    ASSERT_EQ(syscal_write_record(&b.si, (dir / "two.cal").c_str()), 0);
-    EXPECT_EQ(TempDir::read(dir / "one.cal"), TempDir::read(dir / "two.cal"));
+    ASSERT_EQ(syscal_write_record(&b.si, (dir / "two.cal").c_str()), 0) << cap.text();
+    ASSERT_EQ(c.read(dir / "two.cal"), 0) << cap.text() << TempDir::read(dir / "two.cal");
+    ASSERT_EQ(syscal_write_record(&c.si, (dir / "three.cal").c_str()), 0) << cap.text();
+    EXPECT_EQ(TempDir::read(dir / "two.cal"), TempDir::read(dir / "three.cal"));
     EXPECT_EQ(a.si.system_type, b.si.system_type);
+    EXPECT_EQ(a.si.board_type, b.si.board_type);
     EXPECT_EQ(a.si.sysSerial, b.si.sysSerial);
+    EXPECT_EQ(str(a.si.instrComm), str(b.si.instrComm));
+    EXPECT_EQ(str(a.si.instrName), str(b.si.instrName));
+    EXPECT_EQ(str(a.si.pendantMenuFile), str(b.si.pendantMenuFile));
+    for (int k = 0; k < kSysAxes; ++k) EXPECT_EQ(str(a.si.axisCompFiles[k]), str(b.si.axisCompFiles[k])) << k;
+    EXPECT_EQ(a.si.can != nullptr, b.si.can != nullptr);
+    if (a.si.can && b.si.can) {
+      EXPECT_EQ(0, std::memcmp(a.si.can->macAddress, b.si.can->macAddress, 6));
+    }
+    if (a.si.ftp && b.si.ftp) {
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(a.si.ftp->sys[k], b.si.ftp->sys[k]) << k;
+    }
     EXPECT_EQ(0, std::memcmp(a.si.calBadPixels, b.si.calBadPixels, sizeof a.si.calBadPixels));
     EXPECT_EQ(0, std::memcmp(a.si.wavelengths, b.si.wavelengths, sizeof a.si.wavelengths));
     EXPECT_EQ(0, std::memcmp(a.si.sysMags, b.si.sysMags, sizeof a.si.sysMags));
     EXPECT_EQ(0, std::memcmp(a.si.llc, b.si.llc, sizeof a.si.llc));
     EXPECT_EQ(0, std::memcmp(a.si.cameraCustom, b.si.cameraCustom, 10));
     EXPECT_EQ(a.si.sleepTimeout, b.si.sleepTimeout);
+  }
+}
+
+// The gauge's FTPSys line carries four values the reader requires in their ranges: a record with
+// any of them unset (infinite, as a reset leaves them) writes no line, and the file reads back.
+TEST(SysCalWrite, FtpSysIsWrittenOnlyWhenEveryValueIsSet) {
+  for (int unset = -1; unset < 4; ++unset) {
+    SCOPED_TRACE(unset);
+    CapturePrintf cap;
+    TempDir dir;
+    Record a, b;
+    ASSERT_EQ(a.read(cal_fixture("gauge_ftp.cal")), 0) << cap.text();
+    ASSERT_NE(a.si.ftp, nullptr);
+    const double given[4] = {0.25, 0.5, -0.125, 3};
+    for (int k = 0; k < 4; ++k) a.si.ftp->sys[k] = k == unset ? HUGE_VAL : given[k];
+    ASSERT_EQ(syscal_write_record(&a.si, (dir / "out.cal").c_str()), 0) << cap.text();
+    const std::string text = TempDir::read(dir / "out.cal");
+    EXPECT_EQ(text.find("FTPSys") != std::string::npos, unset < 0) << text;
+    ASSERT_EQ(b.read(dir / "out.cal"), 0) << cap.text() << text;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(b.si.ftp->sys[k], unset < 0 ? given[k] : HUGE_VAL) << k;
   }
 }
 

@@ -1,12 +1,18 @@
 // The intensity tilt searches and the automatic find of focus and tilt on the simulated stage: the
 // part returns the most light at a roll and pitch the simulator chooses, so every search is judged
 // by where the simulator put the peak, and every exit by the state it leaves in the simulator.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "autofocus_rig.h"
@@ -145,6 +151,27 @@ TEST(TiltSearchRules, MeasurementSequenceLogAndRefusals) {
     CapturePrintf printed;
     EXPECT_EQ(af_intensity_tilt(rig.si, &w, false, 0.5, 0.25, 1, 0, 0, 6), 0);
     EXPECT_NE(printed.text().find("Cannot create file " + (rig.dir / "plain/sub/inten6.log")), std::string::npos)
+        << printed.text();
+  }
+  // A FIFO nobody reads in the log's place is refused at once, named, and not waited on (should
+  // the open wait after all, a reader comes after two seconds so that the test ends).
+  {
+    af_set_diagnostics_dir((rig.dir / "diag").c_str());
+    const std::string fifo = rig.dir / "diag/inten7.log";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::atomic<bool> done{false};
+    std::thread rescue([&] {
+      for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (done) return;
+      const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (fd >= 0) ::close(fd);
+    });
+    CapturePrintf printed;
+    EXPECT_EQ(af_intensity_tilt(rig.si, &w, false, 0.5, 0.25, 1, 0, 0, 7), 0);
+    done = true;
+    rescue.join();
+    EXPECT_NE(printed.text().find("Cannot write \"" + fifo + "\": a FIFO, not a regular file"), std::string::npos)
         << printed.text();
   }
   af_set_diagnostics_dir(nullptr);

@@ -17,6 +17,7 @@
 #include "core/errors.h"
 #include "instrument/motion/pattern_file.h"
 #include "instrument/motion/pattern_map_file.h"
+#include "support/round_trip.h"
 #include "support/script_cache.h"
 #include "test_data.h"
 
@@ -766,20 +767,24 @@ TEST(PatternFileReader, ALineLongerThanTheReaderTakesRefusesTheFile) {
   struct Case {
     std::string command;  // after "StartCmd ", on the file's last line
     bool read;
+    bool crlf = false;  // every line ended by CR LF: the CR is no text of the line
   } cases[] = {
       {std::string(1990, 'x') + "PauseBefore 7 seconds", false},  // the cut falls before the statement
       {std::string(1989, 'x'), true},                             // 1998 characters and the newline
       {std::string(1990, 'x'), false},
+      {std::string(1989, 'x'), true, true},
+      {std::string(1990, 'x'), false, true},
   };
   ScPatternSetup valid = rect_setup();
   ASSERT_EQ(sc_pattern_save(valid, path), "");
   const std::string saved = slurp(path);
   const size_t line = size_t(std::count(saved.begin(), saved.end(), '\n')) + 1;  // the command's, after the rest
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.command.size());
+    SCOPED_TRACE(std::to_string(c.command.size()) + (c.crlf ? " CR LF" : " LF"));
     {
       std::ofstream out(path, std::ios::binary);
-      out << saved << "StartCmd " << c.command << "\n";
+      const std::string text = saved + "StartCmd " + c.command + "\n";
+      out << (c.crlf ? with_crlf(text) : text);
     }
     ScPatternSetup q;
     const std::string msg = sc_pattern_load(path, &q);
@@ -792,6 +797,38 @@ TEST(PatternFileReader, ALineLongerThanTheReaderTakesRefusesTheFile) {
     EXPECT_EQ(q.desc.pauseBefore, ScPatternSetup().desc.pauseBefore) << "the tail read as a statement";
   }
   std::remove(path.c_str());
+}
+
+// Pattern files as a user leaves them, each loaded and saved three times: every saving loads
+// again and the second and third agree. Among them the longest start command the writer takes,
+// in a file whose lines end in CR LF.
+TEST(PatternFileRoundTrip, EditedFilesLoadBackAfterEachSaving) {
+  const std::string seeds = std::string(TS_TEST_DATA) + "/fuzz/fuzz_pattern_file/";
+  const std::string rect = TempDir::read(seeds + "rect.pat"), circ = TempDir::read(seeds + "circ.pat"),
+                    free = TempDir::read(seeds + "free.pat");
+  ASSERT_FALSE(rect.empty() || circ.empty() || free.empty());
+  const struct {
+    const char* name;
+    std::string text;
+  } rows[] = {
+      {"a rectangle", rect},
+      {"circles", circ},
+      {"free positions", free},
+      {"a longer pause and another order", user_edit(user_edit(rect, "PauseBefore 1", "PauseBefore 12.5"), "ColsSerp", "RowsSerp")},
+      {"a label with blanks", user_edit(free, "Site A", "Site A, left edge")},
+      {"a position added", user_edit(user_edit(free, "EndCoords", "-2.25 7 extra\nEndCoords"), "110\n", "1101\n")},
+      {"the longest start command, CR LF", with_crlf(user_edit(rect, "StartCmd \"echo a\"", "StartCmd \"" + std::string(1987, 's') + "\""))},
+      {"an end command after a blank line and a comment, CR LF", with_crlf(rect + "\n# last\nEndCmd \"echo done\"\n")},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    round_trip_three_writings(dir, row.text, ".pat", [](const std::string& from, const std::string& to) {
+      ScPatternSetup p;
+      if (std::string why = sc_pattern_load(from, &p); !why.empty()) return "load: " + why;
+      return sc_pattern_save(p, to);
+    });
+  }
 }
 
 // Every status a run records, written with and without the restrict flag, read by the

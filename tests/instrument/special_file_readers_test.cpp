@@ -1,9 +1,11 @@
 // The readers of files a user or another file names (the asphere job, the gauge's materials, the
 // stage pattern and its maps, the measured data files and scans, bitmaps, the instrument's
 // settings and tables, the scan analysis's parameters, the application's settings and its
-// calibration and ramp files) against what a path may name besides a small regular file: a FIFO nobody
-// writes, a device that reads as zeros without end, a directory, and a sparse file far larger than
-// the format holds. Each is refused at once, with a message that names the file and says why.
+// calibration and ramp files, a script however it is loaded) against what a path may name besides a
+// small regular file: a FIFO nobody writes, a device that reads as zeros without end, a directory,
+// and a sparse file far larger than the format holds; and the writers to a path a user or a file
+// names (a print to a file, the diagnostic dumps) against the first three. Each is refused at
+// once, with a message that names the file and says why.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,10 +22,13 @@
 #include "analysis/texture/files/fiducials_csv.h"
 #include "analysis/texture/files/ftpsi_file.h"
 #include "analysis/white_light/fda_parm_file.h"
+#include "analysis/white_light/fda_parms.h"
 #include "analysis/white_light/swl_file.h"
 #include "app/app.h"
 #include "app/engine/app2.h"
 #include "app/ramp_diag_user.h"
+#include "app/script/app_script_runners.h"
+#include "applications/gauge/ftp_diagnostics.h"
 #include "core/errors.h"
 #include "core/fs/whole_file.h"
 #include "core/record_owner.h"
@@ -42,6 +47,7 @@
 #include "files/string_grid.h"
 #include "files/zernike_file.h"
 #include "instrument/can/rqi_enc_zoom.h"
+#include "model/cells/data_cell.h"
 #include "instrument/motion/motion_config.h"
 #include "instrument/motion/pattern_map_file.h"
 #include "instrument/motion/pattern_file.h"
@@ -50,9 +56,12 @@
 #include "instrument/posinstr/qedmi.h"
 #include "instrument/ramps/ramp_config.h"
 #include "platform/gdi/bmp_file.h"
+#include "runtime/char_string.h"
+#include "script/session.h"
 #include "support/capture_printf.h"
 #include "support/special_files.h"
 #include "support/temp_dir.h"
+#include "toolkit/dialogs/print_panels.h"
 
 namespace special_file_readers_test {
 
@@ -129,6 +138,20 @@ struct NamingUser : RampDiagUser {
   void confirm(const char*) override {}
 };
 
+// A script session run whole (capturing, as a script the program starts runs) from a script of
+// the given text, with what it printed as the message.
+Outcome session(const std::string& dir, const std::string& text) {
+  const std::string script = dir + "/outer.scr";
+  TempDir::write(script, text);
+  char printed[512] = "";
+  Outcome o;
+  o.result = bi_run_session(nullptr, script.c_str(), 0, 1, nullptr, printed, nullptr);
+  o.message = printed;
+  return o;
+}
+
+std::string directory_of(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
 // The bound as the refusal words it.
 std::string bound_text(size_t bound) {
   return std::to_string(bound >> 20) + " MiB";
@@ -140,6 +163,8 @@ TEST(SpecialFileReaders, RefuseWhatIsNoSmallRegularFileAtOnce) {
     const char* file;
     std::function<Outcome(const std::string&)> read;
     size_t bound = size_t{1} << 20;  // the largest file the reader takes
+    bool writes = false;  // a writer, which takes a file of any size: no size rows
+    bool relative = false;  // the file is the working directory's, named so in the refusal
   } readers[] = {
       {"asphere job", "job.asj",
        [](const std::string& path) {
@@ -354,6 +379,79 @@ TEST(SpecialFileReaders, RefuseWhatIsNoSmallRegularFileAtOnce) {
          o.message = msg;
          return o;
        }},
+      // Scripts: the one a session starts with (as +script gives it), one a script loads or
+      // merges, and one a script button runs.
+      {"script", "job.scr", [](const std::string& path) { return session(directory_of(path), "load \"" + path + "\"\n"); },
+       kSettingsFileLimit},
+      {"top-level script", "job.scr",
+       [](const std::string& path) {
+         char printed[512] = "";
+         Outcome o;
+         o.result = bi_run_session(nullptr, path.c_str(), 0, 1, nullptr, printed, nullptr);
+         o.message = printed;
+         return o;
+       }, kSettingsFileLimit},
+      {"merged script", "sub.scr",
+       [](const std::string& path) { return session(directory_of(path), "10 print 1\nloadsub \"" + path + "\"\n"); },
+       kSettingsFileLimit},
+      {"script button", "b.scr",
+       [](const std::string& path) {
+         char shown[kScriptTextSize] = "";
+         tqs_run_script_with_output(nullptr, path.c_str(), 0, shown);
+         Outcome o;
+         o.message = shown;
+         o.result = o.message.find("Error") != std::string::npos;
+         return o;
+       }, kSettingsFileLimit},
+      // Writers to a path a user or a file names.
+      {"print to a file", "stats.txt",
+       [](const std::string& path) {
+         PrintTarget target;
+         rt::CharString* name = rt::make<rt::CharString>(path.c_str());
+         rt::CharString* failed = print_target_open(name, &target);
+         name->free();
+         Outcome o;
+         o.result = failed != nullptr;
+         if (failed) o.message = failed->str(), failed->free();
+         if (target.file) std::fclose(target.file);
+         return o;
+       }, 0, true},
+      {"scan analysis text dump", "phase.txt",
+       [](const std::string& path) {
+         CapturePrintf cap;
+         fda_set_diag_dir(directory_of(path).c_str());
+         DataOwner d;
+         d.m.window = windowInfo{0, 0, 2, 2};
+         (void)dm_alloc_data(&d.m);
+         fda_diag_save_text("phase.txt", &d.m, 1.0);
+         fda_set_diag_dir(nullptr);
+         Outcome o;
+         o.message = cap.text();
+         o.result = !o.message.empty();
+         return o;
+       }, 0, true},
+      {"cell listing diagnostics", "cells.txt",
+       [](const std::string& path) {
+         CapturePrintf cap;
+         Outcome o;
+         o.result = !DataCell::beginDiagnostics(path.c_str());
+         DataCell::endDiagnostics();
+         o.message = cap.text();
+         return o;
+       }, 0, true},
+      {"gauge diagnostics", "FtpDiag.txt",
+       [](const std::string& path) {
+         CapturePrintf cap;
+         char here[4096];
+         if (!getcwd(here, sizeof here) || chdir(directory_of(path).c_str()) != 0) return Outcome{1, "no directory"};
+         ftp_diagnostics_new_file();
+         ftp_write_diagnostics(ftpDiagValues{});
+         if (chdir(here) != 0) return Outcome{1, "no way back"};
+         Outcome o;
+         o.message = cap.text();
+         o.result = !o.message.empty();
+         return o;
+       }, 0, true, true},
   };
   struct File {
     const char* what;
@@ -369,6 +467,7 @@ TEST(SpecialFileReaders, RefuseWhatIsNoSmallRegularFileAtOnce) {
   };
   for (const Reader& reader : readers) {
     for (const File& file : files) {
+      if (reader.writes && file.kind == Kind::kSparse) continue;
       SCOPED_TRACE(std::string(reader.name) + ", " + file.what);
       TempDir dir;
       const std::string path = dir / reader.file;
@@ -378,7 +477,8 @@ TEST(SpecialFileReaders, RefuseWhatIsNoSmallRegularFileAtOnce) {
       ASSERT_TRUE(readsPromptly([read = reader.read, path] { return read(path); }, &o)) << "the reader hangs";
       EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
       EXPECT_NE(o.result, 0);
-      EXPECT_NE(o.message.find(path), std::string::npos) << o.message;
+      EXPECT_NE(o.message.find(reader.relative ? std::string("\"") + reader.file + "\"" : path), std::string::npos)
+          << o.message;
       const std::string why = file.kind == Kind::kSparse ? file.why + bound_text(reader.bound) : file.why;
       EXPECT_NE(o.message.find(why), std::string::npos) << o.message;
     }

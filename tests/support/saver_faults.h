@@ -186,3 +186,26 @@ inline void expect_saver_survives_faults(const std::function<bool(const std::str
     EXPECT_EQ(m.replaced, 0604u);
   }
 }
+
+// While it lives, a write past the first bytes of any file fails as on a full disk (EFBIG, the
+// signal it would raise ignored): for a writer that streams into a file it opened itself, where a
+// device would stand in for a full disk but is refused as no regular file.
+class FileSizeLimitScope {
+ public:
+  explicit FileSizeLimitScope(rlim_t bytes) : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit small = saved_;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~FileSizeLimitScope() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, handler_);
+  }
+  FileSizeLimitScope(const FileSizeLimitScope&) = delete;
+  FileSizeLimitScope& operator=(const FileSizeLimitScope&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*handler_)(int);
+};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/texture/spectra/uneven_spectrum.h"
+#include "core/fs/whole_file.h"
 #include "analysis/wavelength_tuning/ftpsi.h"
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -70,7 +71,7 @@ void print_candidates(const ftpsi_param* p) {
 
 // The debug files: tab-separated lines in the current directory, created or truncated.
 FILE* open_debug(const std::string& name) {
-  FILE* f = std::fopen(name.c_str(), "w");
+  FILE* f = u_fopen_writing(name.c_str(), "w");
   if (!f) tb_printf("fopen for %s failed\n", name.c_str());
   return f;
 }

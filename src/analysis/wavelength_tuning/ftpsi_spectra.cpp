@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/wavelength_tuning/point_extraction.h"
+#include "core/fs/whole_file.h"
 #include "analysis/texture/spectra/uneven_spectrum.h"
 #include "analysis/wavelength_tuning/ftpsi.h"
 #include "analysis/wavelength_tuning/wm_phase_helpers.h"
@@ -92,7 +93,7 @@ int init_intens_correction(ftpsi_param* p, const windowInfo* stored) {
     if (int err = u_quad_smooth_ary(&p->intens_scalar)) return err;
   }
   if (p->debug) {
-    if (FILE* f = std::fopen("iy_correction.xls", "w")) {
+    if (FILE* f = u_fopen_writing("iy_correction.xls", "w")) {
       for (int32_t i = 0; i < p->intens_scalar.count; ++i) std::fprintf(f, "%.15f\n", p->intens_scalar.items[i]);
       std::fclose(f);
     }

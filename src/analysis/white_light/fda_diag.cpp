@@ -4,6 +4,7 @@
 #include <string>
 
 #include "analysis/white_light/fda_parms.h"
+#include "core/fs/whole_file.h"
 #include "analysis/white_light/swl_file.h"
 #include "core/errors.h"
 #include "core/fs/dir_util.h"
@@ -109,7 +110,7 @@ void fda_diag_save_text(const char* name, const datamat* m, double scale) {
   // As the binary dumps do: the first text dump of a run is not lost to a missing directory.
   if (make_diag_dir()) return;
   const std::string path = dump_path(name);
-  FILE* f = std::fopen(path.c_str(), "w");
+  FILE* f = u_fopen_writing(path.c_str(), "w");
   if (!f) {
     tb_printf("fopen failed for file '%s'\n", path.c_str());
     return;

@@ -10,6 +10,7 @@
 #include <numbers>
 #include <string>
 
+#include "core/fs/whole_file.h"
 #include "analysis/white_light/fda_parms.h"
 #include "analysis/white_light/lin_solve.h"
 #include "core/fs/dir_util.h"
@@ -647,7 +648,7 @@ void TopSurfaceAnalysis::holdPointDump(TopSurfaceThreadData& t) {
   char name[64];
   std::snprintf(name, sizeof name, cta.LSQ ? "DebugLSQ-%d.txt" : "DebugNORM-%d.txt", t.holdPoint);
   const std::string path = *dir ? std::string(dir) + "/" + name : std::string(name);
-  FILE* f = std::fopen(path.c_str(), "w");
+  FILE* f = u_fopen_writing(path.c_str(), "w");
   if (!f) return;
   std::fprintf(f,
                "Idx\tMerit\tInten\tPreScan\tMeritTrim\tLSQ Inten\tflag\tinten_corr.Real\tinten_corr.Imag\t"

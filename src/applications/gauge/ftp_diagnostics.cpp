@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/fs/whole_file.h"
 #include "app/gauge_acquire.h"
 #include "core/fs/file_util.h"
 #include "core/hooks.h"
@@ -70,8 +71,9 @@ void ftp_diagnostics_new_file() { g_diagStarted = false; }
 
 void ftp_write_diagnostics(const ftpDiagValues& v) {
   const bool first = !g_diagStarted;
-  if (first) std::remove(kDiagFile);
-  std::FILE* fp = std::fopen(kDiagFile, "a");
+  // A run's first record starts the file afresh (emptied, never removed: what stands at the name
+  // and is no regular file is refused, not deleted or waited on); the others are appended.
+  std::FILE* fp = u_fopen_writing(kDiagFile, first ? "w" : "a");
   if (!fp) {
     tb_printf("Cannot open %s\n", kDiagFile);
     return;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/fs/whole_file.h"
 #include "analysis/matrix_filter.h"
 #include "analysis/surf_info_helpers.h"
 #include "analysis/texture/filters/areal_fft_filter.h"
@@ -200,7 +201,7 @@ FILE* open_debug_file(const char* name, const char* firstLine, std::string* dir)
   const char* logs = (startupSettings.diagnosticOptions & kDiagDebugAutoNull) ? tb_get_log_dir() : nullptr;
   if (!logs) return nullptr;
   if (dir) *dir = logs;
-  FILE* f = std::fopen((std::string(logs) + "/" + name).c_str(), "w");
+  FILE* f = u_fopen_writing((std::string(logs) + "/" + name).c_str(), "w");
   if (f) std::fprintf(f, "%s", firstLine);
   return f;
 }

@@ -177,3 +177,77 @@ FILE* u_fopen_reading(const char* path, size_t limit) {
     tb_printf("Cannot read \"%s\": %s\n", path, result.why().c_str());
   return f;
 }
+
+FILE* u_fopen_regular_writing(const char* path, const char* mode, WholeFile* result) {
+  WholeFile& r = *result;
+  r = WholeFile{};
+  const bool append = mode && mode[0] == 'a';
+  if (!mode || (mode[0] != 'w' && !append) || std::strspn(mode + 1, "b") != std::strlen(mode + 1)) {
+    r = finish(r, WholeFile::kCannotOpen, EINVAL);
+    return nullptr;
+  }
+  char native[kNativePathMax];
+  if (!path || !u_native_path(path, native, sizeof native) || !native[0]) {
+    r = finish(r, WholeFile::kCannotOpen, path && *path ? ENAMETOOLONG : ENOENT);
+    return nullptr;
+  }
+  struct stat st;
+  int fd = -1;
+  if (const char* roots = u_beneath_write_roots_for(native)) {
+    // Below its roots the open makes the same looks, and refuses a special file as not allowed:
+    // what the name is tells the user why.
+    fd = u_open_beneath_any(roots, native, append ? U_BENEATH_APPEND : U_BENEATH_WRITE);
+    if (fd < 0) {
+      const int error = errno;
+      if (error == EPERM && lstat(native, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        r.kind = u_file_kind(st.st_mode);
+        r = finish(r, WholeFile::kNotRegular);
+      } else {
+        r = finish(r, WholeFile::kCannotOpen, error);
+      }
+      return nullptr;
+    }
+  } else {
+    // A look first, so that a device is not even opened; a missing name is made as a new file.
+    if (stat(native, &st) == 0 && !S_ISREG(st.st_mode)) {
+      r.kind = u_file_kind(st.st_mode);
+      r = finish(r, WholeFile::kNotRegular);
+      return nullptr;
+    }
+    fd = open(native, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : 0), 0666);
+    if (fd < 0) {
+      r = finish(r, WholeFile::kCannotOpen, errno);
+      return nullptr;
+    }
+    // What was opened may have replaced what was looked at.
+    if (fstat(fd, &st) != 0) {
+      r = finish(r, WholeFile::kFailed, errno);
+      close(fd);
+      return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      r.kind = u_file_kind(st.st_mode);
+      r = finish(r, WholeFile::kNotRegular);
+      close(fd);
+      return nullptr;
+    }
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || (!append && ftruncate(fd, 0) != 0)) {
+      r = finish(r, WholeFile::kFailed, errno);
+      close(fd);
+      return nullptr;
+    }
+  }
+  FILE* f = fdopen(fd, append ? "ab" : "wb");
+  if (!f) {
+    r = finish(r, WholeFile::kFailed, errno);
+    close(fd);
+  }
+  return f;
+}
+
+FILE* u_fopen_writing(const char* path, const char* mode) {
+  WholeFile result;
+  FILE* f = u_fopen_regular_writing(path, mode, &result);
+  if (!f && result.status == WholeFile::kNotRegular) tb_printf("Cannot write \"%s\": %s\n", path, result.why().c_str());
+  return f;
+}

@@ -53,6 +53,19 @@ FILE* u_fopen_regular(const char* path, size_t limit, WholeFile* result);
 // file that cannot be opened at all is left to the reader's caller, as a plain open leaves it.
 FILE* u_fopen_reading(const char* path, size_t limit);
 
+// The writing twin of u_fopen_regular, for a file a user or another file names (a print to a
+// file, a log, a diagnostic dump): mode "w" or "a" (with "b" or not; anything else is refused
+// with EINVAL). Only a regular file, or a new one, is opened: the name is looked at first, the
+// file opened without blocking (a FIFO without a reader never holds the writer, a device is never
+// written without end) and looked at again, and only then emptied for "w". A path confined on the
+// calling thread is opened below its roots. nullptr with *result saying why when refused.
+FILE* u_fopen_regular_writing(const char* path, const char* mode, WholeFile* result);
+
+// The same open for a writer that answers only whether it could write: a file refused for what it
+// is (not a regular file) is reported in the log as "Cannot write "<path>": <why>"; a file that
+// cannot be opened at all is left to the writer's caller, as a plain open leaves it.
+FILE* u_fopen_writing(const char* path, const char* mode);
+
 // The bound of a reader of measured data (maps, scans, frame stacks): far above any the program
 // writes, and below what a huge or sparse file would make it read.
 constexpr size_t kDataFileLimit = size_t{2} << 30;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/fs/whole_file.h"
 #include "core/errors.h"
 #include "core/fs/native_path.h"
 #include "core/hooks.h"
@@ -89,7 +90,7 @@ int u_vm_report(int32_t min_size, int32_t max_size, const char* path) {
   FILE* s = nullptr;
   bool own = path && *path;
   if (own) {
-    s = u_fopen(path, "w");
+    s = u_fopen_writing(path, "w");
     if (!s) return ERR_CANT_CREATE_FILE;
   } else {
     s = tb_printf_stream();

@@ -25,9 +25,10 @@ namespace syscal_write_local {
 constexpr int W = 22;  // the keyword field's width
 constexpr size_t kTargetMax = 271;
 
-// A text value as the reader takes it back: quoted when it holds blanks or a comment mark.
+// A text value as the reader takes it back: quoted when it holds blanks or a comment mark, or
+// is empty (a bare keyword would be read as a value missing).
 std::string tv(const char* text) {
-  if (!std::strpbrk(text, " \t#")) return text;
+  if (*text && !std::strpbrk(text, " \t#")) return text;
   return std::string("\"") + text + "\"";
 }
 
@@ -91,7 +92,10 @@ void write_period(Out& o, const char* key, int32_t s) {
 void write_ftp(Out& o, const sysInfo* si) {
   const ftpInfo* f = si->ftp;
   if (f->materialsFile[0]) o.put("%-*s  %s\n", W, "FTPMaterials", tv(f->materialsFile).c_str());
-  o.put("%-*s  %.8g  %.8g  %.8g  %.8g\n", W, "FTPSys", f->sys[0], f->sys[1], f->sys[2], f->sys[3]);
+  // Written only when set, as its neighbours are: the unset values (infinite) are no values the
+  // reader takes, and a file without the line reads back unset.
+  if (std::isfinite(f->sys[0]) && std::isfinite(f->sys[1]) && std::isfinite(f->sys[2]) && std::isfinite(f->sys[3]))
+    o.put("%-*s  %.8g  %.8g  %.8g  %.8g\n", W, "FTPSys", f->sys[0], f->sys[1], f->sys[2], f->sys[3]);
   o.put("%-*s  %.8g\n", W, "FTPDmiScale", f->dmiScale);
   o.put("%-*s  %.8g\n", W, "FTPImageRot", f->imageRot);
   if (std::isfinite(f->zeroPtPos[0])) {
@@ -172,18 +176,18 @@ int write_lines(Out& o, const sysInfo* si) {
         si->systemCode % 100, si->sysSerial, si->rFlag ? "R" : "");
   o.put("%-*s  %s  %d  %s\n", W, "Version", si_frame_grabber_name(si->frameGrabberType),
         si->boardVersion, si_board_type_name(bt));
-  if (bt == 8) {
-    if (!si->can) {
-      syscal_write_msg("canInfo = NULL");
-      result = ERR_INVALID_PARAM;
-    } else {
-      const uint8_t* m = si->can->macAddress;
-      o.put("%-*s  %2.2X  %2.2X  %2.2X  %2.2X  %2.2X  %2.2X\n", W, "MacAddress", m[0], m[1], m[2],
-            m[3], m[4], m[5]);
-    }
-  } else if (si->instrComm) {
-    o.put("%-*s  %s\n", W, "InstrComm", tv(si->instrComm).c_str());
+  // The reader takes a MAC address in place of InstrComm on any board: a record that holds one (it
+  // is made only by reading the line) writes it back, or a file that named only the address would
+  // come back without the board's communication.
+  if (bt == 8 && !si->can) {
+    syscal_write_msg("canInfo = NULL");
+    result = ERR_INVALID_PARAM;
+  } else if (si->can) {
+    const uint8_t* m = si->can->macAddress;
+    o.put("%-*s  %2.2X  %2.2X  %2.2X  %2.2X  %2.2X  %2.2X\n", W, "MacAddress", m[0], m[1], m[2],
+          m[3], m[4], m[5]);
   }
+  if (bt != 8 && si->instrComm) o.put("%-*s  %s\n", W, "InstrComm", tv(si->instrComm).c_str());
   int ct = si->cameraType;
   if (!((ct >= 1 && ct <= 9) || (ct >= 11 && ct <= 32)) && bt != 0) {
     syscal_write_msg("Camera Type undefined.");

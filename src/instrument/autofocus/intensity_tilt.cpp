@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/fs/whole_file.h"
 #include "core/fit/point_triple_fit.h"
 #include "core/fit/surface_fit.h"
 #include "core/frame_queue.h"
@@ -124,7 +125,7 @@ void write_log(int32_t n, const Points& pts) {
   const std::string dir = af_diagnostics_dir();
   if (!dir.empty()) (void)::mkdir(dir.c_str(), 0777);
   const std::string path = dir.empty() ? std::string(name) : dir + "/" + name;
-  std::FILE* f = std::fopen(path.c_str(), "w");
+  std::FILE* f = u_fopen_writing(path.c_str(), "w");
   if (!f) {
     tb_printf("Cannot create file %s\n", path.c_str());
     return;

@@ -283,12 +283,13 @@ std::vector<Line> split_lines(const std::string& s) {
     size_t nl = s.find('\n', i);
     const size_t end = nl == std::string::npos ? s.size() : nl;
     size_t len = end - i;
+    // The limit counts the line's text and its newline: the CR of a CR LF end is no text.
+    if (len > 0 && s[end - 1] == '\r') --len;
     if (len + (nl != std::string::npos) > kPatFileMaxLine) {
       out.push_back({"", false, true});
       break;
     }
     std::string t = s.substr(i, len);
-    if (!t.empty() && t.back() == '\r') t.pop_back();
     out.push_back({t, nl != std::string::npos});
     i = nl == std::string::npos ? s.size() : nl + 1;
   }

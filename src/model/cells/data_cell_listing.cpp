@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/hooks.h"
+#include "core/fs/whole_file.h"
 #include "core/system/timer.h"
 #include "model/cells/cell_text.h"
 #include "model/cells/data_cell.h"
@@ -413,7 +414,7 @@ bool DataCell::beginDiagnostics(const char* path) {
     rewind(g_diagnostics);
     return true;
   }
-  g_diagnostics = path ? fopen(path, "w") : nullptr;
+  g_diagnostics = path ? u_fopen_writing(path, "w") : nullptr;
   return g_diagnostics != nullptr;
 }
 

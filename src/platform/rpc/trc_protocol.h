@@ -66,8 +66,10 @@ struct trc_endpoint {
 
 // The Unix-domain socket of a local endpoint: $XDG_RUNTIME_DIR/tessaray/<endpoint>.sock, else
 // /tmp/tessaray-<uid>/<endpoint>.sock. False for an endpoint name that is not plain (letters,
-// digits, "_", "-", "."; at most 64) or a path that does not fit.
-bool trc_socket_path(const std::string& endpoint, std::string* path);
+// digits, "_", "-", "."; at most 64) or a path that does not fit, with *why (when given) saying
+// what is wrong: the name, the directory, or the path with its length, the limit and where a
+// shorter one is set.
+bool trc_socket_path(const std::string& endpoint, std::string* path, std::string* why = nullptr);
 // That directory ($XDG_RUNTIME_DIR/tessaray, else /tmp/tessaray-<uid>): created 0700 when missing,
 // refused unless it is the user's own and closed to others. False when it cannot be had.
 bool trc_private_dir(std::string* dir);

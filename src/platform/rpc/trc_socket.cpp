@@ -89,10 +89,7 @@ bool tcpAddress(const trc_endpoint& w, sockaddr_in* sa, std::string* error) {
 }
 
 bool unixAddress(const trc_endpoint& w, sockaddr_un* sa, std::string* path, std::string* error) {
-  if (!trc_socket_path(w.endpoint, path)) {
-    *error = "invalid endpoint " + w.endpoint;
-    return false;
-  }
+  if (!trc_socket_path(w.endpoint, path, error)) return false;
   std::memset(sa, 0, sizeof *sa);
   sa->sun_family = AF_UNIX;
   std::memcpy(sa->sun_path, path->c_str(), path->size() + 1);
@@ -279,12 +276,23 @@ bool trc_private_dir(std::string* dir, std::string* why) {
   return privateDir(*dir, why);
 }
 
-bool trc_socket_path(const std::string& endpoint, std::string* path) {
-  if (!plainName(endpoint)) return false;
+bool trc_socket_path(const std::string& endpoint, std::string* path, std::string* why) {
+  std::string said;
+  if (!why) why = &said;
+  if (!plainName(endpoint)) {
+    *why = "invalid endpoint " + endpoint + ": a name of letters, digits, \"_\", \"-\" and \".\", at most 64";
+    return false;
+  }
   std::string dir;
-  if (!trc_private_dir(&dir)) return false;
+  if (!trc_private_dir(&dir, why)) return false;
   *path = dir + "/" + endpoint + ".sock";
-  return path->size() < sizeof(sockaddr_un{}.sun_path);
+  // A socket's address holds the path and its terminating zero.
+  constexpr size_t kMost = sizeof(sockaddr_un{}.sun_path) - 1;
+  if (path->size() <= kMost) return true;
+  *why = "the socket path " + *path + " is " + std::to_string(path->size()) + " bytes long, more than the " +
+         std::to_string(kMost) + " a Unix socket's address holds: set a shorter runtime directory " +
+         "(XDG_RUNTIME_DIR) or a shorter EndPoint in trc_server.ini";
+  return false;
 }
 
 bool trc_tokens_equal(const std::string& a, const std::string& b) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "core/fs/user_dirs.h"
+#include "core/fs/whole_file.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
@@ -530,8 +531,12 @@ rt::CharString* print_target_open(rt::CharString* path, PrintTarget* t) {
   t->temporary = !path || !path->str() || !*path->str();
   if (!t->temporary) {
     t->name = path->str();
-    t->file = std::fopen(t->name.c_str(), "w");
-    return t->file ? nullptr : errno_message(errno);
+    // The user's name may stand for a FIFO or a device: refused at once, never waited on.
+    WholeFile opened;
+    t->file = u_fopen_regular_writing(t->name.c_str(), "w", &opened);
+    if (t->file) return nullptr;
+    if (opened.status != WholeFile::kNotRegular) return errno_message(opened.error ? opened.error : EIO);
+    return rt::CharString::sprintf(" Cannot write \"%s\": %s ", t->name.c_str(), opened.why().c_str());
   }
   std::string dir;
   if (!u_private_dir(&dir)) return errno_message(errno ? errno : EACCES);

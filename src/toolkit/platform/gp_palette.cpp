@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_draw.h"
@@ -325,7 +326,7 @@ HPALETTE gp_realizePalette(HWND, HDC hdc, HPALETTE pal) {
 
 void gp_writePaletteDump(const LOGPALETTE* pal) {
   if (!pal) return;
-  FILE* f = std::fopen("debugpal", "a");
+  FILE* f = u_fopen_writing("debugpal", "a");
   if (!f) return;
   std::fprintf(f, "COLORREF Palette[%d]= {\n", int(pal->palNumEntries));
   for (int i = 0; i < pal->palNumEntries; ++i) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "runtime/archive/ascii_filer.h"
 #include "runtime/class_def.h"
@@ -368,7 +369,7 @@ int BitMap::asIncludeFile(const char* name) {
   if (!name) return 0;
   char path[1024];
   if (std::snprintf(path, sizeof path, "%s.h", name) >= int(sizeof path)) return 0;
-  FILE* f = std::fopen(path, "w");
+  FILE* f = u_fopen_writing(path, "w");
   if (!f) return 0;
   const int w = width(), h = height();
   std::fprintf(f, "/* Laykit201 format for icon %s */ \n", name);

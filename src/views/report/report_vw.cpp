@@ -11,6 +11,7 @@
 
 #include "core/fs/dir_util.h"
 #include "core/fs/replacing_file.h"
+#include "core/fs/whole_file.h"
 #include "core/system/system_command.h"
 #include "core/text/string_util.h"
 #include "files/text_io.h"
@@ -62,6 +63,14 @@ constexpr size_t kTitleChars = 80;
 rt::CharString* text(const std::string& s) { return rt::make<rt::CharString>(s); }
 
 bool is_letter_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// Why the log at path could not be opened: what it is when it is no regular file, else the
+// system's reason.
+std::string log_not_opened(const std::string& path, const WholeFile& opened) {
+  const std::string why = opened.status == WholeFile::kNotRegular ? opened.why()
+                                                                  : report::file_error_text(opened.error ? opened.error : EIO);
+  return strprintf(report::kNoLog, path.c_str(), why.c_str());
+}
 
 bool regular_file(const std::string& path) {
   struct stat st {};
@@ -387,8 +396,9 @@ rt::CharString* ReportVw::writeLog() {
   if (rt::CharString* failure = createLogFilename(&name)) return failure;
   if (u_make_dir_path(dir.c_str()) != 0) return text(strprintf(report::kNoDir, dir.c_str()));
   const std::string path = dir + name;
-  FILE* f = std::fopen(path.c_str(), "ab");
-  if (!f) return text(strprintf(report::kNoLog, path.c_str(), report::file_error_text(errno).c_str()));
+  WholeFile opened;
+  FILE* f = u_fopen_regular_writing(path.c_str(), "ab", &opened);
+  if (!f) return text(log_not_opened(path, opened));
   cfg->logDirnameAttrSTR(dir.c_str());
   cfg->logFilenameAttrSTR(name.c_str());
   ReportNotice notice(strprintf(kLogging, path.c_str()).c_str());
@@ -480,9 +490,11 @@ ReportVw* ReportVw::editReport() {
   }
   const std::string path = dir + name;
   if (!regular_file(path)) {
-    FILE* f = std::fopen(path.c_str(), "wb");
+    // Made when missing; what is there and no regular file is refused, not waited on.
+    WholeFile opened;
+    FILE* f = u_fopen_regular_writing(path.c_str(), "ab", &opened);
     if (!f) {
-      reportFailure(report::kEditFailed, text(strprintf(report::kNoLog, path.c_str(), report::file_error_text(errno).c_str())));
+      reportFailure(report::kEditFailed, text(log_not_opened(path, opened)));
       return this;
     }
     std::fclose(f);

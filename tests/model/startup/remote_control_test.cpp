@@ -650,6 +650,48 @@ TEST(RemoteControlOff, AnUnusableRuntimeDirectoryIsNamedWithWhatIsWrong) {
     unsetenv("XDG_RUNTIME_DIR");
 }
 
+// A runtime directory so deep that the socket's path does not fit the 107 bytes a Unix socket's
+// address holds: the log says which path, how long it is, the limit and where a shorter one is
+// set, and the server stays off. One byte less fits.
+TEST(RemoteControlOff, ASocketPathTooLongSaysItsLengthTheLimitAndWhereToShortenIt) {
+  TempDir dir;
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string kept = saved ? saved : "";
+  const std::string endpoint = "tessaray_rc_long";
+  // The socket is <run>/tessaray/<endpoint>.sock.
+  const size_t tail = std::string("/tessaray/").size() + endpoint.size() + std::string(".sock").size();
+  for (const size_t length : {size_t{108}, size_t{107}}) {
+    SCOPED_TRACE(length);
+    std::string run = dir.path() + "/";
+    ASSERT_LT(run.size() + tail, length);
+    run += std::string(length - tail - run.size(), 'd');
+    ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+    const std::string socket = run + "/tessaray/" + endpoint + ".sock";
+    ASSERT_EQ(socket.size(), length);
+    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    trc_set_protocol_sequence("ncalrpc");
+    trc_set_endpoint(endpoint.c_str());
+    CapturePrintf log;
+    const int started = setRemoteControlState(kRemoteIdle);
+    if (length == 108) {
+      EXPECT_EQ(started, 1);
+      EXPECT_EQ(getRemoteControlState(), kRemoteOff);
+      EXPECT_NE(log.text().find("the socket path " + socket + " is 108 bytes long, more than the 107 a Unix "
+                                "socket's address holds: set a shorter runtime directory (XDG_RUNTIME_DIR) or a "
+                                "shorter EndPoint in trc_server.ini"),
+                std::string::npos)
+          << log.text();
+    } else {
+      EXPECT_EQ(started, 0) << log.text();
+      EXPECT_EQ(setRemoteControlState(kRemoteOff), 0);
+    }
+  }
+  if (saved)
+    setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+  else
+    unsetenv("XDG_RUNTIME_DIR");
+}
+
 }  // namespace
 
 }  // namespace remote_control_test
