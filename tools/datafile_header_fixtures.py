@@ -62,7 +62,7 @@ LAYOUT = [
     (646, 'ftp_mag_value_b', 'f', 1, '<'), (650, 'sph_distortion_correction', 'h', 1, '<'),
     (652, None, 'B', 2, ''), (654, 'part_na', 'f', 1, '<'), (658, 'part_radius', 'f', 1, '<'),
     (662, 'cal_na', 'f', 1, '<'), (666, 'cal_radius', 'f', 1, '<'),
-    (670, 'surface_type', 'h', 1, '<'), (672, 'intens_surface_type', 'h', 1, '<'), (674, 'z_position', 'f', 1, '<'),
+    (670, 'surface_type', 'h', 1, '<'), (672, None, 'B', 2, ''), (674, 'z_position', 'f', 1, '<'),
     (678, 'rad_crv_value_a', 'f', 1, '<'), (682, 'rad_crv_value_b', 'f', 1, '<'),
     (686, 'rad_crv_foc_cal_factor', 'f', 1, '<'), (690, 'rad_crv_pwr_cal_factor', 'f', 1, '<'),
     (694, 'ftp_result_1', 'f', 1, '<'), (698, 'ftp_result_2', 'f', 1, '<'),

@@ -207,7 +207,7 @@ HEADER = [
     ('wavelength_in_1', 386, '>f'), ('wavelength_in_3', 390, '>f'), ('wavelength_in_4', 394, '>f'),
     ('wavelen_select', 398, '8s'), ('fda_res', 406, '>h'), ('scan_descr', 408, '20s'),
     ('pixel_width', 486, '>f'), ('light_level_pct', 498, '>f'), ('coherence_mode', 530, '<h'),
-    ('surface_type', 670, '<h'), ('intens_surface_type', 672, '<h'), ('z_position', 674, '<f'),
+    ('surface_type', 670, '<h'), ('z_position', 674, '<f'),
     ('min_mod_pct', 710, '<f'), ('mod_full_scale', 714, '<i'), ('ring_spot_mode', 718, '<h'),
     ('sys_serial2', 798, '<i'), ('efi_sigma_center', 802, '<f'), ('efi_sigma_alias', 806, '<f'),
     ('efi_sigma_main_peak', 810, '<f'), ('scan_direction', 814, 'B'), ('fda_prefilter_mode', 816, '>h'), ('awm_valid', 1218, '<i'), ('awm_vacuum_wavelength', 1222, '<f'),

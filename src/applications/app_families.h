@@ -288,7 +288,7 @@ struct KvlMenu;
 // each with its own family of result cells, saved together as one data file.
 #define TS_KVL_PWIN_MEMBERS                                                                                   \
   TS_KVL_PIX_TRACE_CELLS static App* newPWin(const rt::Class* cls); App* createChildren() override;          \
-  int32_t pwPhase(); int32_t pwSetupType(); virtual int32_t isGenericPeakMode();                                      \
+  int32_t pwSetupType(); virtual int32_t isGenericPeakMode();                                      \
   int32_t acqCnMatRequiredAt(int32_t slot) override; int32_t acqCnMatKeepValidAt(int32_t) override { return 0; } \
   int32_t acqCnMatResetAt(int32_t slot) override; int32_t acqAcMatKeepValidAt(int32_t) override { return 0; }  \
   int32_t getAcqAcMatIndex() override { return 0; } int32_t acqApplySysErrAt(int32_t slot) override;          \
@@ -311,8 +311,6 @@ struct KvlMenu;
   App* setCnMatValidPwFront(int32_t v); App* setCnMatValidPwBack(int32_t v); App* setCnMatValidPwFizeau(int32_t v); \
   int32_t noRefTstSegmentingDone() { return 0; }                                                               \
   int32_t supportsMultiData() override { return 1; }                                                           \
-  int32_t anyDataToSave() override;                                                                            \
-  rt::CharString* saveDataToAsWith(const char* path, int32_t code, int32_t option) override;                 \
   rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);                                                  \
   App* addMaskEditorChildDependents() override; App* removeMaskEditorChildDependents() override;             \
   void terminate() override;                                                                                   \
@@ -453,10 +451,9 @@ TS_LEAST_APP(KVLPHomApp, KVLPWinApp, TS_KVL_PHOM_MEMBERS);
 // The slot answers of an application of one surface map in slot 0 and its intensity in intensity
 // slot 0, and its own store of the frames of its last scan.
 #define TS_KVL_SINGLE_SURFACE                                                                 \
-  int32_t singleSurfacePhase() { return phaseProcessingNow(); }                               \
-  int32_t acqCnMatRequiredAt(int32_t slot) override { return singleSurfacePhase() && slot == 0 ? 1 : 0; } \
+  int32_t acqCnMatRequiredAt(int32_t slot) override { return phaseProcessing() && slot == 0 ? 1 : 0; } \
   int32_t acqCnMatKeepValidAt(int32_t) override { return 0; }                                 \
-  int32_t acqCnMatResetAt(int32_t) override { return singleSurfacePhase() ? 0 : 1; }          \
+  int32_t acqCnMatResetAt(int32_t) override { return phaseProcessing() ? 0 : 1; }          \
   int32_t acqAcMatKeepValidAt(int32_t) override { return 0; }                                 \
   int32_t getAcqAcMatIndex() override { return 0; }                                           \
   int32_t acqApplySysErrAt(int32_t slot) override { return acqCnMatRequiredAt(slot); }        \

@@ -194,6 +194,14 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   virtual App* setCalPixAttrCellsFromAcq();                                                                 \
   /* Each valid slot's data-file record is the application's. */                                          \
   App* setSlotRecordsAfterAcq();                                                                            \
+  /* A data file has one surface-type field: a set written without a map carries its intensity code. */  \
+  static void setFileSurfaceCode(dfAttr* rec, bool hasMap) {                                                \
+    if (!hasMap) rec->surface_type = rec->intens_surface_type;                                              \
+  }                                                                                                         \
+  /* With several data sets (supportsMultiData) every slot holding a map or intensity is saved. */       \
+  int32_t anyDataToSave() override;                                                                         \
+  rt::CharString* saveDataToAsWith(const char* path, int32_t code, int32_t option) override;               \
+  const dfSurfTypeRow* rowOfLoadedSet(dfAttr* attr, bool hasMap, bool hasFrames) override;                 \
   /* The intensity slot from a scan: its mean when fringes are removed, else one frame or all. */         \
   int32_t setAcMatFromAcquire(acmat* dst, fbmat* fb, acmat* scan, const acParms* ac, int32_t options);      \
   /* ---- replay of the frames kept in a store: the same analysis without the instrument */               \
@@ -274,9 +282,10 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   /* The family's settings into the acquisition record, then the cavity's, then the engine's; 531 */       \
   /* for a custom cavity scanned by phase resolution. */                                                   \
   virtual int32_t setAcqParmsKvl(void* acqParmsRecord, void* sysInfoRecord, int32_t options);               \
+  /* The family's phase-processing rule for a record: while it is valid, its mode and flag and the */      \
+  /* cavity; before, the "Acquisition Mode:" cell. phaseProcessing answers it for the application's. */    \
   int32_t kvlPhaseProcessing(const acqParms* ap);                                                           \
-  /* The acquisition record's phase processing while it holds a scan, else the cells'. */                 \
-  int32_t phaseProcessingNow();                                                                             \
+  int32_t phaseProcessing() override;                                                                       \
   /* Each analysis map goes to the slot of its own number. */                                              \
   virtual App* setCnMatDestAry(void* slots);                                                                \
   FtpsiCavMgr* cavMgr() const;                                                                              \

@@ -4,6 +4,7 @@
 
 #include "analysis/bright_box.h"
 #include "analysis/texture/frames/intensity_image.h"
+#include "analysis/wavelength_tuning/ac_frames.h"
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/record_alloc.h"
@@ -89,7 +90,7 @@ int af_auto_center_acquire(sysInfo* si, const acParms* parms, const windowInfo* 
       uint8_t saturated = 0;
       if (dm_resize_ac(&inten, &fb.stored, 1, 0) || dm_resize_data(&image, &fb.stored, 0)) e = ERR_NO_MEM;
       if (!e) e = mt_fb_intensity(&fb, &inten, &saturated);
-      if (!e) e = mt_copy_ac_frame_to_data(&inten, 0, 0, &image);
+      if (!e) e = mt_copy_ac_to_data(&inten, &image);
     }
   }
   if (!e) e = hold.center(&image, reference, box_w, box_h, lateral_res, nullptr, true);

@@ -1170,11 +1170,18 @@ TEST(AsphereRotVarMap, LoadsItsOwnFileWithItsPhaseContext) {
   auto* file = dynamic_cast<StrPC*>(t.app->lookupCell("APP/D_ASPHERE_ROT_VAR_MAP/A_DATA_FILE"));
   ASSERT_NE(file, nullptr);
   EXPECT_STREQ(file->string(), relativePathOfFile(path.c_str()));
-  m->userReset();
-  EXPECT_EQ(m->dataValid(), 0);
-  EXPECT_EQ(m->loaded(), 0);
-  m->requestData();
-  EXPECT_EQ(m->dataValid(), 0);
+  // Its button and a plain resetAll sent to it each leave nothing loaded.
+  for (const char* how : {"userReset", "resetAll"}) {
+    SCOPED_TRACE(how);
+    userAbortFlag = 0;
+    ASSERT_EQ(text_of(m->loadDataFrom(path.c_str())), "");
+    ASSERT_EQ(m->loaded(), 1);
+    m->perform(rt::intern(how));
+    EXPECT_EQ(m->dataValid(), 0);
+    EXPECT_EQ(m->loaded(), 0);
+    m->requestData();
+    EXPECT_EQ(m->dataValid(), 0);
+  }
   userAbortFlag = 0;
   EXPECT_NE(text_of(m->loadDataFrom((dir / "none.dat").c_str())), "");
   EXPECT_EQ(m->dataValid(), 0);

@@ -30,6 +30,7 @@
 #include "stage_rig.h"
 #include "core/hooks.h"
 #include "core/sys_info.h"
+#include "core/system/timer.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/board_link.h"
 #include "instrument/boards/vktr_board.h"
@@ -515,7 +516,7 @@ TEST(RadiusOfCurvature, EachPositionRecordsItsNullingFactors) {
     n.auto_null_power_cal = c.power, n.auto_null_focus_cal = c.focus;
     n.auto_null_catseye_power_cal = c.catPower, n.auto_null_catseye_focus_cal = c.catFocus;
     dfAttr attr{};
-    EXPECT_EQ(mgr->setDfAttr(&attr, &ap, &ac, nullptr, c.surface, 0.25f), c.answer);
+    EXPECT_EQ(mgr->setDfAttr(&attr, &ap, &ac, nullptr, 0, c.surface, 0.25f), c.answer);
     if (c.answer) continue;
     EXPECT_EQ(attr.surface_type, c.surface);
     EXPECT_FLOAT_EQ(attr.z_position, 0.25f);
@@ -909,6 +910,23 @@ TEST(AutoNullCalibration, TheRoughSearchStopsAtTheEndOfTheRange) {
   EXPECT_EQ(after, start);
 }
 
+// A calibration step small beside the travel per wave makes the rough search long: about 1050
+// steps of 0.00095 wave before tilt X has moved a wave, inside the stage's range. The search
+// goes on until the wave is reached and the factor is the bench's.
+TEST(AutoNullCalibration, ALongRoughSearchGoesOnToItsWave) {
+  CapturePrintf cap;
+  Bench b;
+  ASSERT_NO_FATAL_FAILURE(set_up_calibration(b)) << cap.text();
+  App2* app = b.app;
+  set_cell(app, "P_AUTO_NULL_CAL_X_STEP", 0.00095 * std::fabs(b.x_factor_um));
+  set_cell(app, "P_AUTO_NULL_TLTX_CAL", 0);
+  Host host;
+  const int32_t result =
+      int32_t(app->autoNullMgr()->perform(rt::sel<"autoNullCalibrateX:Y:Focus:Power:">, 1, 0, 0, 0).integer());
+  EXPECT_EQ(result, 0) << app->errorMessageSTR() << cap.text();
+  EXPECT_NEAR(cell_value(app, "P_AUTO_NULL_TLTX_CAL"), std::fabs(b.x_factor_um), 0.01 * (1 + std::fabs(b.x_factor_um)));
+}
+
 namespace {
 std::vector<std::string> g_questions;
 std::vector<bool> g_answers;
@@ -1226,12 +1244,23 @@ TEST_F(RadiusCalibrateOnTheBench, BothPositionsInTheSequencesOrderAndTheStageBac
     float start = 0;
     ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &start), 0);
     Host host;
+    // Each position's record carries the time of its own acquisition, not the application's
+    // earlier processing time (none yet on a fresh bench): the first no later than the second,
+    // both within the run.
+    ASSERT_LT(app->timeStamp(), 1) << "nothing processed before";
+    const int64_t before = int64_t(u_time_sec());
     ASSERT_NO_FATAL_FAILURE(calibrate(app, "1"));
+    const int64_t after = int64_t(u_time_sec());
     float end = 0;
     ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &end), 0);
     EXPECT_EQ(end, start) << "the stage ends where it started";
     const dfAttr& con = *mgr->confocalDfAttr();
     const dfAttr& cat = *mgr->catseyeDfAttr();
+    const dfAttr& first = r.sequence == 1 ? con : cat;
+    const dfAttr& second = r.sequence == 1 ? cat : con;
+    EXPECT_GE(first.time_stamp, before);
+    EXPECT_LE(first.time_stamp, second.time_stamp);
+    EXPECT_LE(second.time_stamp, after);
     EXPECT_EQ(con.surface_type, kConfocalSurface);
     EXPECT_EQ(cat.surface_type, kCatseyeSurface);
     EXPECT_EQ(con.rad_crv_measure_seq, r.sequence);

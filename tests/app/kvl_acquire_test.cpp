@@ -14,6 +14,7 @@
 #include "app/app_cell_values.h"
 #include "app_build.h"
 #include "applications/app_families.h"
+#include "model/startup/diagnostic_options.h"
 #include "applications/multi_surface/kvl_menu.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "masks/point_f.h"
@@ -112,6 +113,9 @@ TEST(KvlTwoSurfSlots, OneSurfaceMapInSlotZeroAndItsIntensity) {
     ap->valid = 1;
     ap->acq_mode = 7;
     ap->phase_processing = phase;
+    // Not phase processed: the diagnostic option turns it off for this FTPSI scan.
+    const auto options = startupSettings.diagnosticOptions;
+    if (!phase) startupSettings.diagnosticOptions |= kDiagNoPhaseProcessing;
     for (int s = 0; s < kKvlSlots; ++s) {
       SCOPED_TRACE(s);
       EXPECT_EQ(t.app->acqCnMatRequiredAt(s), phase && s == 0);
@@ -122,6 +126,7 @@ TEST(KvlTwoSurfSlots, OneSurfaceMapInSlotZeroAndItsIntensity) {
       EXPECT_EQ(t.app->dfSurfTypeAt(s), 0);
       EXPECT_EQ(t.app->dfAcSurfTypeAt(s), 101);
     }
+    startupSettings.diagnosticOptions = options;
   }
   EXPECT_EQ(t.app->getAcqAcMatIndex(), 0);
   *ap = acqParms{};

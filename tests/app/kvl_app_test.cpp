@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app_build.h"
+#include "app/app_cell_values.h"
 #include "applications/app_families.h"
 #include "applications/multi_surface/ftpsi_cav_mgr.h"
 #include "instrument/acquisition/ac_parms.h"
@@ -19,6 +20,7 @@
 #include "views/params/bool_pc.h"
 #include "model/cells/param_cell.h"
 #include "core/fs/config_dirs.h"
+#include "core/record_alloc.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "instrument/board_link.h"
@@ -33,7 +35,9 @@
 #include "support/capture_printf.h"
 #include "runtime/error_hook.h"
 #include "runtime/ord_cltn.h"
+#include "support/run_shell.h"
 #include "support/temp_dir.h"
+#include "test_data.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
@@ -41,6 +45,7 @@ namespace {
 
 appFeatures gFeatures{};
 int gTraceResets = 0;
+int32_t gMultiData = 0;
 std::vector<std::string> gMissingGroups;
 
 // The inherited groups named are not where the family looks for them when it adds its cells (a
@@ -73,6 +78,7 @@ class KVLTestApp : public KVLApp {
   int32_t acqApplySysErrAt(int32_t s) override { return s == 0; }
   int32_t dfSurfTypeAt(int32_t s) override { return s + 1; }
   int32_t dfAcSurfTypeAt(int32_t s) override { return s == 5 ? 202 : 0; }
+  int32_t supportsMultiData() override { return gMultiData; }
   App* resetCalPixTraces(int32_t) override {
     ++gTraceResets;
     return this;
@@ -478,8 +484,8 @@ TEST(KvlAppSlots, ASubclassAnswersEveryQuestionWithoutAReport) {
 }
 
 // After an acquisition each slot with a valid map or intensity gets its record: slot 0 is the
-// application's own, the others a whole copy of it with the slot's surface code, and the
-// intensity code where the slot holds intensity; a slot with neither keeps its record as it was.
+// application's own, the others a whole copy of it with the slot's surface code where it holds a
+// map and the intensity code where it holds intensity; a slot with neither keeps its record.
 TEST(KvlAppSlots, SlotRecordsAreCopiesOfTheApplicationsRecordWithTheirSurface) {
   Built b(base_features());
   ASSERT_NE(b.app, nullptr);
@@ -506,11 +512,84 @@ TEST(KvlAppSlots, SlotRecordsAreCopiesOfTheApplicationsRecordWithTheirSurface) {
   }
   EXPECT_EQ(attrs[1]->surface_type, 2);
   EXPECT_EQ(attrs[9]->surface_type, 10);
-  EXPECT_EQ(attrs[5]->surface_type, 6) << "the slot a reading puts the set back in";
+  EXPECT_EQ(attrs[5]->surface_type, 1) << "no map: the copied code stays";
   EXPECT_EQ(attrs[5]->intens_surface_type, 202) << "Empty Cavity Intensity";
   EXPECT_EQ(attrs[1]->intens_surface_type, 33) << "no intensity: the copied code stays";
   EXPECT_EQ(attrs[4]->z_position, -1) << "neither valid: untouched";
   EXPECT_EQ(attrs[4]->surface_type, -7);
+}
+
+// A saved measurement with a front-surface map in slot 0 and only intensity in slot 5: the file's
+// one surface-type field of each set, read by tools/read_data_sets.py, is the map's code (1) and
+// the intensity's code (202, "Empty Cavity Intensity"); the format's reserved bytes after it stay
+// zero. Read back, the sets return to their slots, slot 5 with its intensity code.
+TEST(KvlAppSlots, AnIntensityOnlySlotIsSavedUnderItsIntensityCode) {
+  TempDir dir;
+  Built b(base_features());
+  ASSERT_NE(b.app, nullptr);
+  auto* app = static_cast<KVLTestApp*>(b.app);
+  gMultiData = 1;
+  for (int32_t slot = 0; slot < 10; ++slot) {
+    app->setCnMatValidIndex(0, slot);
+    app->measurement().setAcMatValidIndex(0, slot);
+  }
+  datamat* map = app->cnmatPtr(0);
+  map->window = {0, 0, 4, 3};
+  ASSERT_EQ(dm_alloc_data(map), 0);
+  for (int i = 0; i < 12; ++i) map->matrix[i] = 10 * i;
+  acmat* frames = app->acmatPtr(5);
+  frames->window = {0, 0, 4, 3};
+  frames->n_frames = 1;
+  ASSERT_EQ(dm_alloc_ac(frames), 0);
+  for (int i = 0; i < 12; ++i) frames->matrix[i] = uint16_t(100 + i);
+  app->setCnMatValidIndex(1, 0);
+  app->measurement().setAcMatValidIndex(1, 5);
+  dfAttr& own = *app->dfattrPtr();
+  own.intf_scale_factor = 0.5f, own.wavelength_in = 632.8e-9f, own.obliquity_factor = 1;
+  own.camera_width = 4, own.camera_height = 3, own.lateral_res = 1e-5f;
+  app->setSlotRecordsAfterAcq();
+  const std::string path = dir / "two.dat";
+  rt::CharString* answer = app->saveDataToAsWith(path.c_str(), 2, 0);
+  ASSERT_EQ(answer, nullptr) << answer->str();
+  std::istringstream sets(
+      run_shell("/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/read_data_sets.py " + path));
+  int surface = 0, width = 0, height = 0;
+  double sum = 0;
+  long intensity = 0;
+  std::vector<std::vector<double>> read;
+  for (std::string line; std::getline(sets, line);) {
+    std::istringstream in(line);
+    if (in >> surface >> width >> height >> sum >> intensity) read.push_back({double(surface), sum, double(intensity)});
+  }
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0][0], 1) << "the front surface's map";
+  EXPECT_EQ(read[0][1], 660);
+  EXPECT_EQ(read[1][0], 202) << "the empty cavity's intensity";
+  EXPECT_EQ(read[1][2], 24) << "one frame of 4 x 3";
+  // The two reserved bytes after the surface type, set by set.
+  const std::string reserved = dir / "reserved.py";
+  if (FILE* f = std::fopen(reserved.c_str(), "w")) {
+    std::fputs("import struct, sys\n"
+               "b = open(sys.argv[1], 'rb').read()\n"
+               "at = 0\n"
+               "while at < len(b):\n"
+               "    print(b[at + 672], b[at + 673])\n"
+               "    at += sum(struct.unpack_from('>i', b, at + o)[0] for o in (6, 60, 72))\n",
+               f);
+    std::fclose(f);
+  }
+  EXPECT_EQ(run_shell("/usr/bin/python3 " + reserved + " " + path), "0 0\n0 0\n");
+
+  auto** attrs = static_cast<dfAttr**>(app->measurement().getDfAttrPtrArrayAddr());
+  rt::CharString* loaded = app->loadDataMultiFromOption(path.c_str(), 0);
+  ASSERT_EQ(loaded, nullptr) << loaded->str();
+  EXPECT_NE(app->cnmatPtr(0)->matrix, nullptr);
+  EXPECT_EQ(attrs[0]->surface_type, 1);
+  ASSERT_NE(app->acmatPtr(5)->matrix, nullptr) << "back in the empty cavity's slot";
+  EXPECT_EQ(app->acmatPtr(5)->matrix[11], 111);
+  EXPECT_EQ(app->acmatPtr(1)->matrix, nullptr) << "not the cat's-eye surface's slot";
+  EXPECT_EQ(attrs[5]->intens_surface_type, 202);
+  gMultiData = 0;
 }
 
 }  // namespace
@@ -1447,6 +1526,53 @@ TEST(KvlAppAcqParms, TheFamilysSettingsAndTheCavityGoIntoTheRecord) {
 
 namespace {
 
+// One phase-processing rule: an FTPSI scan of a two-surface cavity (set-up 1) computes phase, a
+// custom cavity's (set-up 5) does not. The application's own record, filled as an acquisition
+// fills it, carries the flag, and the selector answers the same; before the record is valid the
+// selector answers by the mode cell alone.
+TEST(KvlAppAcqParms, TheSelectorAndTheRecordFollowTheFamilysPhaseRule) {
+  Options options;
+  const struct {
+    const char* cls;
+    int32_t setup, phase;
+  } rows[] = {{"KVLApp", 1, 1}, {"KVLCustomCavApp", 5, 0}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.cls);
+    App* app = build(r.cls);
+    ASSERT_NE(app, nullptr);
+    auto* kvl = dynamic_cast<KVLApp*>(app);
+    ASSERT_NE(kvl, nullptr);
+    if (r.setup == 1) kvl->cavMgr()->set2SCavLenInUnits(40, 19);
+    if (SelPC* scan = sel_at(app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_FTPSI_SCAN_CONTROL")) scan->selectionKey(1);
+    SelPC* mode = app_cells::selectionOf(app, "P_ACQUISITION_MODE");
+    ASSERT_NE(mode, nullptr);
+    mode->addKeyLabelSTR(0, "Phase")->addKeyLabelSTR(7, "FTPSI");
+    mode->selectionKey(7);
+    ASSERT_EQ(app_cells::keyOf(app, "P_ACQUISITION_MODE"), 7);
+    sysInfo si{};
+    si.valid = 1, si.board_type = 8, si.system_type = 25;
+    auto* cal = rt::make<KvlTestCal>();
+    app->instrumentParts(cal, nullptr, nullptr, nullptr, nullptr);
+    auto* ap = static_cast<acqParms*>(app->acqParmsPtr());
+    *ap = acqParms{};
+    EXPECT_EQ(app->perform(rt::sel<"phaseProcessing">).integer(), 0) << "no scan recorded: the mode cell's rule";
+    // Filled as an acquisition fills it: the engine's part asks the selector while the record is
+    // not yet valid, the family's part once it is.
+    EXPECT_EQ(app->perform(rt::sel<"setAcqParms:sysInfoPtr:options:">, rt::Value::record(ap, 0),
+                           rt::Value::record(&si, 0), int32_t(1))
+                  .integer(),
+              0);
+    app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+    cal->free();
+    EXPECT_EQ(kvl_acq_fields(ap)->cavitySetupType, r.setup);
+    EXPECT_EQ(ap->acq_mode, 7);
+    EXPECT_EQ(ap->phase_processing, r.phase) << "the record's flag";
+    EXPECT_EQ(app->perform(rt::sel<"phaseProcessing">).integer(), r.phase) << "the selector";
+    *ap = acqParms{};
+    app->free();
+  }
+}
+
 TEST(KvlAppAcqParms, AMeasuredTwoSurfaceCavityIsCheckedWithinTenPercentOfItsLength) {
   Built b(base_features());
   auto* app = dynamic_cast<KVLApp*>(b.app);
@@ -1545,9 +1671,16 @@ TEST(KvlAppState, TheRecordedMeasurementAndPhaseProcessingOfACustomCavity) {
     ap->acq_mode = mode;
     EXPECT_EQ(p.app->kvlPhaseProcessing(ap), 0) << mode;
   }
+  // Parameters not yet valid: the mode cell decides, whatever the record's mode says.
   ap->acq_mode = 7;
   ap->valid = 0;
+  SelPC* mode = app_cells::selectionOf(p.app, "P_ACQUISITION_MODE");
+  ASSERT_NE(mode, nullptr);
+  mode->addKeyLabelSTR(0, "Phase")->addKeyLabelSTR(7, "FTPSI");
+  mode->selectionKey(7);
   EXPECT_EQ(p.app->kvlPhaseProcessing(ap), 0) << "parameters not yet valid";
+  mode->selectionKey(0);
+  EXPECT_EQ(p.app->kvlPhaseProcessing(ap), 1) << "Phase: the engine's rule";
   *ap = acqParms{};
 }
 

@@ -14,6 +14,7 @@
 #include "analysis/wavelength_tuning/ftpsi.h"
 #include "app_build.h"
 #include "applications/app_families.h"
+#include "model/startup/diagnostic_options.h"
 #include "applications/multi_surface/pre_ext_wm_data_dc.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "cells/diagnostics/pt_trace_dc.h"
@@ -92,6 +93,10 @@ TEST(KvlPWinSlots, EachCavitySetupFillsCorrectsAndResetsItsSlots) {
     ap->acq_mode = 7;
     ap->phase_processing = c.phase;
     kvl_acq_fields(ap)->cavitySetupType = c.setup;
+    // An FTPSI scan of a cavity other than a custom one is phase processed unless the diagnostic
+    // option turns phase processing off.
+    const auto options = startupSettings.diagnosticOptions;
+    if (!c.phase && c.setup != 5) startupSettings.diagnosticOptions |= kDiagNoPhaseProcessing;
     EXPECT_EQ(t.app->isGenericPeakMode(), c.setup == 5);
     for (int s = 0; s < kKvlSlots; ++s) {
       SCOPED_TRACE(s);
@@ -102,6 +107,7 @@ TEST(KvlPWinSlots, EachCavitySetupFillsCorrectsAndResetsItsSlots) {
       EXPECT_EQ(t.app->dfSurfTypeAt(s), s == 0 ? 1 : s == 1 ? 2 : s == 3 ? 4 : 0);
       EXPECT_EQ(t.app->dfAcSurfTypeAt(s), 0);
     }
+    startupSettings.diagnosticOptions = options;
   }
   // Without a set record, a store whose analysis found a custom cavity is generic too.
   *ap = acqParms{};

@@ -146,6 +146,26 @@ TEST(KvlStore, FramesAreTakenOverWithoutACopy) {
   EXPECT_EQ(st->perform(rt::sel<"getFbMatRef">).ptr(), static_cast<void*>(st->getFbMatRef()));
   EXPECT_EQ(st->perform(rt::sel<"getFbMatCpy">).ptr(), static_cast<void*>(st->getFbMatRef()));
   dm_free_fbmat(&mine);
+
+  // A window whose rows are stored wider than they are (6 pixels at a stride of 8): every
+  // bucket's rows come over whole, the last row too.
+  fbmat narrow;
+  dm_init_fbmat(&narrow);
+  narrow.elem_size = 1, narrow.elem_res = 8;
+  const windowInfo six{0, 0, 6, 5};
+  ASSERT_EQ(dm_resize_fbmat(&narrow, &six, 3, 0), 0);
+  ASSERT_EQ(narrow.stored.width, 8);
+  const size_t plane = size_t(narrow.stored.width) * size_t(narrow.stored.height);
+  for (int b = 0; b < 3; ++b)
+    for (size_t i = 0; i < plane; ++i) static_cast<uint8_t*>(narrow.blocks[b])[i] = uint8_t(1 + i + 50 * b);
+  ASSERT_EQ(st->setFbMatAsCopy(&narrow), 0);
+  const fbmat* kept = st->getFbMatRef();
+  ASSERT_EQ(kept->stored.width, 8);
+  for (int b = 0; b < 3; ++b) {
+    SCOPED_TRACE(b);
+    EXPECT_EQ(std::memcmp(kept->blocks[b], narrow.blocks[b], plane), 0);
+  }
+  dm_free_fbmat(&narrow);
 }
 
 TEST(KvlStore, AGenericPeakAnalysisSeesACustomCavityOfThePeak) {

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "app/app_cell_values.h"
+#include "app/app_host.h"
 #include "app/file_manager/file_manager.h"
 #include "app/pattern/sc_pat_map.h"
 #include "app/pattern/sc_pat_map_stat.h"
@@ -864,6 +865,65 @@ TEST_F(PatternEditorTest, AScriptsValueGivesUpTheRunAndItsStatuses) {
   EXPECT_EQ(run_script_lines(rig->app, "10 setpatval(\"OriginX\", 1, \"in\")\n"), "");
   EXPECT_EQ(ed->curState().posAryIndex, -1);
   EXPECT_EQ(ed->curState().statuses, "");
+}
+
+namespace pattern_editor_test {
+// The pattern's prompts answered at once, each counted; at the chosen one the test acts.
+struct CountingPrompts : AppHost {
+  AppHost* previous;
+  std::function<void(int n)> atPrompt;
+  int prompts = 0;
+  CountingPrompts() : previous(set_app_host(this)) {}
+  ~CountingPrompts() override { set_app_host(previous); }
+  bool confirm(const char*) override {
+    ++prompts;
+    if (atPrompt) atPrompt(prompts);
+    return false;
+  }
+  void messageArea(App*, const char*) override {}
+  void confirmError(const char*) override {}
+  void showFor(const char*, double) override {}
+  void pushBusy() override {}
+  void popBusy() override {}
+  void flushEvents() override {}
+};
+}  // namespace pattern_editor_test
+
+// The automatic retry checks the pattern again before it runs a position again: with the origin
+// kept, the position the run failed is prompted and run a fourth time; with the origin cleared
+// while the run's last position waits, the retry answers that the origin is not set and runs
+// nothing more.
+TEST_F(PatternEditorTest, TheRetryChecksThePatternBeforeItRunsAgain) {
+  InTempDir working;  // the retry keeps its position file in the working directory
+  const std::string script = rig->dir / "site.scr";
+  std::ofstream(script) << "10 setpatposstat(1, 2, \"f\")\n20 stop 0\n";
+  app_cells::setKey(rig->app, "P_AUTO_PATTERN_RETRY", 3);  // "Remeasure F"
+  app_cells::setNumber(rig->app, "P_PATTERN_SITE_RETRIES", 1);
+  ASSERT_EQ(app_cells::keyOf(rig->app, "P_AUTO_PATTERN_RETRY"), 3);
+  const struct {
+    const char* name;
+    bool clearOrigin;
+    int prompts;
+    const char* answer;
+  } cases[] = {{"origin kept", false, 4, ""}, {"origin cleared during the run", true, 3, " The Pattern origin is not set. "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    load("Type Rect\nNumRows 1\nNumCols 3\nRowSpc 1\nColSpc 1\nOperation RunScript\nScriptFileName site.scr\n"
+         "Prompt Before\nFailAction Continue\nOriginX 0\nOriginY 0\n");
+    ed->curState().setup.scriptFile = script;
+    pattern_editor_test::CountingPrompts user;
+    user.atPrompt = [&](int n) {
+      if (c.clearOrigin && n == 3)
+        for (float& v : ed->curState().setup.origin.coords) v = kScNotSet;
+    };
+    bi_host host{};
+    host.app_call = &app_script_call;
+    bi_set_host(&host);
+    rt::CharString* why = ed->runPattern();
+    bi_set_host(nullptr);
+    EXPECT_EQ(why ? std::string(why->str()) : std::string(), c.answer);
+    EXPECT_EQ(user.prompts, c.prompts);
+  }
 }
 
 // A script at each position sets the status of the position it runs at (and may set another's);

@@ -295,7 +295,7 @@ TEST_F(RadCrvApp, ChecksRefuseWithTheirMessages) {
     rad_crv_group(&ap)->rad_crv_sequence = 1;
     dfAttr attr{};
     acParms ac{};
-    EXPECT_EQ(mgr->setDfAttr(&attr, &ap, &ac, &si, c.surface, 0.25f), c.message);
+    EXPECT_EQ(mgr->setDfAttr(&attr, &ap, &ac, &si, 0, c.surface, 0.25f), c.message);
     EXPECT_EQ(attr.surface_type, c.surface);
     EXPECT_FLOAT_EQ(attr.z_position, 0.25f);
     if (c.message == 0) {
@@ -332,7 +332,7 @@ TEST_F(RadCrvApp, ThePositionsFieldsAreInTheSavedFile) {
   sysInfo si{};
   acParms ac{};
   dfAttr attr{};
-  ASSERT_EQ(mgr->setDfAttr(&attr, &ap, &ac, &si, kConfocalSurface, -0.0123f), 0);
+  ASSERT_EQ(mgr->setDfAttr(&attr, &ap, &ac, &si, 1.7e9 + 0.75, kConfocalSurface, -0.0123f), 0);
   attr.camera_width = 4, attr.camera_height = 3, attr.phase_res = 1;
   datamat dm{};
   dm.window = {0, 0, 4, 3};

@@ -797,6 +797,39 @@ TEST(WhiteLightScanFocus, DebugRunWritesTheStepsAsDataFiles) {
   EXPECT_NEAR(sy, wl.rig.world.tilt_y * wl.rig.world.pitch / per_count, 0.02 * want);
 }
 
+// A camera whose fast mode the scan takes as it is, sampled by 1 (type 6 at 120 Hz), gives results
+// under-sampled by 2: the height map and the intensity record halve together, so the raw
+// diagnostic file (read by an outside reader) holds both on the same halved window, and the
+// lateral resolution doubles.
+TEST(WhiteLightScanFocus, AnUnderSampledScanHalvesItsIntensityWithItsHeights) {
+  WhiteLightRig wl(2e-6);
+  ASSERT_EQ(wl.rig.result, 0);
+  ASSERT_EQ(wl.rig.si->acqSubsample, 1);
+  wl.rig.si->cameraType = 6;
+  wl.rig.si->camera_rate = 120;
+  TempDir dir;
+  af_set_diagnostics_dir(dir.path().c_str());
+  const windowInfo win{64, 48, 64, 32};
+  afScanRequest q;
+  q.analysis = &wl.analysis;
+  q.window = &win;
+  q.focus = true, q.rate_code = 1, q.direction = 1;
+  q.wavelength = wl.rig.world.wl_mean, q.lateral_res = wl.rig.world.pitch, q.min_mod = 2;
+  q.max_adjust = 10 * 39.37;
+  q.debug = 1;
+  double res = 0;
+  q.lateral_res_out = &res;
+  CapturePrintf log;
+  ASSERT_EQ(af_scan_focus_and_tilt(wl.rig.si, q), 0) << log.text();
+  af_set_diagnostics_dir(nullptr);
+  EXPECT_DOUBLE_EQ(res, 2 * wl.rig.world.pitch);
+  // The intensity window (offsets 48 to 55) and the phase window (64 to 71), big-endian.
+  const std::string windows = run_shell(
+      "/usr/bin/python3 -c \"import struct; b = open('" + (dir / "fat1.dat") +
+      "', 'rb').read(); print(*struct.unpack_from('>4h', b, 48), *struct.unpack_from('>4h', b, 64))\"");
+  EXPECT_EQ(windows, "64 48 32 16 64 48 32 16\n") << log.text();
+}
+
 // The same part scanned by the objective's piezo: the scan ramps of the 60 Hz mode in the table,
 // the simulated PIFOC moving the focus by the played ramp, Z moving only for the focus itself.
 struct PifocRig {

@@ -1,6 +1,7 @@
 // Moving intensity frames between acmat records, double maps and height maps.
 #pragma once
 
+#include "core/map/matrix_resize.h"
 #include "core/records.h"
 
 // Copies dst's number of frames and takes src's intensity range. ERR_WINDOWS_MISMATCHED unless
@@ -21,7 +22,5 @@
 [[nodiscard]] int mt_copy_data_to_ac(const datamat* src, acmat* dst);
 // The one frame of src into a height map, 0xFFFF as no value; errors as above.
 [[nodiscard]] int mt_copy_ac_to_data(const acmat* src, datamat* dst);
-// 2:1 under-sampling of frame 0 in place: the even columns of the even rows, the window halved
-// (origin and frame count kept; only frame 0 means anything afterwards). An odd width or height
-// is ERR_INVALID_PARAM with a line.
-[[nodiscard]] int mt_under_sample_crunch_ac(acmat* m);
+// mt_under_sample_crunch_ac, the 2:1 under-sampling of frame 0, lives beside the height maps'
+// in core/map/matrix_resize.h, where the instrument library's scan focus reaches it.

@@ -31,6 +31,7 @@ class SelPC;
 class NumPC;
 struct sysInfo;
 struct surfInfo;
+struct dfSurfTypeRow;
 struct CalibrationKind;
 class MsgBox;
 
@@ -81,6 +82,10 @@ class App2 : public App {
   virtual App2* freeCnMatsOnLoad();
   virtual int32_t supportsMultiData();
   int32_t doesntSupportMultiData() { return supportsMultiData() ? 0 : 1; }
+  // The row of the surface table that places a data set read from a file (nothing: the code is
+  // unknown); a family whose sets written without a map carry their intensity code reads that
+  // code too. The set has a map and/or frames as said; its record may be completed here.
+  virtual const dfSurfTypeRow* rowOfLoadedSet(dfAttr* attr, bool hasMap, bool hasFrames);
 
   // ---- the recorded conditions and fiducials of a header
   virtual App2* setAttrCellsFromDfAttr(void* attr);
@@ -126,8 +131,9 @@ class App2 : public App {
   App2* invalidateRegionList();
   // The process cell's window size, 0 without one.
   int32_t processWindowSize();
-  // False in the intensity acquisition mode and under the "+z" debug bit.
-  int32_t phaseProcessing();
+  // False in the intensity acquisition mode and under the "+z" debug bit. An application family
+  // with its own rule answers it here; the engine's fill of the acquisition record asks this.
+  virtual int32_t phaseProcessing();
   // The phase offset of the test (reference) region in phase counts, from the phase-correction
   // cells; the attribute cells record what was used.
   // The phase-correction offset, in phase counts, of the region whose cells are named

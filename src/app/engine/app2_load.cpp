@@ -85,6 +85,10 @@ bool App2::isKnownSurfaceType(int16_t type) { return df_surf_type_row(dfSurfType
 
 int32_t App2::slotOfIntensitySurfaceType(int16_t type) { return df_surf_type_slot(dfAcSurfTypeTable, type); }
 
+const dfSurfTypeRow* App2::rowOfLoadedSet(dfAttr* attr, bool, bool) {
+  return df_surf_type_row(dfSurfTypeTable, attr->surface_type);
+}
+
 App2* App2::freeAcMatsOnLoad() {
   for (int i = 0; i < kSlots; ++i) dm_free_ac(acmatPtr(i));
   return this;
@@ -136,7 +140,7 @@ rt::CharString* App2::loadDataMultiFromOption(const char* path, int32_t) {
   }
   auto* attrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
   for (int i = 0; i < sets.count; ++i) {
-    const dfSurfTypeRow* row = df_surf_type_row(dfSurfTypeTable, sets.attr[i].surface_type);
+    const dfSurfTypeRow* row = rowOfLoadedSet(&sets.attr[i], sets.cn[i].matrix != nullptr, sets.ac[i].matrix != nullptr);
     const int32_t slot = row ? row->slot : -1;
     if (!row) {
       tb_printf("Unknown surfaceType %d\n", int(sets.attr[i].surface_type));

@@ -154,7 +154,7 @@ rt::CharString* AsphereRotVarMatDC::loadDataFrom(const char* path) {
     childrenUpdateAll();
     adopt_app_message();
   }
-  if (userAbortFlag == 1) resetAllOwn();
+  if (userAbortFlag == 1) userReset();
   return answer;
 }
 
@@ -178,13 +178,20 @@ DataCell* AsphereRotVarMatDC::process() {
   return this;
 }
 
-AsphereRotVarMatDC* AsphereRotVarMatDC::userReset() { return resetAllOwn(); }
-
-AsphereRotVarMatDC* AsphereRotVarMatDC::resetAllOwn() {
+AsphereRotVarMatDC* AsphereRotVarMatDC::userReset() {
+  // A data set whose window is not shown passes resetAll over; its own button (and a failed
+  // load) still empties it.
   loaded_ = 0;
   setDataValid(0);
   resetAll();
   return this;
+}
+
+// Every way a reset reaches this data set (its button, a plain resetAll sent to it) leaves
+// nothing loaded: the next request for its data processes nothing until a file is loaded again.
+DataCell* AsphereRotVarMatDC::reset(int32_t flags) {
+  loaded_ = 0;
+  return MatDC::reset(flags);
 }
 
 AsphereRotVarMatDC* AsphereRotVarMatDC::userCloseWindow() {

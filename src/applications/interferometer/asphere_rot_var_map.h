@@ -28,7 +28,7 @@ class AsphereRotVarMatDC : public MatDC {
   // nil, or a new text of the user message.
   rt::CharString* loadDataFrom(const char* path) override;
   AsphereRotVarMatDC* userReset();
-  AsphereRotVarMatDC* resetAllOwn();
+  DataCell* reset(int32_t flags) override;
   AsphereRotVarMatDC* userCloseWindow();
   DataCell* clear() override;
   void terminate() override;

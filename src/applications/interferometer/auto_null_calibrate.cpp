@@ -29,8 +29,11 @@ using namespace auto_null_parts;
 
 namespace {
 
-// The rough search gives up after this many steps without a wave's change.
-constexpr int kMaxRoughSteps = 1000;
+// The rough search ends where the stage refuses a move; it also gives up once it has travelled a
+// metre from where it started without a wave's change. No stage of these instruments travels that
+// far: the guard only stops an axis with no travel range set, which would otherwise step on into
+// its end stop.
+constexpr double kRoughTravelGuardInches = 1 / 0.0254;
 
 // Stage positions and travel per wave are in inches; the calibration's debug file writes them in
 // metres, as its labels say.
@@ -271,12 +274,11 @@ int32_t AutoNullMgr::autoNullCalAxis(int row, float* out, acParms* ac, acqParms*
   float commanded = start;
   if (!motion && !result && !(commanded + step != commanded && step > 0)) result = kMsgInvalidParam;
   // The search ends where the stage refuses a move (the end of its range: " Stage movement is
-  // out of range. "), or after a fixed count of steps without the quantity changing by a wave: an
-  // axis with no travel range set that does not act on the cavity would otherwise step on into
-  // its end stop.
+  // out of range. "), or at the travel guard above; a step too small to move the position on any
+  // more would also never end.
   int steps = 0;
   while (!motion && !result) {
-    if (steps == kMaxRoughSteps) {
+    if (std::fabs(double(commanded) - start) > kRoughTravelGuardInches || commanded + step == commanded) {
       result = roughSearchFailed(kAutoNullAxisNames[row], steps);
       break;
     }

@@ -272,11 +272,14 @@ int32_t RadCrvMgr::getEncoderPosition(float* metres, mcInfo* mc) {
   return 0;
 }
 
-int32_t RadCrvMgr::setDfAttr(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* si, int32_t surface,
+int32_t RadCrvMgr::setDfAttr(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* si, double time, int32_t surface,
                              float z) {
   App2* a = app();
   if (!attr || !ap || !ac) return kMsgInternalError;
   if (a) a->setDfAttrFromAcq(attr, ap, ac, si, 0);
+  // Each position's record is stamped with the time of its own acquisition, not with the
+  // application's last processing time.
+  attr->time_stamp = int32_t(time);
   const acqRadCrv& r = *rad_crv_group(ap);
   const acqAutoNull& n = ap->auto_null_block;
   attr->surface_type = int16_t(surface);
@@ -376,7 +379,7 @@ int32_t RadCrvMgr::acquireRadCrv(void* sysInfoRecord, void* maxWindowRecord, voi
   auto position = [&](dfAttr* attr, int32_t surface, acParms* acp) -> int32_t {
     float z = kNoRadius;
     if (int32_t m = getEncoderPosition(&z, mc)) return m;
-    return setDfAttr(attr, ap, acp, si, surface, z);
+    return setDfAttr(attr, ap, acp, si, u_time_sec(), surface, z);
   };
   // 7-9. The first position.
   *ap = *firstAp;

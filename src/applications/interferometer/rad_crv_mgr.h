@@ -73,7 +73,7 @@ class RadCrvMgr : public AssistMgr {
   int32_t getEncoderPosition(float* metres, mcInfo* mc);
   // A position's data-file attributes: the application's, then the surface type, Z position,
   // sequence, radius factors and the nulling factors of that position. 0 or a message number.
-  int32_t setDfAttr(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* si, int32_t surface, float z);
+  int32_t setDfAttr(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* si, double time, int32_t surface, float z);
   // The radius from the power (the focus) terms of the two maps of the manager's records.
   int32_t calcRadCrvPower(float* radius, acqParms* ap);
   int32_t calcRadCrvFocus(float* radius, acqParms* ap);

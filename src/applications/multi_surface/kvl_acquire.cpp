@@ -265,13 +265,74 @@ App* KVLApp::setSlotRecordsAfterAcq() {
     dfAttr* rec = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr())[slot];
     if (!rec) continue;
     if (slot > 0) *rec = *records;
-    // Each data set of a saved file names the surface it holds, and the intensity when it holds
-    // one. The surface code is written for an intensity-only slot too: reading a file puts each
-    // set back in the slot that code names.
-    rec->surface_type = int16_t(dfSurfTypeAt(slot));
+    // The record names the surface its map is and the intensity it holds, each where it has one.
+    if (cnMatValid(slot)) rec->surface_type = int16_t(dfSurfTypeAt(slot));
     if (measurement().acMatValid(slot)) rec->intens_surface_type = int16_t(dfAcSurfTypeAt(slot));
   }
   return this;
+}
+
+int32_t KVLApp::anyDataToSave() {
+  if (!supportsMultiData()) return App2::anyDataToSave();
+  for (int32_t slot = 0; slot < kKvlSlots; ++slot)
+    if (measurement().acMatValid(slot) == 1 || cnMatValid(slot) == 1) return 1;
+  return 0;
+}
+
+rt::CharString* KVLApp::saveDataToAsWith(const char* path, int32_t code, int32_t option) {
+  if (!supportsMultiData()) {
+    // The application's own record goes out with the code the file can hold; the writer may
+    // add the editor's fiducials to it, which it keeps.
+    dfAttr* own = dfattrPtr();
+    const int16_t surface = own->surface_type;
+    setFileSurfaceCode(own, dataValid() != 0 || acDataValid() == 0);
+    rt::CharString* answer = App2::saveDataToAsWith(path, code, option);
+    own->surface_type = surface;
+    return answer;
+  }
+  auto message = [](int32_t n) { return rt::make<rt::CharString>(messageText(n)); };
+  if (!respondsTo(rt::sel<"datamatPtr">)) return message(476);
+  if (!anyDataToSave()) return message(794);
+  if (!path || !*path) return message(614);
+  if (!DataSet::savableFileKind(code)) return message(1146);
+  // The records are copies; the matrices stay the application's own.
+  dfAttr attrs[kKvlSlots]{};
+  acmat acs[kKvlSlots]{};
+  datamat maps[kKvlSlots]{};
+  int32_t sets = 0;
+  if (code == 2) {
+    auto** slotAttrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
+    for (int32_t slot = 0; slot < kKvlSlots; ++slot) {
+      const bool cn = cnMatValid(slot) != 0, ac = measurement().acMatValid(slot) != 0;
+      if (!cn && !ac) continue;
+      if (cn) maps[sets] = *cnmatPtr(slot);
+      if (ac) acs[sets] = *acmatPtr(slot);
+      if (slotAttrs && slotAttrs[slot]) attrs[sets] = *slotAttrs[slot];
+      setFileSurfaceCode(&attrs[sets], cn);
+      ++sets;
+    }
+  } else {
+    attrs[0] = *dfattrPtr();
+    if (acDataValid()) acs[0] = *acmatPtr();
+    if (dataValid()) maps[0] = *static_cast<datamat*>(cnmatPtr());
+    setFileSurfaceCode(&attrs[0], maps[0].matrix || !acs[0].matrix);
+    // More than one set is refused by the single-set formats.
+    sets = std::max(getNumValidCnMats(), measurement().getNumValidAcMats());
+  }
+  return saveDataToRecordsAsWith(path, attrs, acs, maps, 1, code, option, sets);
+}
+
+const dfSurfTypeRow* KVLApp::rowOfLoadedSet(dfAttr* attr, bool hasMap, bool hasFrames) {
+  // A set without a map was written with its intensity code.
+  if (!hasMap && hasFrames)
+    if (const dfSurfTypeRow* row = df_surf_type_row(dfAcSurfTypeTable, attr->surface_type)) {
+      attr->intens_surface_type = attr->surface_type;
+      return row;
+    }
+  const dfSurfTypeRow* row = App2::rowOfLoadedSet(attr, hasMap, hasFrames);
+  if (row && hasFrames && row->slot >= 0 && row->slot < kKvlSlots)
+    attr->intens_surface_type = int16_t(dfAcSurfTypeAt(row->slot));
+  return row;
 }
 
 App* KVLApp::acquireKvl(int32_t options) {

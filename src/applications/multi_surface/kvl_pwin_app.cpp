@@ -46,13 +46,10 @@ constexpr int16_t kPwFrontType = 1, kPwBackType = 2, kPwFizeauType = 4;
 constexpr int32_t kPwThreeSurface = 2, kPwFourSurface = 3, kPwCustomCavity = 5;
 // The menu key a trace cell's class gives it outside diagnostics.
 constexpr int32_t kPwTraceMenuKey = 1;
-constexpr int32_t kPwMsgNotImplemented = 476, kPwMsgNoData = 794, kPwMsgInternal = 614, kPwMsgUnsupported = 1146;
 
 int32_t pw_slot_of(int16_t type) {
   return App2::slotOfSurfaceType(type);
 }
-
-rt::CharString* pw_message(int32_t n) { return rt::make<rt::CharString>(messageText(n)); }
 
 const acqParms* pw_set_record(App* app) {
   const auto* ap = static_cast<const acqParms*>(app->acqParmsPtr());
@@ -229,11 +226,6 @@ App* KVLPWinApp::setCnMatValidPwFizeau(int32_t v) {
   return this;
 }
 
-int32_t KVLPWinApp::pwPhase() {
-  const acqParms* ap = pw_set_record(this);
-  return ap ? ap->phase_processing : kvlPhaseProcessing(static_cast<const acqParms*>(acqParmsPtr()));
-}
-
 int32_t KVLPWinApp::pwSetupType() {
   if (const acqParms* ap = pw_set_record(this)) return kvl_acq_fields(const_cast<acqParms*>(ap))->cavitySetupType;
   return getCavitySetupType();
@@ -247,7 +239,7 @@ int32_t KVLPWinApp::isGenericPeakMode() {
 }
 
 int32_t KVLPWinApp::acqCnMatRequiredAt(int32_t slot) {
-  if (!pwPhase()) return 0;
+  if (!phaseProcessing()) return 0;
   const bool front = slot == cnMatAryIndexPwFront();
   if (isGenericPeakMode()) return front;
   const int32_t setup = pwSetupType();
@@ -258,11 +250,11 @@ int32_t KVLPWinApp::acqCnMatRequiredAt(int32_t slot) {
 
 int32_t KVLPWinApp::acqCnMatResetAt(int32_t slot) {
   if (isGenericPeakMode() && slot == cnMatAryIndexPwFront()) return 0;
-  return pwPhase() ? 0 : 1;
+  return phaseProcessing() ? 0 : 1;
 }
 
 int32_t KVLPWinApp::acqApplySysErrAt(int32_t slot) {
-  if (!pwPhase()) return 0;
+  if (!phaseProcessing()) return 0;
   const bool front = slot == cnMatAryIndexPwFront();
   if (isGenericPeakMode()) return front;
   if (pwSetupType() == kPwThreeSurface) return front || slot == cnMatAryIndexPwBack();
@@ -277,41 +269,6 @@ int32_t KVLPWinApp::dfSurfTypeAt(int32_t slot) {
 }
 
 // ---- saving
-
-int32_t KVLPWinApp::anyDataToSave() {
-  for (int32_t slot = 0; slot < kKvlSlots; ++slot)
-    if (measurement().acMatValid(slot) == 1 || cnMatValid(slot) == 1) return 1;
-  return 0;
-}
-
-rt::CharString* KVLPWinApp::saveDataToAsWith(const char* path, int32_t code, int32_t option) {
-  if (!respondsTo(rt::sel<"datamatPtr">)) return pw_message(kPwMsgNotImplemented);
-  if (!anyDataToSave()) return pw_message(kPwMsgNoData);
-  if (!path || !*path) return pw_message(kPwMsgInternal);
-  if (!DataSet::savableFileKind(code)) return pw_message(kPwMsgUnsupported);
-  // The records are copies; the matrices stay the application's own.
-  dfAttr attrs[kKvlSlots]{};
-  acmat acs[kKvlSlots]{};
-  datamat maps[kKvlSlots]{};
-  if (code == 2) {
-    auto** slotAttrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
-    int32_t j = 0;
-    for (int32_t slot = 0; slot < kKvlSlots; ++slot) {
-      const bool cn = cnMatValid(slot) != 0, ac = measurement().acMatValid(slot) != 0;
-      if (cn) maps[j] = *cnmatPtr(slot);
-      if (ac) acs[j] = *acmatPtr(slot);
-      if (!cn && !ac) continue;
-      if (slotAttrs && slotAttrs[slot]) attrs[j] = *slotAttrs[slot];
-      ++j;
-    }
-  } else {
-    attrs[0] = *dfattrPtr();
-    if (acDataValid()) acs[0] = *acmatPtr();
-    if (dataValid()) maps[0] = *static_cast<datamat*>(cnmatPtr());
-  }
-  const int32_t count = std::max(getNumValidCnMats(), measurement().getNumValidAcMats());
-  return saveDataToRecordsAsWith(path, attrs, acs, maps, 1, code, option, count);
-}
 
 // ---- the menu
 

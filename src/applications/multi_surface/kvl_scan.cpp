@@ -411,9 +411,10 @@ App* KVLApp::setUserRampLimits() {
 // ---- the acquisition record
 
 int32_t KVLApp::kvlPhaseProcessing(const acqParms* ap) {
-  const int32_t mode = ap ? ap->acq_mode : app_cells::keyOf(this, "P_ACQUISITION_MODE");
+  const bool valid = ap && ap->valid;
+  const int32_t mode = valid ? ap->acq_mode : app_cells::keyOf(this, "P_ACQUISITION_MODE");
   if (mode == 0 || mode == 8) return App2::phaseProcessing();
-  if (!ap || !ap->valid) return 0;
+  if (!valid) return 0;
   if (ap->phase_processing) return 1;
   const bool diagnosticOff = (startupSettings.diagnosticOptions & kDiagNoPhaseProcessing) != 0;
   return mode == 7 && !diagnosticOff && kvl_acq_fields(const_cast<acqParms*>(ap))->cavitySetupType != 5;
@@ -458,10 +459,7 @@ int32_t KVLApp::setAcqParmsKvl(void* record, void* sysInfoRecord, int32_t option
   return answer;
 }
 
-int32_t KVLApp::phaseProcessingNow() {
-  const auto* ap = static_cast<const acqParms*>(acqParmsPtr());
-  return ap && ap->valid ? ap->phase_processing : kvlPhaseProcessing(ap);
-}
+int32_t KVLApp::phaseProcessing() { return kvlPhaseProcessing(static_cast<const acqParms*>(acqParmsPtr())); }
 
 App* KVLApp::setCnMatDestAry(void* slots) {
   if (auto* a = static_cast<int32_t*>(slots))

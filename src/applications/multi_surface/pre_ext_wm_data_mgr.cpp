@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/app_camera.h"
+#include "analysis/wavelength_tuning/fb_copies.h"
 #include "analysis/wavelength_tuning/ftpsi.h"
 #include "applications/kvl_members.h"
 #include "core/errors.h"
@@ -173,14 +174,10 @@ int32_t PreExtWmDataMgr::setFbMatAsCopy(const void* frames) {
     tb_printf("setFbMatAsCopy: %s\n", messageText(kWmdMsgNoMemory));
     return kWmdMsgNoMemory;
   }
-  if (src->elem_size == dst.elem_size && std::memcmp(&src->window, &dst.window, sizeof dst.window) == 0) {
-    const size_t plane = size_t(dst.elem_size) * size_t(dst.window.width) * size_t(dst.window.height);
-    for (int32_t b = 0; b < src->n_buckets; ++b) {
-      const void* from = src->blocks ? src->blocks[b] : static_cast<const uint8_t*>(src->matrix) + plane * size_t(b);
-      void* to = dst.blocks ? dst.blocks[b] : static_cast<uint8_t*>(dst.matrix) + plane * size_t(b);
-      if (from && to) std::memcpy(to, from, plane);
-    }
-  }
+  // Each bucket whole, rows at the stored (aligned) width; a source of another window, stored
+  // window or kind of pixel is not copied.
+  if (src->elem_size == dst.elem_size && std::memcmp(&src->window, &dst.window, sizeof dst.window) == 0)
+    (void)mt_copy_fb(src, &dst);
   flag(kWmdFbMat, 1);
   return 0;
 }

@@ -332,15 +332,7 @@ int MHPadDC::shape(Run& r) {
   if (int e = r.turned(fits_[2], &c)) return e;
   value_[kCrown] = -c.y2_coef * Lp * Lp / 4;
   if (r.centre && needed("D_CROWN_2")) {
-    windowInfo W{};
-    surfInfo F{};
-    double rms = 0;
-    if (int e = mt_find_data_window(&r.outer.m, nullptr, &W)) return e;
-    if (int e = fi_fit_poly_surf(&r.outer.m, &W, 3, &F, &rms)) return e;
-    surf_info_flip_y(&F, r.extent);
-    if (int e = r.turned(F, &c)) return e;
-    const double L2 = r.nomLength != 0 ? r.nomLength / r.R : W.height;
-    value_[kCrown2] = -c.y2_coef * L2 * L2 / 4;
+    if (int e = slider_crown_2(&r.outer.m, r.extent, r.deskew, r.angle, r.nomLength, r.R, &value_[kCrown2])) return e;
   } else {
     value_[kCrown2] = value_[kCrown];
   }

@@ -1,9 +1,27 @@
 #include "cells/slider/slider_cell_params.h"
 
+#include "analysis/surf_info_helpers.h"
 #include "cells/cell_makers.h"
+#include "core/fit/surface_fit.h"
+#include "core/map/data_window.h"
 #include "model/cells/data_set.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+
+int slider_crown_2(const datamat* rail, int extent, bool deskew, double angle, double nomLength, double res,
+                   double* crown) {
+  windowInfo W{};
+  surfInfo F{};
+  double rms = 0;
+  if (int e = mt_find_data_window(rail, nullptr, &W)) return e;
+  if (int e = fi_fit_poly_surf(rail, &W, 3, &F, &rms)) return e;
+  surf_info_flip_y(&F, extent);
+  if (deskew)
+    if (int e = fi_rotate_surf_info(&F, angle)) return e;
+  const double L = nomLength != 0 ? nomLength / res : W.height;
+  *crown = -F.y2_coef * L * L / 4;
+  return 0;
+}
 
 int32_t slider_pixels(double metres, double res) {
   const double p = metres / res;

@@ -17,6 +17,15 @@ inline constexpr int kAllBits = 2;
 // Slider types with a centre rail (pad) besides the left and right ones.
 bool slider_three_rail(int32_t type);
 
+struct datamat;
+
+// "Crown 2" of the centre rail's map: a cylinder fit over the window of its valid data, flipped
+// into world y orientation (flip extent `extent`), turned by `angle` when deskewing; the length
+// is the nominal one in pixels (metres over `res`) when set, else that window's height. Answers
+// the library's error; `crown` is written only on success.
+[[nodiscard]] int slider_crown_2(const datamat* rail, int extent, bool deskew, double angle, double nomLength,
+                                 double res, double* crown);
+
 // Lengths entered in metres become whole pixels, rounded half away from zero.
 int32_t slider_pixels(double metres, double res);
 // The cell hears the parameter and lists it; attributes are read-only twins, listed.

@@ -701,16 +701,8 @@ int MHSliderDC::shapeResults(Run& r) {
   }
   shape_[kCrown] = -c.y2_coef * Lp * Lp / 4;
   if (r.three && needed("D_CROWN_2")) {
-    windowInfo W{};
-    surfInfo F{};
-    double rms = 0;
-    if ((r.err = mt_find_data_window(&outer_, nullptr, &W)) != 0 ||
-        (r.err = fi_fit_poly_surf(&outer_, &W, 3, &F, &rms)) != 0)
+    if ((r.err = slider_crown_2(&outer_, r.e, dsk, sliderAngle_, nomLength_, r.res, &shape_[kCrown2])) != 0)
       return r.err;
-    surf_info_flip_y(&F, r.e);
-    if (dsk && (r.err = fi_rotate_surf_info(&F, sliderAngle_)) != 0) return r.err;
-    const double Lp2 = nomLength_ != 0 ? nomLength_ / r.res : W.height;
-    shape_[kCrown2] = -F.y2_coef * Lp2 * Lp2 / 4;
   } else {
     shape_[kCrown2] = shape_[kCrown];
   }

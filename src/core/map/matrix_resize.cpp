@@ -128,6 +128,21 @@ int mt_under_sample_crunch_data(datamat* m) {
   return 0;
 }
 
+int mt_under_sample_crunch_ac(acmat* m) {
+  const int w = m->window.width, h = m->window.height;
+  if (w % 2 || h % 2) {
+    tb_printf("mt_under_sample_crunch_ac: width = %d  or height = %d not a mult of 2\n", w, h);
+    return ERR_INVALID_PARAM;
+  }
+  // The even columns of the even rows, packed from the start of the first frame.
+  uint16_t* out = m->matrix;
+  for (int r = 0; r < h; r += 2)
+    for (int c = 0; c < w; c += 2) *out++ = m->matrix[int64_t(r) * w + c];
+  m->window.width = int16_t(w / 2);
+  m->window.height = int16_t(h / 2);
+  return 0;
+}
+
 int wn_under_sample(const windowInfo* w, windowInfo* out, int step) {
   out->x = w->x;
   out->y = w->y;

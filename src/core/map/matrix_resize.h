@@ -20,6 +20,10 @@
 // storage, and halves width and height; the origin stays. An odd width or height is
 // ERR_INVALID_PARAM.
 [[nodiscard]] int mt_under_sample_crunch_data(datamat* m);
+// 2:1 under-sampling of frame 0 of an intensity record in place: the even columns of the even
+// rows, the window halved (origin and frame count kept; only frame 0 means anything afterwards).
+// An odd width or height is ERR_INVALID_PARAM with a line.
+[[nodiscard]] int mt_under_sample_crunch_ac(acmat* m);
 // out = (x, y, width / step, height / step); ERR_PARAM_OUT_OF_RANGE when the new width or height is
 // below 2 (out is written all the same) or the step is below 1 (out then has an empty size).
 [[nodiscard]] int wn_under_sample(const windowInfo* w, windowInfo* out, int step);

@@ -153,7 +153,7 @@ constexpr Entry kEntries[] = {
     TS_FIELD("cal_na", 662, attr.cal_na, F32, LE),
     TS_FIELD("cal_radius", 666, attr.cal_radius, F32, LE),
     TS_FIELD("surface_type", 670, attr.surface_type, I16, LE),
-    TS_FIELD("intens_surface_type", 672, attr.intens_surface_type, I16, LE),
+    TS_RESERVED(672, attr.reserved_672, BYTE, NONE),
     TS_FIELD("z_position", 674, attr.z_position, F32, LE),
     TS_FIELD("rad_crv_value_a", 678, attr.rad_crv_value_a, F32, LE),
     TS_FIELD("rad_crv_value_b", 682, attr.rad_crv_value_b, F32, LE),

@@ -113,10 +113,7 @@ struct dfAttr {
   float cal_na;
   float cal_radius;
   int16_t surface_type;
-  // The code of the intensity a data set holds (0 or 101 a single surface's, 201 a full and 202 an
-  // empty cavity's): a second table, so it has a field of its own; the set's slot on reading
-  // still comes from surface_type.
-  int16_t intens_surface_type;
+  uint8_t reserved_672[2];
   float z_position;
   float rad_crv_value_a;
   float rad_crv_value_b;
@@ -218,6 +215,10 @@ struct dfAttr {
   int16_t n_ref_cal_markers;
   float ref_cal_markers[14];
   uint8_t reserved_1570[2526];
+  // Not in the file image: the code of the intensity a data set holds (0 or 101 a single
+  // surface's, 201 a full and 202 an empty cavity's, from the intensity table). The file has one
+  // surface-type field; a set written without a map carries this code there.
+  int16_t intens_surface_type;
 };
 
 // The whole file header of one data set, as one record.

@@ -1,7 +1,8 @@
 // The surface codes a data file's header carries, and the slot of the application's ten map
 // slots each code names. Two constant tables of the same shape: the data surface types
 // (`surface_type`: which map of a measurement a data set is) and the intensity surface types
-// (`intens_surface_type`: which intensity it holds). Both are read-only and shared by every
+// (`intens_surface_type` of the record: which intensity it holds; a file carries it in the one
+// surface-type field of a set written without a map). Both are read-only and shared by every
 // thread; a lookup takes the first row whose code matches.
 #pragma once
 

@@ -595,8 +595,11 @@ int af_scan_focus_and_tilt(sysInfo* si, const afScanRequest& q) {
       if (debug > 0) tb_printf("ac_vk_measure returned %d: %s\n", r, tb_err_name(r));
       return !motion && r == ERR_MC_NOT_AVAIL ? ERR_NO_RAMP_INFO : r;
     }
+    // Under-sampled results: the height map and the intensity record halve together, so the
+    // diagnostic file and the intensity map below have the heights' window.
     if (cam.under_sample) {
       if (int r2 = mt_under_sample_crunch_data(&heights.m)) return r2;
+      if (int r2 = mt_under_sample_crunch_ac(&intensity_rec.m)) return r2;
       lateral_res *= 2;
       if (q.mode_out) q.mode_out->window.width = int16_t(q.mode_out->window.width / 2),
                       q.mode_out->window.height = int16_t(q.mode_out->window.height / 2);
@@ -615,8 +618,6 @@ int af_scan_focus_and_tilt(sysInfo* si, const afScanRequest& q) {
     // The surface.
     if (q.focus_data == 1 || q.intensity_out) {
       if (int r2 = scan_focus_local::frame_to_map(intensity_rec.m, &intensity.m)) return r2;
-      if (cam.under_sample)
-        if (int r2 = mt_under_sample_crunch_data(&intensity.m)) return r2;
     }
     if (int r2 = scan_focus_local::segment(q, fast, &heights.m, &intensity.m, lateral_res, attr)) return r2;
 
