@@ -480,19 +480,29 @@ void settle_clear_of_others(Layer* view, Layer* area, bool resizable) {
 // its origin, and a drag from the press moves it (sizes it); Escape leaves it where it was
 // offered. A place that covers another item is moved clear of it.
 void put_down_from_user(Layer* view, Layer* area, bool resizable, bool movePointer) {
-  EchoBox2* box = view->defaultEchoBox();
-  box->originExtent(view->outsideOrigin(), view->outsideExtent());
-  // A newcomer learns from the outline what a press does: a click puts it down at this size.
-  box->caption(resizable ? "click: put here, drag: size it" : "click: put here");
-  if (movePointer) EventQ::origin(resizable ? box->origin() : pt_make(box->centerX(), box->centerY()));
-  // The message line says it too, as the caption may lie where the eye is not.
   // The new view's own client, else (a button not yet bound to its cell) the window it goes into.
   rt::Object* client = view->isKindOf(ItemVw::staticClass()) ? static_cast<ItemVw*>(view)->client()
                        : view->isKindOf(StdVw::staticClass()) ? static_cast<StdVw*>(view)->client()
                                                                : nullptr;
   for (Layer* l = area; !message_line_owner(client) && l; l = l->backLayer())
     if (l->isKindOf(StdVw::staticClass())) client = static_cast<StdVw*>(l)->client();
-  // Each within the line's width.
+  const bool put = put_outline_down(view, client, resizable, movePointer);
+  if (put && view->isKindOf(ItemVw::staticClass())) static_cast<ItemVw*>(view)->snapToGrid();
+  settle_clear_of_others(view, area, resizable);
+  if (view->respondsTo(rt::sel<"placedByUser">)) view->perform(rt::sel<"placedByUser">);
+  view->origin(view->origin());
+}
+
+}  // namespace
+
+bool put_outline_down(Layer* view, rt::Object* client, bool resizable, bool movePointer) {
+  EchoBox2* box = view->defaultEchoBox();
+  box->originExtent(view->outsideOrigin(), view->outsideExtent());
+  // A newcomer learns from the outline what a press does: a click puts it down at this size.
+  box->caption(resizable ? "click: put here, drag: size it" : "click: put here");
+  if (movePointer) EventQ::origin(resizable ? box->origin() : pt_make(box->centerX(), box->centerY()));
+  // The message line says it too, as the caption may lie where the eye is not; each within the
+  // line's width.
   tell_message_line(client, resizable ? " Move the outline and click, or drag to size it; Escape leaves it where it is. "
                                       : " Move the outline to where it goes and click; Escape leaves it where it is. ");
   Cursor::push(Cursor::builtin(Cursor::kMove));
@@ -503,13 +513,8 @@ void put_down_from_user(Layer* view, Layer* area, bool resizable, bool movePoint
   box->free();
   if (put && resizable && e != view->outsideExtent()) view->outsideExtent(e);
   view->outsideOrigin(o);
-  if (put && view->isKindOf(ItemVw::staticClass())) static_cast<ItemVw*>(view)->snapToGrid();
-  settle_clear_of_others(view, area, resizable);
-  if (view->respondsTo(rt::sel<"placedByUser">)) view->perform(rt::sel<"placedByUser">);
-  view->origin(view->origin());
+  return put;
 }
-
-}  // namespace
 
 void place_from_user(Layer* view, Layer* area, bool resizable, bool movePointer, bool centreResizable) {
   if (!resizable || centreResizable) {

@@ -975,15 +975,17 @@ TEST_F(FilledPlot, ControlPanelLivesWithItsPlot) {
   v->show();
   EXPECT_NE(v->printBox(), nullptr);
 
-  // "Show Controller": the new panel appears centred on the plot and the user drags it by (10, 5).
-  drag(pt_make(200, 150), pt_make(10, 5));
+  // "Show Controller": the new panel's outline follows the pointer to where the user presses,
+  // and the press drags it on by (10, 5) before it is let go.
+  drag(pt_make(150, 150), pt_make(10, 5));
   v->activateControlPanel();
   PCntrlPnl* p = v->controlPanel();
   ASSERT_NE(p, nullptr);
-  const PT po = v->outsideOrigin(), pe = v->outsideExtent(), e = p->outsideExtent();
-  // The panel is taller than this window: the drag keeps its bottom inside.
-  EXPECT_EQ(p->outsideLeft(), pt_x(po) + (pt_x(pe) - pt_x(e)) / 2 + 10);
-  EXPECT_EQ(p->outsideTop(), std::min(pt_y(po) + (pt_y(pe) - pt_y(e)) / 2 + 5, 300 - pt_y(e)));
+  const PT e = p->outsideExtent();
+  EXPECT_EQ(p->outsideLeft(), 150 + 10 - pt_x(e) / 2);
+  // The panel is taller than this window: its top (its title) stays inside.
+  ASSERT_GT(pt_y(e), 300);
+  EXPECT_EQ(p->outsideTop(), 0);
   EXPECT_TRUE(p->visible());
   EXPECT_STREQ(pc->titleSTR(), "Pwr Spect Dens Plot");
   // The other long title is shortened too; near misses are left as they are.
