@@ -1193,6 +1193,37 @@ TEST_F(FirstContact, TheZoomButtonSaysWhatItChoseAndUpdateShowsIt) {
   quit();
 }
 
+// The plot's controller, shown from the plot's menu, follows the pointer until a click puts it
+// down there; its close box puts it away, and the screen where it stood is the screen before.
+TEST_F(FirstContact, TheControllerIsPutDownByAClickAndItsCloseBoxPutsItAway) {
+  xvfb::Xwd before, shown, closed;
+  startDemo(&before);
+  ASSERT_TRUE(settled(&before));
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "450", "300", "mousedown", "3"}));
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "510", "328"}));  // "Show Controller"
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mouseup", "3"}));
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "600", "330"}));  // the outline follows
+  ASSERT_NO_FATAL_FAILURE(menuStep({"click", "1"}));
+  ASSERT_TRUE(settled(&shown));
+  // The controller's box on the screen: what differs from before, the message line left out.
+  int box[4] = {1024, 768, -1, -1};
+  for (int y = 0; y < 768; ++y) {
+    if (y >= kAppY + 670 && y < kAppY + 700) continue;
+    for (int x = 0; x < 1024; ++x)
+      if (shown.at(x, y) != before.at(x, y))
+        box[0] = std::min(box[0], x), box[1] = std::min(box[1], y), box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+  }
+  ASSERT_GT(box[2], box[0]) << "no controller";
+  EXPECT_NEAR((box[0] + box[2]) / 2, 600, 2) << "not centred where the click put it";
+  EXPECT_NEAR((box[1] + box[3]) / 2, 330, 2) << "not centred where the click put it";
+  // Its close box, at the left end of its title bar.
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", std::to_string(box[0] + 10), std::to_string(box[1] + 11), "click", "1"}));
+  ASSERT_TRUE(settled(&closed));
+  EXPECT_EQ(changed(before, closed, box[0], box[1], box[2] - box[0] + 1, box[3] - box[1] + 1), 0)
+      << "the controller's place is not the screen before";
+  quit();
+}
+
 // New Result ▸ Zernikes ▸ All over the loaded sample, with the map's "Zernike Terms:" at its
 // default, None: the window says what a fit needs and where its terms are chosen, in place of an
 // empty black box; the terms chosen with the map window's control, the next Load Data shows the
