@@ -14,7 +14,7 @@ width, height H = the image height). It follows the plot's rules as written down
 - a value v (clamped to the table's range) takes entry (v - min) * 2000 // (max - min + 1); a value
   at or above 0x7FFFFFF8 the no-data colour;
 - layout: the smallest reduction r with ceil(d / r) inside the area, else the largest
-  magnification m up to 50; zoomed and still one to one, the largest fraction p / q (q from 2 to
+  magnification m up to 50; zoomed ("zoom": 1) and still one to one, the largest fraction p / q (q from 2 to
   8) that fits, each pixel (x, y) showing the point (x q // p, y q // p); the picture centred ((A - w + 1) // 2, (H - h + 1) // 2); a reduced
   picture samples every r-th point, a magnified one repeats each point m x m times; around the
   picture the background colour.
@@ -89,7 +89,7 @@ def picture(case, values):
     m = 1
     if r == 1:
         m = next((k for k in range(50, 1, -1) if w * k <= a and h * k <= hh), 1)
-    if r == 1 and m == 1 and case.get("zoom", 1):
+    if r == 1 and m == 1 and case.get("zoom", 0):
         # Zoomed and left one to one with room to spare: the largest fraction p / q, q up to 8.
         p, q = 1, 1
         for d in range(2, 9):

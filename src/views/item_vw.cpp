@@ -360,6 +360,19 @@ Layer* growable_window(Layer* area) {
   return nullptr;
 }
 
+// The height the parts of a window along its bottom take (the application window's message
+// line): its front layers of no configuration that lie across its lower edge.
+int bottom_band(const Layer* area) {
+  int band = 0;
+  const int bottom = area->top() + area->height();
+  for (uint32_t i = 0; i < area->frontLayerCount(); ++i) {
+    const Layer* o = area->frontLayerAtIndex(i);
+    if (o->respondsTo(rt::sel<"config">) || 2 * o->outsideWidth() < area->width()) continue;
+    if (o->outsideTop() + o->outsideHeight() >= bottom - 1) band = std::max(band, bottom - o->outsideTop());
+  }
+  return band;
+}
+
 // Where the user put down a new item that covers another (or reaches out of the area), it goes to
 // the nearest clear place of the area; an item that can be sized, else to the nearest place that
 // holds it made smaller. In a window with no room left it goes beside what is there, the window
@@ -416,14 +429,17 @@ void settle_clear_of_others(Layer* view, Layer* area, bool resizable) {
   const Way down = way(4, lowest + 4 - area->top()), right = way(rightmost + 4 - area->left(), 4);
   Layer* window = growable_window(area);
   Layer* home = window ? window->backLayer() : nullptr;
+  // A window grown inside the application keeps above the application's message line.
+  const int homeBand = home ? bottom_band(home) : 0;
+  const int homeHeight = home ? home->height() - homeBand : 0;
   // A way is better when the grown window is larger than the screen by less, then when it need
   // not move to stay on it.
   const auto cost = [&](const Way& w) {
     if (!home) return 0;
     const int width = window->outsideWidth() + w.growW, height = window->outsideHeight() + w.growH;
-    const int over = std::max(0, width - home->width()) + std::max(0, height - home->height());
+    const int over = std::max(0, width - home->width()) + std::max(0, height - homeHeight);
     const bool moves = window->outsideLeft() + width > home->left() + home->width() ||
-                       window->outsideTop() + height > home->top() + home->height();
+                       window->outsideTop() + height > home->top() + homeHeight;
     return 2 * over + (moves ? 1 : 0);
   };
   Way go = cost(right) < cost(down) ? right : down;
@@ -431,7 +447,7 @@ void settle_clear_of_others(Layer* view, Layer* area, bool resizable) {
   // its least size allows): put down at the size offered, it would lie partly out of sight.
   if (home && stdVw && view->isKindOf(stdVw)) {
     const int overW = window->outsideWidth() + go.growW - home->width();
-    const int overH = window->outsideHeight() + go.growH - home->height();
+    const int overH = window->outsideHeight() + go.growH - homeHeight;
     if (overW > 0 || overH > 0) {
       const PT least = least_window_extent(view);
       w = std::max(std::min(w, int(pt_x(least))), w - std::max(0, overW));
@@ -441,7 +457,7 @@ void settle_clear_of_others(Layer* view, Layer* area, bool resizable) {
       // Still too large at the least size that shows its contents, it does not grow the window
       // past the screen: it lies in front where the user put it, moved in to lie inside the area
       // above the window's message line.
-      if (window->outsideWidth() + go.growW > home->width() || window->outsideHeight() + go.growH > home->height()) {
+      if (window->outsideWidth() + go.growW > home->width() || window->outsideHeight() + go.growH > homeHeight) {
         const auto inside = [](int at, int size, int near, int far) { return std::max(near, std::min(at, far - size)); };
         view->outsideOrigin(pt_make(int16_t(inside(pt_x(want), w, area->left(), area->left() + area->width())),
                                     int16_t(inside(pt_y(want), h, area->top(), area->top() + area->height() - band))));
@@ -462,7 +478,7 @@ void settle_clear_of_others(Layer* view, Layer* area, bool resizable) {
       return std::max(homeNear - near, std::min(0, homeFar - (near + size)));
     };
     const int dx = back(window->outsideLeft(), window->outsideWidth(), home->left(), home->left() + home->width());
-    const int dy = back(window->outsideTop(), window->outsideHeight(), home->top(), home->top() + home->height());
+    const int dy = back(window->outsideTop(), window->outsideHeight(), home->top(), home->top() + homeHeight);
     if (dx || dy) {
       window->outsideOrigin(pt_make(int16_t(window->outsideLeft() + dx), int16_t(window->outsideTop() + dy)));
       place = pt_make(int16_t(pt_x(place) + dx), int16_t(pt_y(place) + dy));

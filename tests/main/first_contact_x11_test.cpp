@@ -767,6 +767,7 @@ TEST_F(FirstContact, AMaskThatHoldsEveryPointSaysSo) {
 // that size (3 mm) at the camera's centre: on the screen its outline crosses the picture's middle
 // row and column 3 mm / the pixel's size from the centre, and nowhere much farther out. The dot a
 // first click in the picture's middle made (as a newcomer clicks before finding the box) is gone.
+// Close then leaves nothing of the editor on the screen.
 TEST_F(FirstContact, TheCirclesSizeBoxDrawsACircleOfThatSize) {
   int mx = 0, my = 0;
   ASSERT_NO_FATAL_FAILURE(startWithMaskButton(&mx, &my));
@@ -814,6 +815,19 @@ TEST_F(FirstContact, TheCirclesSizeBoxDrawsACircleOfThatSize) {
     EXPECT_TRUE(crossed(cx + dx * r, cy + dy * r)) << "no outline " << r << " pixels out along (" << dx << ", " << dy << ")";
     EXPECT_FALSE(crossed(cx + dx * (r + 20), cy + dy * (r + 20))) << "the figure reaches farther out";
   }
+  // Close: where the editor stood, the screen shows what it showed before the editor opened,
+  // below the application's window too.
+  int box[4] = {1024, 768, -1, -1};
+  for (int y = 0; y < 768; ++y)
+    for (int x = 0; x < 1024; ++x)
+      if (open.at(x, y) != placed.at(x, y))
+        box[0] = std::min(box[0], x), box[1] = std::min(box[1], y), box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+  ASSERT_GT(box[3], kAppY + 700) << "the editor does not reach below the application's window";
+  clickAt(kCloseX, kCloseY);
+  xvfb::Xwd closed;
+  ASSERT_TRUE(settled(&closed));
+  EXPECT_EQ(changed(placed, closed, box[0], box[1], box[2] - box[0] + 1, box[3] - box[1] + 1), 0)
+      << "the editor left something of itself behind";
   quit();
 }
 

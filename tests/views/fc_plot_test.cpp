@@ -301,7 +301,7 @@ TEST_F(FilledPlot, PictureMatchesTheNumpyRenderingInEachSizeAndLimitMode) {
       std::snprintf(json, sizeof json,
                     "{\"width\": %d, \"height\": %d, \"A\": %d, \"H\": %d, \"min\": %d, \"max\": %d, "
                     "\"high_clip\": %lld, \"low_clip\": %lld, \"color_fit\": %d, \"high_clip_colour\": %d, "
-                    "\"low_clip_colour\": %d, \"no_data_colour\": %d, \"background\": %d, \"set\": [",
+                    "\"low_clip_colour\": %d, \"no_data_colour\": %d, \"background\": %d, \"zoom\": 1, \"set\": [",
                     s.w, s.h, A, H, bottom, top, (long long)high, (long long)low, fit,
                     colours_->colorIndexAt(colours_->redIndex()), colours_->colorIndexAt(colours_->redIndex()),
                     colours_->colorIndexAt(colours_->blackIndex()), colours_->colorIndexAt(colours_->backgroundIndex()));
