@@ -1631,6 +1631,16 @@ TEST_F(FilledPlot, SlicesReachTheProfileCellsInCameraPixels) {
     EXPECT_EQ(v->magnifyFactor(), 3);
     fit(v, 400, 300);
     v->draw();
+    // A view opened anew over the configuration's line draws it where it was left.
+    auto* again = viewOf(cfg);
+    fit(again, 400, 300);
+    again->draw();
+    again->updateSliceDataCell(0);
+    ASSERT_EQ(general->sliceDefs()->size(), 1u);
+    EXPECT_EQ(line(general, 0)->pt1(), pt_make(1, 1));
+    EXPECT_EQ(line(general, 0)->pt2(), pt_make(21, 11));
+    again->removeFromBackLayer();
+    again->free();
   }
 
   // A polyline goes over as a polyline; the crosshair cells get empty lists outside modes 8, 11.
