@@ -14,13 +14,15 @@ width, height H = the image height). It follows the plot's rules as written down
 - a value v (clamped to the table's range) takes entry (v - min) * 2000 // (max - min + 1); a value
   at or above 0x7FFFFFF8 the no-data colour;
 - layout: the smallest reduction r with ceil(d / r) inside the area, else the largest
-  magnification m up to 50; the picture centred ((A - w + 1) // 2, (H - h + 1) // 2); a reduced
+  magnification m up to 50; zoomed ("zoom": 1) and still one to one, the largest fraction p / q (q from 2 to
+  8) that fits, each pixel (x, y) showing the point (x q // p, y q // p); the picture centred ((A - w + 1) // 2, (H - h + 1) // 2); a reduced
   picture samples every r-th point, a magnified one repeats each point m x m times; around the
   picture the background colour.
 
     /usr/bin/python3 tools/fc_plot_reference.py case.json map.i32 out.i32
 """
 import json
+import math
 import sys
 
 import numpy as np
@@ -87,6 +89,20 @@ def picture(case, values):
     m = 1
     if r == 1:
         m = next((k for k in range(50, 1, -1) if w * k <= a and h * k <= hh), 1)
+    if r == 1 and m == 1 and case.get("zoom", 0):
+        # Zoomed and left one to one with room to spare: the largest fraction p / q, q up to 8.
+        p, q = 1, 1
+        for d in range(2, 9):
+            n = min(a * d // w, hh * d // h)
+            if n > d and n * q > p * d:
+                p, q = n, d
+        if p > q:
+            g = math.gcd(p, q)
+            p, q = p // g, q // g
+            pw, ph = w * p // q, h * p // q
+            rows = np.minimum(np.arange(ph) * q // p, h - 1)
+            cols = np.minimum(np.arange(pw) * q // p, w - 1)
+            return values[np.ix_(rows, cols)], (a - pw + 1) // 2, (hh - ph + 1) // 2
     sampled = values[::r, ::r]
     pw, ph = sampled.shape[1] * m, sampled.shape[0] * m
     return np.repeat(np.repeat(sampled, m, axis=0), m, axis=1), (a - pw + 1) // 2, (hh - ph + 1) // 2

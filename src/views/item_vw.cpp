@@ -373,6 +373,19 @@ Layer* growable_window(Layer* area) {
   return nullptr;
 }
 
+// The height the parts of a window along its bottom take (the application window's message
+// line): its front layers of no configuration that lie across its lower edge.
+int bottom_band(const Layer* area) {
+  int band = 0;
+  const int bottom = area->top() + area->height();
+  for (uint32_t i = 0; i < area->frontLayerCount(); ++i) {
+    const Layer* o = area->frontLayerAtIndex(i);
+    if (o->respondsTo(rt::sel<"config">) || 2 * o->outsideWidth() < area->width()) continue;
+    if (o->outsideTop() + o->outsideHeight() >= bottom - 1) band = std::max(band, bottom - o->outsideTop());
+  }
+  return band;
+}
+
 // Where the user put down a new item that covers another (or reaches out of the area), it goes to
 // the nearest clear place of the area; an item that can be sized, else to the nearest place that
 // holds it made smaller. In a window with no room left it goes beside what is there, the window
@@ -429,14 +442,17 @@ void settle_clear_of_others(Layer* view, Layer* area, bool resizable) {
   const Way down = way(4, lowest + 4 - area->top()), right = way(rightmost + 4 - area->left(), 4);
   Layer* window = growable_window(area);
   Layer* home = window ? window->backLayer() : nullptr;
+  // A window grown inside the application keeps above the application's message line.
+  const int homeBand = home ? bottom_band(home) : 0;
+  const int homeHeight = home ? home->height() - homeBand : 0;
   // A way is better when the grown window is larger than the screen by less, then when it need
   // not move to stay on it.
   const auto cost = [&](const Way& w) {
     if (!home) return 0;
     const int width = window->outsideWidth() + w.growW, height = window->outsideHeight() + w.growH;
-    const int over = std::max(0, width - home->width()) + std::max(0, height - home->height());
+    const int over = std::max(0, width - home->width()) + std::max(0, height - homeHeight);
     const bool moves = window->outsideLeft() + width > home->left() + home->width() ||
-                       window->outsideTop() + height > home->top() + home->height();
+                       window->outsideTop() + height > home->top() + homeHeight;
     return 2 * over + (moves ? 1 : 0);
   };
   Way go = cost(right) < cost(down) ? right : down;
@@ -444,7 +460,7 @@ void settle_clear_of_others(Layer* view, Layer* area, bool resizable) {
   // its least size allows): put down at the size offered, it would lie partly out of sight.
   if (home && stdVw && view->isKindOf(stdVw)) {
     const int overW = window->outsideWidth() + go.growW - home->width();
-    const int overH = window->outsideHeight() + go.growH - home->height();
+    const int overH = window->outsideHeight() + go.growH - homeHeight;
     if (overW > 0 || overH > 0) {
       const PT least = least_window_extent(view);
       w = std::max(std::min(w, int(pt_x(least))), w - std::max(0, overW));
@@ -454,7 +470,7 @@ void settle_clear_of_others(Layer* view, Layer* area, bool resizable) {
       // Still too large at the least size that shows its contents, it does not grow the window
       // past the screen: it lies in front where the user put it, moved in to lie inside the area
       // above the window's message line.
-      if (window->outsideWidth() + go.growW > home->width() || window->outsideHeight() + go.growH > home->height()) {
+      if (window->outsideWidth() + go.growW > home->width() || window->outsideHeight() + go.growH > homeHeight) {
         const auto inside = [](int at, int size, int near, int far) { return std::max(near, std::min(at, far - size)); };
         view->outsideOrigin(pt_make(int16_t(inside(pt_x(want), w, area->left(), area->left() + area->width())),
                                     int16_t(inside(pt_y(want), h, area->top(), area->top() + area->height() - band))));
@@ -475,7 +491,7 @@ void settle_clear_of_others(Layer* view, Layer* area, bool resizable) {
       return std::max(homeNear - near, std::min(0, homeFar - (near + size)));
     };
     const int dx = back(window->outsideLeft(), window->outsideWidth(), home->left(), home->left() + home->width());
-    const int dy = back(window->outsideTop(), window->outsideHeight(), home->top(), home->top() + home->height());
+    const int dy = back(window->outsideTop(), window->outsideHeight(), home->top(), home->top() + homeHeight);
     if (dx || dy) {
       window->outsideOrigin(pt_make(int16_t(window->outsideLeft() + dx), int16_t(window->outsideTop() + dy)));
       place = pt_make(int16_t(pt_x(place) + dx), int16_t(pt_y(place) + dy));
@@ -493,19 +509,29 @@ void settle_clear_of_others(Layer* view, Layer* area, bool resizable) {
 // its origin, and a drag from the press moves it (sizes it); Escape leaves it where it was
 // offered. A place that covers another item is moved clear of it.
 void put_down_from_user(Layer* view, Layer* area, bool resizable, bool movePointer) {
-  EchoBox2* box = view->defaultEchoBox();
-  box->originExtent(view->outsideOrigin(), view->outsideExtent());
-  // A newcomer learns from the outline what a press does: a click puts it down at this size.
-  box->caption(resizable ? "click: put here, drag: size it" : "click: put here");
-  if (movePointer) EventQ::origin(resizable ? box->origin() : pt_make(box->centerX(), box->centerY()));
-  // The message line says it too, as the caption may lie where the eye is not.
   // The new view's own client, else (a button not yet bound to its cell) the window it goes into.
   rt::Object* client = view->isKindOf(ItemVw::staticClass()) ? static_cast<ItemVw*>(view)->client()
                        : view->isKindOf(StdVw::staticClass()) ? static_cast<StdVw*>(view)->client()
                                                                : nullptr;
   for (Layer* l = area; !message_line_owner(client) && l; l = l->backLayer())
     if (l->isKindOf(StdVw::staticClass())) client = static_cast<StdVw*>(l)->client();
-  // Each within the line's width.
+  const bool put = put_outline_down(view, client, resizable, movePointer);
+  if (put && view->isKindOf(ItemVw::staticClass())) static_cast<ItemVw*>(view)->snapToGrid();
+  settle_clear_of_others(view, area, resizable);
+  if (view->respondsTo(rt::sel<"placedByUser">)) view->perform(rt::sel<"placedByUser">);
+  view->origin(view->origin());
+}
+
+}  // namespace
+
+bool put_outline_down(Layer* view, rt::Object* client, bool resizable, bool movePointer) {
+  EchoBox2* box = view->defaultEchoBox();
+  box->originExtent(view->outsideOrigin(), view->outsideExtent());
+  // A newcomer learns from the outline what a press does: a click puts it down at this size.
+  box->caption(resizable ? "click: put here, drag: size it" : "click: put here");
+  if (movePointer) EventQ::origin(resizable ? box->origin() : pt_make(box->centerX(), box->centerY()));
+  // The message line says it too, as the caption may lie where the eye is not; each within the
+  // line's width.
   tell_message_line(client, resizable ? " Move the outline and click, or drag to size it; Escape leaves it where it is. "
                                       : " Move the outline to where it goes and click; Escape leaves it where it is. ");
   Cursor::push(Cursor::builtin(Cursor::kMove));
@@ -516,13 +542,8 @@ void put_down_from_user(Layer* view, Layer* area, bool resizable, bool movePoint
   box->free();
   if (put && resizable && e != view->outsideExtent()) view->outsideExtent(e);
   view->outsideOrigin(o);
-  if (put && view->isKindOf(ItemVw::staticClass())) static_cast<ItemVw*>(view)->snapToGrid();
-  settle_clear_of_others(view, area, resizable);
-  if (view->respondsTo(rt::sel<"placedByUser">)) view->perform(rt::sel<"placedByUser">);
-  view->origin(view->origin());
+  return put;
 }
-
-}  // namespace
 
 void place_from_user(Layer* view, Layer* area, bool resizable, bool movePointer, bool centreResizable) {
   if (!resizable || centreResizable) {

@@ -21,6 +21,10 @@ class Layer;
 // resize), and shown. Without a screen it stays there. One that can resize may be sized where it
 // stands instead of being placed first.
 void place_from_user(Layer* view, Layer* area, bool resizable, bool movePointer = true, bool centreResizable = true);
+// The outline of a view where it stands, followed by the pointer (on its centre, or on its origin
+// when it can resize) until a click puts the view down there, the message line of the client
+// saying so meanwhile; Escape leaves it where it was. Answers whether a click put it down.
+bool put_outline_down(Layer* view, rt::Object* client, bool resizable, bool movePointer = true);
 // Picking with the pointer: each left click is handed on with its place, until a right or middle
 // click (or until scripted or background input runs out, which would otherwise wait for ever).
 // The toolkit has no pick cursor: the select cursor stands in.

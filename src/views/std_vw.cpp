@@ -1,5 +1,6 @@
 #include "views/std_vw.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -93,6 +94,12 @@ Layer* gadget(const char* className, StdVw* window, rt::Sel action) {
   if (action) g->perform(rt::sel<"action:">, action);
   auto* l = static_cast<Layer*>(g);
   if (l->isKindOf(BorderLayer::staticClass())) static_cast<BorderLayer*>(l)->borderWidth(0);
+  // Made empty and given its mark after, a gadget would stay as wide as no text: a square as
+  // high as its mark, to be seen and pressed.
+  if (l->isKindOf(StringLayer::staticClass()) && l->width() == 0) {
+    const PT fit = l->defaultExtent();
+    l->extent(pt_make(std::max(pt_x(fit), pt_y(fit)), pt_y(fit)));
+  }
   return l;
 }
 

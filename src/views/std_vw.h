@@ -108,8 +108,8 @@ class StdVw : public BorderLayer {
   // in its configuration, as the interactive moves and sizings keep it.
   StdVw* placedByUser();
   StdVw* sizeFromUser2();
-  StdVw* moveToFront();
-  StdVw* moveToBack();
+  StdVw* moveToFront() override;
+  StdVw* moveToBack() override;
   // To that place among the windows of the back layer, the configuration to that place among its
   // siblings, so the saved order follows the stacking order.
   StdVw* moveToBackLayerOffset(int32_t index);

@@ -72,7 +72,15 @@ inline void expect_step_shown(const std::string& display, Layer* window, const x
   EXPECT_NE(low.first, high.first) << "one level across the map";
   EXPECT_GT(low.second, 0.4);
   EXPECT_GT(high.second, 0.4);
-  const std::vector<served::Word> seen = served::ocr_words(display, shot, dir);
+  // The screen's rows from the data window's items down: the boxes of its title bar, right above
+  // the result's label, stay out of the read.
+  Layer* inside = data->applicationLayer() ? data->applicationLayer() : data;
+  xvfb::Xwd items;
+  items.width = shot.width;
+  items.height = shot.height - int(inside->top());
+  ASSERT_GT(items.height, 0);
+  items.pixels.assign(shot.pixels.begin() + ptrdiff_t(inside->top()) * shot.width, shot.pixels.end());
+  const std::vector<served::Word> seen = served::ocr_words(display, items, dir);
   double value = 0;
   std::string unit;
   ASSERT_TRUE(served::value_after(seen, {"AvgHgt", "(Test)"}, &value, &unit)) << served::joined(seen);

@@ -322,6 +322,21 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
   }
+  // The rows of the filled plot's picture (left of its colour scale) that show map colours: the
+  // height of the data window on the screen.
+  static int dataRows(const xvfb::Xwd& s) {
+    int rows = 0;
+    for (int y = kAppY + 84; y < kAppY + 432; ++y) {
+      int coloured = 0;
+      for (int x = kAppX + 264; x < kAppX + 592; ++x) {
+        const uint32_t p = s.at(x, y);
+        const int r = int(p >> 16) & 255, g = int(p >> 8) & 255, b = int(p) & 255;
+        coloured += std::max({r, g, b}) - std::min({r, g, b}) > 120;
+      }
+      rows += coloured >= 3;
+    }
+    return rows;
+  }
   static long changed(const xvfb::Xwd& a, const xvfb::Xwd& b, int x0, int y0, int w, int h) {
     long n = 0;
     for (int y = y0; y < y0 + h; ++y)
@@ -766,6 +781,7 @@ TEST_F(FirstContact, AMaskThatHoldsEveryPointSaysSo) {
 // that size (3 mm) at the camera's centre: on the screen its outline crosses the picture's middle
 // row and column 3 mm / the pixel's size from the centre, and nowhere much farther out. The dot a
 // first click in the picture's middle made (as a newcomer clicks before finding the box) is gone.
+// Close then leaves nothing of the editor on the screen.
 TEST_F(FirstContact, TheCirclesSizeBoxDrawsACircleOfThatSize) {
   int mx = 0, my = 0;
   ASSERT_NO_FATAL_FAILURE(startWithMaskButton(&mx, &my));
@@ -813,6 +829,19 @@ TEST_F(FirstContact, TheCirclesSizeBoxDrawsACircleOfThatSize) {
     EXPECT_TRUE(crossed(cx + dx * r, cy + dy * r)) << "no outline " << r << " pixels out along (" << dx << ", " << dy << ")";
     EXPECT_FALSE(crossed(cx + dx * (r + 20), cy + dy * (r + 20))) << "the figure reaches farther out";
   }
+  // Close: where the editor stood, the screen shows what it showed before the editor opened,
+  // below the application's window too.
+  int box[4] = {1024, 768, -1, -1};
+  for (int y = 0; y < 768; ++y)
+    for (int x = 0; x < 1024; ++x)
+      if (open.at(x, y) != placed.at(x, y))
+        box[0] = std::min(box[0], x), box[1] = std::min(box[1], y), box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+  ASSERT_GT(box[3], kAppY + 700) << "the editor does not reach below the application's window";
+  clickAt(kCloseX, kCloseY);
+  xvfb::Xwd closed;
+  ASSERT_TRUE(settled(&closed));
+  EXPECT_EQ(changed(placed, closed, box[0], box[1], box[2] - box[0] + 1, box[3] - box[1] + 1), 0)
+      << "the editor left something of itself behind";
   quit();
 }
 
@@ -1144,8 +1173,9 @@ TEST_F(FirstContact, TheProfilePlotShowsItsHeightScale) {
 }
 
 // The plot's controller opened from the plot's menu, its outline saying how to place it: Zoom says on the message line what it
-// chose and what shows it; Update then shows the sample's data window alone, larger; for a map
-// that fills the camera field Zoom says the plot stays as it is.
+// chose and what shows it; Update then shows the sample's data window alone, filling the plot; a
+// Load Data that takes the zoom back off says so; for a map that fills the camera field Zoom says
+// the plot stays as it is.
 TEST_F(FirstContact, TheZoomButtonSaysWhatItChoseAndUpdateShowsIt) {
   xvfb::Xwd before, loaded;
   startDemo(&before);
@@ -1157,9 +1187,11 @@ TEST_F(FirstContact, TheZoomButtonSaysWhatItChoseAndUpdateShowsIt) {
   ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "510", "328"}));  // "Show Controller"
   ASSERT_NO_FATAL_FAILURE(menuStep({"mouseup", "3"}));             // the outline waits, and says for what
   std::string line;
-  EXPECT_TRUE(wait_for([&] { return (line = messageLine()).find("outline to where the controller goes") != std::string::npos; }))
+  EXPECT_TRUE(wait_for([&] { return (line = messageLine()).find("outline to where it goes and click") != std::string::npos; }))
       << line;
-  ASSERT_NO_FATAL_FAILURE(menuStep({"key", "Escape"}));  // the controller left where the outline is
+  // Put down left of the plot, clear of its picture.
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "130", "350"}));
+  ASSERT_NO_FATAL_FAILURE(menuStep({"click", "1"}));
   int zx = 0, zy = 0, ux = 0, uy = 0;
   ASSERT_TRUE(wait_for([&] { return find_word("Zoom", &zx, &zy) && find_word("Update", &ux, &uy); }));
   // Its fields' units (the Value, zMax and zMin fields' "wave", the Width and Radius fields' "cm")
@@ -1198,9 +1230,30 @@ TEST_F(FirstContact, TheZoomButtonSaysWhatItChoseAndUpdateShowsIt) {
   ASSERT_TRUE(shot(&loaded));
   clickAt(ux, uy);
   ASSERT_TRUE(wait_for([&] { return shot(&zoomed) && changed(loaded, zoomed, kMapX, kMapY, 90, kMapH) > 1000; }));
-  clickAt(zx, zy);
-  EXPECT_TRUE(wait_for([&] { return (line = messageLine()).find("off: Update shows the map") != std::string::npos; }))
-      << line;
+  ASSERT_TRUE(settled(&zoomed));
+  // The data window's height on the screen: unzoomed it is one plot pixel a data row, the rows
+  // numpy finds holding data in the file; zoomed it fills the plot, enlarged by a third and more.
+  std::string rows;
+  const std::string count = std::string("/usr/bin/python3 -c \"import sys; sys.path.insert(0, '") + TS_BUNDLED_CFG +
+                            "/../tools'); import numpy as np; import make_sample_data as m; "
+                            "z = np.frombuffer(open('" + (dir_ / "work/TiltedSphere.dat") + "', 'rb').read()[4096:], '>i4')"
+                            ".reshape(m.H, m.W); print(int(np.any(z != 0x7FFFFFF8, axis=1).sum()))\"";
+  if (FILE* p = popen(count.c_str(), "r")) {
+    char buf[64];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) rows.append(buf, n);
+    pclose(p);
+  }
+  const int unzoomed = dataRows(loaded), zoomedRows = dataRows(zoomed);
+  EXPECT_EQ(unzoomed, std::atoi(rows.c_str())) << rows;
+  EXPECT_GE(3 * zoomedRows, 4 * unzoomed) << "Update left the data window at " << zoomedRows << " rows from " << unzoomed;
+  // The next Load Data takes the settings kept by Set, with the zoom off, as the line said: the
+  // map is shown unzoomed, and the line no longer says the zoom is on.
+  EXPECT_NE(line.find("until a new map unless Set"), std::string::npos) << line;
+  ASSERT_NO_FATAL_FAILURE(loadSample());
+  EXPECT_TRUE(wait_for([&] { return (line = messageLine()).find("Load complete") != std::string::npos; })) << line;
+  xvfb::Xwd reloaded;
+  ASSERT_TRUE(settled(&reloaded));
+  EXPECT_EQ(dataRows(reloaded), unzoomed);
   // A map with data over the whole camera field (numpy's, in the sample's format): zoomed, it
   // would look the same, and the line says so.
   const std::string full = dir_ / "work/Full.dat";
@@ -1215,6 +1268,37 @@ TEST_F(FirstContact, TheZoomButtonSaysWhatItChoseAndUpdateShowsIt) {
   EXPECT_TRUE(wait_for([&] {
     return (line = messageLine()).find("on: the map fills the camera field, so the plot stays as it is") != std::string::npos;
   })) << line;
+  quit();
+}
+
+// The plot's controller, shown from the plot's menu, follows the pointer until a click puts it
+// down there; its close box puts it away, and the screen where it stood is the screen before.
+TEST_F(FirstContact, TheControllerIsPutDownByAClickAndItsCloseBoxPutsItAway) {
+  xvfb::Xwd before, shown, closed;
+  startDemo(&before);
+  ASSERT_TRUE(settled(&before));
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "450", "300", "mousedown", "3"}));
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "510", "328"}));  // "Show Controller"
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mouseup", "3"}));
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "600", "330"}));  // the outline follows
+  ASSERT_NO_FATAL_FAILURE(menuStep({"click", "1"}));
+  ASSERT_TRUE(settled(&shown));
+  // The controller's box on the screen: what differs from before, the message line left out.
+  int box[4] = {1024, 768, -1, -1};
+  for (int y = 0; y < 768; ++y) {
+    if (y >= kAppY + 670 && y < kAppY + 700) continue;
+    for (int x = 0; x < 1024; ++x)
+      if (shown.at(x, y) != before.at(x, y))
+        box[0] = std::min(box[0], x), box[1] = std::min(box[1], y), box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+  }
+  ASSERT_GT(box[2], box[0]) << "no controller";
+  EXPECT_NEAR((box[0] + box[2]) / 2, 600, 2) << "not centred where the click put it";
+  EXPECT_NEAR((box[1] + box[3]) / 2, 330, 2) << "not centred where the click put it";
+  // Its close box, at the left end of its title bar.
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", std::to_string(box[0] + 10), std::to_string(box[1] + 11), "click", "1"}));
+  ASSERT_TRUE(settled(&closed));
+  EXPECT_EQ(changed(before, closed, box[0], box[1], box[2] - box[0] + 1, box[3] - box[1] + 1), 0)
+      << "the controller's place is not the screen before";
   quit();
 }
 

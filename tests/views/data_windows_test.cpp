@@ -272,17 +272,28 @@ TEST_F(ItemWindows, NewItemsLandInFreeSpace) {
 
 // A window with no room left for a new item grows to hold it, the item going below the lowest
 // item or right of the rightmost: the way whose grown window stays where it is on the screen.
-// Against the screen's right edge it grows down; against its bottom edge, to the right.
+// Against the screen's right edge it grows down; against its bottom edge, to the right; above a
+// message line along the bottom of what holds it (the application's), it keeps above the line.
 TEST_F(ItemWindows, AWindowWithNoRoomGrowsTheWayThatKeepsItOnTheScreen) {
   const struct {
     const char* what;
     int x, y;  // the window's place on the 400 x 300 screen, 200 x 120 large
     bool down;
-  } cases[] = {{"against the right edge", 200, 0, true}, {"against the bottom edge", 0, 180, false}};
+    bool messageLine;  // a 20 pixel line along the screen's bottom
+  } cases[] = {{"against the right edge", 200, 0, true, false},
+               {"against the bottom edge", 0, 180, false, false},
+               {"just above a message line", 0, 150, false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto* cfg = configFor<DataVwCfg>(cell);
     auto* w = open<DataVw>(cfg);
+    Layer* line = nullptr;
+    if (c.messageLine) {
+      line = rt::make<Layer>();
+      line->outsideOrigin(pt_make(0, 280));
+      line->outsideExtent(pt_make(400, 20));
+      line->attachTo(w->backLayer());
+    }
     w->erase();
     w->outsideOrigin(pt_make(int16_t(c.x), int16_t(c.y)));
     w->outsideExtent(pt_make(200, 120));
@@ -308,13 +319,17 @@ TEST_F(ItemWindows, AWindowWithNoRoomGrowsTheWayThatKeepsItOnTheScreen) {
     EXPECT_EQ(w->outsideLeft(), c.x) << "the window moved";
     EXPECT_EQ(w->outsideTop(), c.y) << "the window moved";
     EXPECT_LE(w->outsideLeft() + w->outsideWidth(), 400);
-    EXPECT_LE(w->outsideTop() + w->outsideHeight(), 300);
+    EXPECT_LE(w->outsideTop() + w->outsideHeight(), c.messageLine ? 280 : 300);
     if (c.down) {
       EXPECT_GE(made->outsideTop(), filler->outsideTop() + filler->outsideHeight()) << "not below the item";
     } else {
       EXPECT_GE(made->outsideLeft(), filler->outsideLeft() + filler->outsideWidth()) << "not right of the item";
     }
     close(w);
+    if (line) {
+      line->removeFromBackLayer();
+      line->free();
+    }
   }
 }
 

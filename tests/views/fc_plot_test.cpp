@@ -112,6 +112,19 @@ class FilledPlot : public plottest::Drawing<LayerFixture> {
   FcPlotVwCfg* configFor(datamat* m) {
     FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
     cell->dataPtr(m);
+    return configOf(cell);
+  }
+  // A filled plot cell over the map of a source cell (whose slice cells it finds), slicing in
+  // every mode, and its configuration.
+  template <class Source>
+  FcPlotVwCfg* configOver(Source* source) {
+    FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+    cell->dataSource(source);
+    cell->sliceAbility(0x1FFF);
+    return configOf(cell);
+  }
+  // The cell computed and its configuration, a 400 x 300 window at the origin.
+  FcPlotVwCfg* configOf(FcPlotDC* cell) {
     cell->process();
     cells_.push_back(cell);
     auto* cfg = static_cast<FcPlotVwCfg*>(Config::createInterfaceFor(FcPlotVwCfg::staticClass(), cell, nullptr));
@@ -288,7 +301,7 @@ TEST_F(FilledPlot, PictureMatchesTheNumpyRenderingInEachSizeAndLimitMode) {
       std::snprintf(json, sizeof json,
                     "{\"width\": %d, \"height\": %d, \"A\": %d, \"H\": %d, \"min\": %d, \"max\": %d, "
                     "\"high_clip\": %lld, \"low_clip\": %lld, \"color_fit\": %d, \"high_clip_colour\": %d, "
-                    "\"low_clip_colour\": %d, \"no_data_colour\": %d, \"background\": %d, \"set\": [",
+                    "\"low_clip_colour\": %d, \"no_data_colour\": %d, \"background\": %d, \"zoom\": 1, \"set\": [",
                     s.w, s.h, A, H, bottom, top, (long long)high, (long long)low, fit,
                     colours_->colorIndexAt(colours_->redIndex()), colours_->colorIndexAt(colours_->redIndex()),
                     colours_->colorIndexAt(colours_->blackIndex()), colours_->colorIndexAt(colours_->backgroundIndex()));
@@ -327,7 +340,9 @@ TEST_F(FilledPlot, LayoutReducesMagnifiesAndCentres) {
       // The magnification stops at 50, and only a whole factor that fits both ways is taken.
       {2, 1, 500, 300, 0, 1, 50, 50, 200, 125, 100, 50},
       {250, 150, 500, 300, 0, 1, 2, 2, 0, 0, 500, 300},
-      {251, 150, 500, 300, 0, 1, 1, 0, 125, 75, 251, 150},
+      // Zoomed, a window no whole factor enlarges is enlarged by the largest fraction that fits,
+      // here 15 / 8 (held as the pair 8, 15, the picture sampled to its size).
+      {251, 150, 500, 300, 0, 8, 15, 0, 15, 10, 470, 281},
       // One pixel too many either way halves the picture, rounded up.
       {501, 300, 500, 300, 0, 2, 1, -2, 125, 75, 251, 150},
       {500, 301, 500, 300, 0, 2, 1, -2, 125, 75, 250, 151},
@@ -400,6 +415,10 @@ TEST(FilledPlotPoints, ConversionsFollowTheIntegerRules) {
       {"reduced 3, offset 2", {{0, 0}, o, 3, 1, 1}, pt_make(102, 32), pt_make(7, 7), pt_make(7, 7)},
       {"magnified 2, offsets 3 and -1", {{0, 0}, o, 1, 2, 1}, pt_make(103, 29), pt_make(1, -1), pt_make(1, -1)},
       {"reduced 2, offset 3", {{0, 0}, o, 2, 1, 1}, pt_make(103, 30), pt_make(7, 1), pt_make(7, 1)},
+      // Enlarged 3 / 2: pixel offset d shows data point floor(2 d / 3).
+      {"enlarged 3 / 2, offsets 3 and 4", {{10, 20}, o, 2, 3, 1}, pt_make(103, 34), pt_make(12, 22), pt_make(2, 2)},
+      {"enlarged 3 / 2, offset -1", {{10, 20}, o, 2, 3, 1}, pt_make(99, 29), pt_make(9, 19), pt_make(-1, -1)},
+      {"enlarged 3 / 2, offset -2", {{0, 0}, o, 2, 3, 1}, pt_make(98, 28), pt_make(-2, -2), pt_make(-2, -2)},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -415,6 +434,12 @@ TEST(FilledPlotPoints, ConversionsFollowTheIntegerRules) {
   EXPECT_EQ(worldPtToImagePt(pt_make(-1, 2), magnified), pt_make(100 - 4 - 2, 30 + 8 + 2));
   const FcPlacement zoomed{{10, 20}, o, 1, 1, 1};
   EXPECT_EQ(worldPtToImagePt(pt_make(13, 24), zoomed), pt_make(103, 34));
+  // Enlarged 3 / 2, a data point goes to the middle of the pixels that show it: point 2 is shown
+  // by pixels 3 and 4, point -1 by pixel -1 alone, points 3 and 0 by pixels 5, 6 and 0, 1 (the
+  // lower middle).
+  const FcPlacement fraction{{0, 0}, o, 2, 3, 1};
+  EXPECT_EQ(dataPtToImagePt(pt_make(2, -1), fraction), pt_make(103, 29));
+  EXPECT_EQ(dataPtToImagePt(pt_make(3, 0), fraction), pt_make(105, 30));
 
   // Beyond 16 bits the same rules hold, and a packed result stops at the range's end: a map of
   // 60400 columns decimated by 151 into 400 pixels, a window at column 40000, a strong zoom.
@@ -975,15 +1000,17 @@ TEST_F(FilledPlot, ControlPanelLivesWithItsPlot) {
   v->show();
   EXPECT_NE(v->printBox(), nullptr);
 
-  // "Show Controller": the new panel appears centred on the plot and the user drags it by (10, 5).
-  drag(pt_make(200, 150), pt_make(10, 5));
+  // "Show Controller": the new panel's outline follows the pointer to where the user presses,
+  // and the press drags it on by (10, 5) before it is let go.
+  drag(pt_make(150, 150), pt_make(10, 5));
   v->activateControlPanel();
   PCntrlPnl* p = v->controlPanel();
   ASSERT_NE(p, nullptr);
-  const PT po = v->outsideOrigin(), pe = v->outsideExtent(), e = p->outsideExtent();
-  // The panel is taller than this window: the drag keeps its bottom inside.
-  EXPECT_EQ(p->outsideLeft(), pt_x(po) + (pt_x(pe) - pt_x(e)) / 2 + 10);
-  EXPECT_EQ(p->outsideTop(), std::min(pt_y(po) + (pt_y(pe) - pt_y(e)) / 2 + 5, 300 - pt_y(e)));
+  const PT e = p->outsideExtent();
+  EXPECT_EQ(p->outsideLeft(), 150 + 10 - pt_x(e) / 2);
+  // The panel is taller than this window: its top (its title) stays inside.
+  ASSERT_GT(pt_y(e), 300);
+  EXPECT_EQ(p->outsideTop(), 0);
   EXPECT_TRUE(p->visible());
   EXPECT_STREQ(pc->titleSTR(), "Pwr Spect Dens Plot");
   // The other long title is shortened too; near misses are left as they are.
@@ -1563,14 +1590,7 @@ TEST_F(FilledPlot, SlicesReachTheProfileCellsInCameraPixels) {
   x->identSTR("D_PH_SLC_CH_X");
   y->identSTR("D_PH_SLC_CH_Y");
   for (SlcDC* c : {general, x, y}) src->addChild(c);
-  FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
-  cell->dataSource(src);
-  cell->sliceAbility(0x1FFF);
-  cell->process();
-  cells_.push_back(cell);
-  auto* cfg = static_cast<FcPlotVwCfg*>(Config::createInterfaceFor(FcPlotVwCfg::staticClass(), cell, nullptr));
-  cfg->origin(uint32_t(pt_make(0, 0)));
-  cfg->extent(uint32_t(pt_make(400, 300)));
+  FcPlotVwCfg* cfg = configOver(src);
   cfg->zoomOn(1)->showScales(0)->sliceMode(8);
   cfg->setVerSlcTopPct(20)->setVerSlcBtmPct(20)->setHorSlcLftPct(70)->setHorSlcRgtPct(70);
   FcPlotVw* v = viewOf(cfg);
@@ -1589,6 +1609,39 @@ TEST_F(FilledPlot, SlicesReachTheProfileCellsInCameraPixels) {
   ASSERT_EQ(general->sliceDefs()->size(), 2u);
   EXPECT_EQ(general->sliceMode(), 8);
   EXPECT_EQ(cfg->sliceDefs()->size(), 2u) << "the configuration keeps the crosshair it was drawn with";
+
+  // A line drawn at image (53, 3) - (113, 33) lies on camera points (1, 1) - (21, 11). A new
+  // layout (the window sized so that the map is enlarged 3 / 2 in place of 3) moves it with the
+  // data it lies on: the profile cell gets the same camera points.
+  {
+    auto* line_defs = rt::make<rt::OrdCltn>();
+    line_defs->add(PtPair::newPt1Pt2(PtPair::staticClass(), pt_make(53, 3), pt_make(113, 33)));
+    cfg->sliceMode(1)->sliceDefs(line_defs);
+    free_defs(line_defs);
+    for (const PT size : {pt_make(400, 300), pt_make(200, 150)}) {
+      SCOPED_TRACE(pt_x(size));
+      fit(v, pt_x(size), pt_y(size));
+      v->draw();
+      v->updateSliceDataCell(0);
+      ASSERT_EQ(general->sliceDefs()->size(), 1u);
+      EXPECT_EQ(line(general, 0)->pt1(), pt_make(1, 1));
+      EXPECT_EQ(line(general, 0)->pt2(), pt_make(21, 11));
+    }
+    EXPECT_EQ(v->reduceFactor(), 2);
+    EXPECT_EQ(v->magnifyFactor(), 3);
+    fit(v, 400, 300);
+    v->draw();
+    // A view opened anew over the configuration's line draws it where it was left.
+    auto* again = viewOf(cfg);
+    fit(again, 400, 300);
+    again->draw();
+    again->updateSliceDataCell(0);
+    ASSERT_EQ(general->sliceDefs()->size(), 1u);
+    EXPECT_EQ(line(general, 0)->pt1(), pt_make(1, 1));
+    EXPECT_EQ(line(general, 0)->pt2(), pt_make(21, 11));
+    again->removeFromBackLayer();
+    again->free();
+  }
 
   // A polyline goes over as a polyline; the crosshair cells get empty lists outside modes 8, 11.
   auto* defs = rt::make<rt::OrdCltn>();

@@ -1072,7 +1072,8 @@ TEST_F(StdVwTest, PressesThatMayNotMoveTheWindowLeaveIt) {
   w->setLock(0);
 }
 
-// Moving to the back puts the configuration first among its siblings; closing tells the
+// Moving to the back puts the configuration first among its siblings, to the front last, however
+// the window is reached; closing tells the
 // window's dependents "close"; an open window whose back layer moves takes its icon along.
 TEST_F(StdVwTest, StackingClosingAndTheIconFollowTheWindow) {
   StdVwCfg* cfg = configFor(cell);
@@ -1086,6 +1087,12 @@ TEST_F(StdVwTest, StackingClosingAndTheIconFollowTheWindow) {
   w->perform(rt::sel<"moveToBackLayerOffset:">, 1);
   EXPECT_EQ(back->frontConfigs()->at(1), cfg) << "the configuration follows a window put back in its place";
   w->moveToBackLayerOffset(0);
+  EXPECT_EQ(back->frontConfigs()->at(0), cfg);
+  // Brought to the front as a plain layer (as a window that grew to hold a new item is), its
+  // configuration follows too, so that the saved application opens in the same order.
+  static_cast<Layer*>(w)->moveToFront();
+  EXPECT_EQ(back->frontConfigs()->at(1), cfg);
+  static_cast<Layer*>(w)->moveToBack();
   EXPECT_EQ(back->frontConfigs()->at(0), cfg);
   auto* watcher = rt::make<Watcher>();
   w->addDependent(watcher);

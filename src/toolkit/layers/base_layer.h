@@ -104,8 +104,8 @@ class BaseLayer : public BorderLayer {
   BaseLayer* close();
   BaseLayer* toFront();
   BaseLayer* toBack();
-  BaseLayer* moveToFront();
-  BaseLayer* moveToBack();
+  BaseLayer* moveToFront() override;
+  BaseLayer* moveToBack() override;
 
  private:
   // The system menu made once, and let go with the base layer (dialogs/base_layer_menu.cpp).

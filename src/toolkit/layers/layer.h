@@ -177,8 +177,9 @@ class Layer : public LayerMedium {
   Layer* moveTo(PT p);
   virtual Layer* moveByRedrawing(PT p, int force);
   Layer* moveByCopying(PT p);
-  Layer* moveToFront();
-  Layer* moveToBack();
+  // Virtual: a window that keeps its stacking in its configuration follows it there too.
+  virtual Layer* moveToFront();
+  virtual Layer* moveToBack();
   Layer* toFront();
   Layer* toBack();
   Layer* moveToBackLayerOffset(int32_t index);

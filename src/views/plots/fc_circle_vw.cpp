@@ -72,10 +72,7 @@ FcCircleVw* FcCircleVw::drawCircleAtWithMode(uint32_t at, double radius, int32_t
   const int32_t dev = l ? l->memory() : -1;
   if (dev < 0) return this;
   const FcPoint p = dataPtToImagePt(FcPoint{qx, qy}, placement());
-  if (magnifyFactor_ > 1)
-    radius *= magnifyFactor_;
-  else if (reduceFactor_ > 1)
-    radius /= reduceFactor_;
+  radius = radius * magnifyFactor_ / reduceFactor_;
   setSliceVDCs();
   perimeter_color_index(dev, mode == 6 ? named(&ColorMap::whiteIndex) : named(&ColorMap::blackIndex));
   // The device keeps the exclusive-or of an earlier main-peak circle or slice; a plain circle

@@ -251,6 +251,8 @@ FcCntrlPnl* FcCntrlPnl::copyFromConfig() {
     // The working copy is no configuration of the window tree: it follows nobody.
     if (working_ && working_->client()) working_->client()->removeDependent(working_);
   }
+  if (plotView_ && plotView_->isKindOf(FcPlotVw::staticClass()))
+    static_cast<FcPlotVw*>(plotView_)->workingCopyRenewed();
   if (!working_ || !slider_) return this;
   updateZFsCntrls();
   updateUserDefSliceCntrls();

@@ -70,12 +70,8 @@ FcPlotVw* FcPlotVw::deleteReadOutBox() {
 }
 
 double FcPlotVw::scaledPixelSize() const {
-  double s = xyScaleFactor_;
-  if (magnifyFactor_ > 1)
-    s /= magnifyFactor_;
-  else if (reduceFactor_ > 1)
-    s *= reduceFactor_;
-  return s;
+  // One plot pixel spans r / m data points (r / m of a fraction, 1 / m enlarged, r reduced).
+  return xyScaleFactor_ * reduceFactor_ / magnifyFactor_;
 }
 
 int32_t FcPlotVw::angleUnitKey() const {

@@ -1,9 +1,12 @@
 #include "views/plots/fc_plot_vw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "analysis/texture/statistics/height_distribution.h"
 #include "core/errors.h"
@@ -13,6 +16,7 @@
 #include "core/phase_connect/phase_connect.h"
 #include "core/phase_connect/region_list.h"
 #include "core/record_alloc.h"
+#include "core/row_access.h"
 #include "core/region/region_ops.h"
 #include "core/hooks.h"
 #include "core/system/timer.h"
@@ -28,6 +32,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
+#include "toolkit/geometry/pt_pair.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/display/cursor.h"
 #include "toolkit/echoes/echo_box.h"
@@ -340,7 +345,7 @@ FcPlotVw* FcPlotVw::tellZoom(int32_t on) {
                      mapWindow_.height == pt_y(worldExtent_);
   const char* text = fills ? (on ? " Zoom on: the map fills the camera field, so the plot stays as it is. "
                                  : " Zoom off: the map fills the camera field, so the plot stays as it is. ")
-                           : (on ? " Zoom on: Update shows the map's data window alone. "
+                           : (on ? " Zoom on: Update shows the map's data window alone, until a new map unless Set. "
                                  : " Zoom off: Update shows the map in the whole camera field. ");
   tell_message_line(cell(), text);
   return this;
@@ -455,12 +460,60 @@ FcPlotVw* FcPlotVw::initPlot() {
     dh = mapWindow_.height;
   }
   if (dw <= 0 || dh <= 0 || A <= 0 || H <= 0) return this;
-  const fcplot::PictureFit f = fcplot::fit_picture(dw, dh, A, H);
+  fcplot::PictureFit f = fcplot::fit_picture(dw, dh, A, H);
+  if (zoomOn_ && drawsSampledPicture()) fcplot::fit_fraction(dw, dh, A, H, &f);
   reduceFactor_ = int16_t(f.reduce);
   magnifyFactor_ = int16_t(f.magnify);
   zoomCode_ = f.zoomCode;
   plotOrigin_ = f.origin;
   plotSize_ = f.size;
+  followSlices();
+  return this;
+}
+
+namespace {
+
+bool same_place(const FcPlacement& a, const FcPlacement& b) {
+  return a.windowOrigin == b.windowOrigin && a.plotOrigin == b.plotOrigin && a.reduce == b.reduce &&
+         a.magnify == b.magnify && a.zoom == b.zoom;
+}
+
+// Each point of the definitions (pairs, and polygons of pairs) from one layout to the other, by
+// the camera point it lies on.
+void move_defs(rt::OrdCltn* defs, const FcPlacement& from, const FcPlacement& to) {
+  if (!defs) return;
+  auto moved = [&](PT p) { return worldPtToImagePt(imagePtToWorldPt(p, from), to); };
+  for (uint32_t i = 0; i < defs->size(); ++i) {
+    rt::Object* e = defs->at(int(i));
+    if (e && e->isKindOf(PtPair::staticClass())) {
+      auto* s = static_cast<PtPair*>(e);
+      s->pt1(moved(s->pt1()));
+      s->pt2(moved(s->pt2()));
+    } else if (e && e->isKindOf(rt::OrdCltn::staticClass())) {
+      move_defs(static_cast<rt::OrdCltn*>(e), from, to);
+    }
+  }
+}
+
+}  // namespace
+
+void FcPlotVw::followSlices() {
+  FcPlotVwCfg* p = params();
+  if (!p) return;
+  const FcPlacement now = placement();
+  const bool working = p != config();
+  Placed& mine = working ? workingPlaced_ : configPlaced_;
+  // A working copy not yet drawn holds the configuration's definitions.
+  const Placed was = mine.set ? mine : working ? configPlaced_ : Placed{};
+  if (was.set && !same_place(was.at, now)) {
+    move_defs(p->sliceDefs(), was.at, now);
+    if (keepDefs_) move_defs(sliceDefs_, was.at, now);
+  }
+  mine = Placed{true, now};
+}
+
+FcPlotVw* FcPlotVw::workingCopyRenewed() {
+  workingPlaced_ = Placed{};
   return this;
 }
 
@@ -480,6 +533,25 @@ fcplot::PictureFit fcplot::fit_picture(int dw, int dh, int A, int H) {
   f.origin = pt_make((A - pw + 1) / 2, (H - ph + 1) / 2);
   f.size = pt_make(pw, ph);
   return f;
+}
+
+bool fcplot::fit_fraction(int dw, int dh, int A, int H, PictureFit* f) {
+  if (f->reduce != 1 || f->magnify != 1 || dw <= 0 || dh <= 0 || A <= 0 || H <= 0) return false;
+  int m = 1, r = 1;
+  for (int q = 2; q <= 8; ++q) {
+    const int p = std::min(int(int64_t(A) * q / dw), int(int64_t(H) * q / dh));
+    if (p > q && int64_t(p) * r > int64_t(m) * q) m = p, r = q;
+  }
+  if (m <= r) return false;
+  const int g = std::gcd(m, r);
+  m /= g, r /= g;
+  const int pw = int(int64_t(dw) * m / r), ph = int(int64_t(dh) * m / r);
+  f->reduce = r;
+  f->magnify = m;
+  f->zoomCode = 0;
+  f->origin = pt_make((A - pw + 1) / 2, (H - ph + 1) / 2);
+  f->size = pt_make(pw, ph);
+  return true;
 }
 
 FcPlotVw* FcPlotVw::drawBackground() {
@@ -508,11 +580,34 @@ FcPlotVw* FcPlotVw::clearPlot() {
 FcPlotVw* FcPlotVw::plotData() {
   tg_smd_buffer img;
   if (!imageBuffer(&img) || !mapPtr_) return this;
-  tg_map_to_buffer(mapPtr_, &mapWindow_, zoomCode_, &plotColors_, &colorTable_, &img, pt_x(plotOrigin_),
-                   pt_y(plotOrigin_), uint8_t(zoomOn_ ? 1 : 0));
+  if (magnifyFactor_ > 1 && reduceFactor_ > 1)
+    plotSampled(&img);
+  else
+    tg_map_to_buffer(mapPtr_, &mapWindow_, zoomCode_, &plotColors_, &colorTable_, &img, pt_x(plotOrigin_),
+                     pt_y(plotOrigin_), uint8_t(zoomOn_ ? 1 : 0));
   // The map was painted over whatever slices the picture showed.
   slicesActive_ = 0;
   return addStuff();
+}
+
+// Enlarged by a fraction, the picture is the map window sampled to its size: plot pixel (x, y)
+// shows the data point (x r / m, y r / m), the one under its place.
+void FcPlotVw::plotSampled(tg_smd_buffer* img) {
+  const int w = mapWindow_.width, h = mapWindow_.height, pw = pt_x(plotSize_), ph = pt_y(plotSize_);
+  const int m = magnifyFactor_, r = reduceFactor_;
+  if (w <= 0 || h <= 0 || pw <= 0 || ph <= 0) return;
+  std::vector<int32_t*> rows(static_cast<size_t>(h));
+  mt_get_data_rows(mapPtr_, &mapWindow_, rows.data());
+  std::vector<int32_t> shown(size_t(pw) * size_t(ph));
+  std::vector<int> column(static_cast<size_t>(pw));
+  for (int x = 0; x < pw; ++x) column[size_t(x)] = std::min(w - 1, int(int64_t(x) * r / m));
+  for (int y = 0; y < ph; ++y) {
+    const int32_t* from = rows[size_t(std::min(h - 1, int(int64_t(y) * r / m)))];
+    int32_t* to = shown.data() + size_t(y) * size_t(pw);
+    for (int x = 0; x < pw; ++x) to[x] = from[column[size_t(x)]];
+  }
+  datamat picture{pw * ph, windowInfo{0, 0, int16_t(pw), int16_t(ph)}, shown.data(), nullptr};
+  tg_map_to_buffer(&picture, &picture.window, 0, &plotColors_, &colorTable_, img, pt_x(plotOrigin_), pt_y(plotOrigin_), 1);
 }
 
 FcPlotVw* FcPlotVw::addStuff() {

@@ -63,6 +63,9 @@ class FcPlotVw : public PlotVw {
   int32_t dataPlotted() const { return dataPlotted_; }
   // The application's message line says what the zoom setting just chosen will show.
   FcPlotVw* tellZoom(int32_t on);
+  // The panel's working copy was taken afresh from the configuration (a new map, Reset): its
+  // slices lie where the configuration's were drawn.
+  FcPlotVw* workingCopyRenewed();
   double zAxisMin() const { return zAxisMin_; }
   double zAxisMax() const { return zAxisMax_; }
   int16_t reduceFactor() const { return reduceFactor_; }
@@ -221,6 +224,9 @@ class FcPlotVw : public PlotVw {
   // The start of every drawing: units, panel, cursor off, the memory device; true with valid data.
   bool beginDrawing();
   virtual void overMap() {}
+  // Whether the plot paints a picture enlarged by a fraction (a map sampled to its size); a plot
+  // of another image keeps to whole-number factors.
+  virtual bool drawsSampledPicture() const { return true; }
   FcPlotVw* commitSlices();
   FcPlotVw* toScreen();
   PtPair* takeOut(int32_t i);
@@ -277,6 +283,7 @@ class FcPlotVw : public PlotVw {
   FcPlotVwCfg* params();
   rt::Object* cell() const { return client(); }
   bool imageBuffer(tg_smd_buffer* out);
+  void plotSampled(tg_smd_buffer* img);
   void watchUnits(bool on);
   // The display unit, factor and decimals of one quantity (lateral or height).
   void unitsOf(rt::Object* converter, rt::Object* manager, int32_t internal, int32_t prec, const char* abbrev,
@@ -323,6 +330,16 @@ class FcPlotVw : public PlotVw {
   // Set while the picture is repainted under an edit: the view's own list is drawn, not the
   // parameter object's.
   int32_t keepDefs_ = 0;
+  // The layout the slice definitions of the configuration and of the panel's working copy were
+  // drawn in (set = there is one): a new layout (a zoom, another map window) moves them with the
+  // data they lie on.
+  struct Placed {
+    bool set = false;
+    FcPlacement at{};
+  };
+  Placed configPlaced_, workingPlaced_;
+  // The slice definitions moved from the layout they were drawn in to the current one.
+  void followSlices();
   int8_t angleKey_ = 0;
   double pixelSize_ = 1;
   std::string lastMessage_;

@@ -49,6 +49,13 @@ struct PictureFit {
   PT origin = 0, size = 0;
 };
 PictureFit fit_picture(int dw, int dh, int A, int H);
+// A zoomed data window that the whole-number factors leave one to one in an area with room for
+// more would show no larger than unzoomed: it is enlarged by the largest fraction m / r (r from 2
+// to 8, in lowest terms) that fits, so that it fills the plot area. The picture is then drawn
+// from a copy sampled to its size (zoom code 0), each plot pixel showing the data point under its
+// place. Answers false, leaving the fit as it was, when the factors are not one to one or no
+// fraction enlarges.
+bool fit_fraction(int dw, int dh, int A, int H, PictureFit* f);
 
 // Fills an inclusive rectangle of the image (x right, y down from the top-left), clipped to it.
 void fill_rect(tg_smd_buffer* b, int x0, int y0, int x1, int y1, int32_t color);

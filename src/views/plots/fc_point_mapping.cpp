@@ -6,10 +6,15 @@ namespace {
 
 int32_t half(int32_t n) { return n / 2; }
 
+// Division rounded down (toward minus infinity), for a positive divisor.
+int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
 // An image offset to a data offset; `sign` is the image coordinate itself, whose sign picks the
 // half step of a decimated plot.
 int32_t image_to_offset(int32_t d, int32_t sign, const FcPlacement& at) {
   const int32_t m = at.magnify, s = at.reduce;
+  // Enlarged by the fraction m / s: the data point whose block holds the pixel.
+  if (m > 1 && s > 1) return int32_t(floor_div(int64_t(d) * s, m));
   if (m > 1) return d >= 0 ? d / m : (d - m) / m;
   if (s > 1) return sign >= 0 ? s * d + half(s) : s * d - half(s);
   return d;
@@ -19,6 +24,8 @@ int32_t image_to_offset(int32_t d, int32_t sign, const FcPlacement& at) {
 // pixel of a magnified plot.
 int32_t offset_to_image(int32_t x, int32_t sign, const FcPlacement& at) {
   const int32_t m = at.magnify, s = at.reduce;
+  // Enlarged by the fraction m / s: the pixel at the middle of the point's block.
+  if (m > 1 && s > 1) return int32_t(floor_div((2 * int64_t(x) + 1) * m, 2 * int64_t(s)));
   if (m > 1) return sign >= 0 ? m * x + half(m) : m * x - half(m);
   if (s > 1) return x >= 0 ? (x + half(s)) / s : -((half(s) - x) / s);
   return x;

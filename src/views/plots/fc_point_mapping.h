@@ -1,7 +1,7 @@
 // Moving points between the three coordinate systems of a filled plot: image points (pixels of
 // the plot layer), world points (camera pixels) and data points (column and row of the plotted
 // map). The map picture sits at the plot origin, shrunk by a decimation step s or enlarged by a
-// magnification m (never both above 1); with the zoom flag 0 the whole camera field is shown and
+// magnification m, or enlarged by the fraction m / s when both are above 1; with the zoom flag 0 the whole camera field is shown and
 // the map window at its own place in it. Divisions truncate toward zero, with the half-step
 // corrections of each direction. The arithmetic is 32-bit: a map wider than 32767 points, or a
 // strong magnification of a point far off the picture, would wrap in 16 bits. The packed-PT

@@ -20,6 +20,7 @@ class UCFcPlotVw : public FcPlotVw {
 
  protected:
   int32_t valueAt(int32_t dx, int32_t dy, double* v) const override;
+  bool drawsSampledPicture() const override { return false; }
 
  private:
   tg_byte_image* byteImage_ = nullptr;

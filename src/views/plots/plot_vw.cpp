@@ -22,8 +22,10 @@
 #include "toolkit/events/event_queue.h"
 #include "toolkit/events/timer.h"
 #include "toolkit/platform/gp_event.h"
+#include "toolkit/platform/gp_window.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layers/graphic_layer.h"
+#include "views/item_vw.h"
 #include "views/plots/fc_plot_vw_cfg.h"
 #include "views/plots/plot_vw_cfg.h"
 
@@ -219,11 +221,12 @@ PlotVw* PlotVw::activateControlPanel() {
   return this;
 }
 
+// Put down as every new window is: its outline follows the pointer until a click, so that the
+// menu's release or a stray press never leaves it over the picture unasked.
 void PlotVw::placePanel(PCntrlPnl* p) {
-  // A bare outline gives no hint that it waits for the pointer.
-  tell_message_line(client(), " Press and drag the outline to where the controller goes; a click or Escape leaves it here. ");
-  p->moveFromUser();
-  tell_message_line(client(), "");
+  if (gp_backgroundModeFlag) return;
+  put_outline_down(p, client(), false);
+  p->origin(p->origin());
 }
 
 void PlotVw::outline(PT fromOrigin, PT fromExtent, PT toOrigin, PT toExtent) {
