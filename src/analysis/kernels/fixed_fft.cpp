@@ -798,15 +798,10 @@ inline void part_rows(const int32_t* zr, const int32_t* zi, int32_t* xr, int32_t
 }
 
 // The transform of a real m x m matrix is its own conjugate mirror, F[j][k] = conj F[-j][-k]:
-// columns m / 2 + 1 .. m - 1 are written from columns m / 2 - 1 .. 1.
-void mirror_columns(int32_t* r, int32_t* i, int m) {
-  for (int j = 0; j < m; ++j) {
-    const int32_t* sr = r + size_t((m - j) & (m - 1)) * m;
-    const int32_t* si = i + size_t((m - j) & (m - 1)) * m;
-    int32_t* dr = r + size_t(j) * m;
-    int32_t* di = i + size_t(j) * m;
-    for (int k = m / 2 + 1; k < m; ++k) dr[k] = sr[m - k], di[k] = -si[m - k];
-  }
+// columns m / 2 + 1 .. m - 1 of row j are written from columns m / 2 - 1 .. 1 of row -j.
+inline __attribute__((always_inline)) void mirror_row(const int32_t* __restrict sr, const int32_t* __restrict si,
+                                                      int32_t* __restrict dr, int32_t* __restrict di, int m) {
+  for (int k = m / 2 + 1; k < m; ++k) dr[k] = sr[m - k], di[k] = -si[m - k];
 }
 
 // Built also for AVX-512 and AVX2: the rows' and columns' shifts to a common scale run in vectors.
@@ -939,24 +934,39 @@ inline __attribute__((always_inline)) int transform_2d(datamat* re, datamat* im,
   // W columns at a time where they fill vectors (each lane its own shift).
   alignas(64) int32_t lane_shift[kFxMaxLength];
   for (int col = 0; col < m; ++col) lane_shift[col] = col_shift[col];
-  const int vector_cols = m % W == 0 ? m : 0;
   using U = typename V::U;
   using I = typename V::I;
-  for (int row = 0; due && row < m; ++row) {
+  // Each row's columns shifted in place, W at a time where they fill vectors.
+  auto shift_row = [&](int row, int cols) {
     int32_t* pr = r + size_t(row) * m;
     int32_t* pi = i + size_t(row) * m;
-    for (int col = 0; col < vector_cols; col += W) {
+    const int vector_end = m % W == 0 ? cols / W * W : 0;
+    for (int col = 0; col < vector_end; col += W) {
       const I k = I(V::load(lane_shift + col));
       V::store(pr + col, U(I(V::load(pr + col)) >> k));
       V::store(pi + col, U(I(V::load(pi + col)) >> k));
     }
-    for (int col = vector_cols; col < m; ++col) {
+    for (int col = vector_end; col < cols; ++col) {
       pr[col] >>= col_shift[col];
       pi[col] >>= col_shift[col];
     }
+  };
+  if (half_spectrum) {
+    // Rows j and -j together: their halves 0 .. m / 2 shifted (a mirrored column takes the shift
+    // of its source), then each one's mirrored half written from the other's while both are in
+    // the cache. The other half is never shifted, being overwritten.
+    for (int row = 0; row <= m / 2; ++row) {
+      const int other = (m - row) & (m - 1);
+      if (due) shift_row(row, m / 2 + 1);
+      if (due && other != row) shift_row(other, m / 2 + 1);
+      const size_t a = size_t(row) * m, b = size_t(other) * m;
+      mirror_row(r + b, i + b, r + a, i + a, m);
+      if (other != row) mirror_row(r + a, i + a, r + b, i + b, m);
+    }
+  } else {
+    for (int row = 0; due && row < m; ++row) shift_row(row, m);
   }
   fxfft_shift_total += top;
-  if (half_spectrum) mirror_columns(r, i, m);
   return 0;
 }
 
