@@ -781,14 +781,16 @@ namespace {
 // twice the transforms: they stand for one halving fewer than the packed row took, or are halved
 // (toward minus infinity) when it took none; *halvings is the count of both rows afterwards. Each
 // result is exactly the conjugate of its mirror.
-// The packed row is read from zr, zi (which may be xr, xi).
-inline void part_rows(const int32_t* zr, const int32_t* zi, int32_t* xr, int32_t* xi, int32_t* yr, int32_t* yi, int n,
-                      int16_t* halvings) {
+// The packed row is read from zr, zi (apart from the four rows written) before its reordering:
+// Z[k] is at place reverse(k), which spares the reordering a pass of swaps of its own.
+inline void part_rows(const int32_t* __restrict zr, const int32_t* __restrict zi, int32_t* xr, int32_t* xi,
+                      int32_t* yr, int32_t* yi, int n, int16_t* halvings) {
   const int s = *halvings > 0 ? 0 : 1;
   if (s == 0) --*halvings;
   for (int k = 0; k <= n / 2; ++k) {
     const int nk = (n - k) & (n - 1);
-    const int32_t a = zr[k], b = zr[nk], c = zi[k], d = zi[nk];
+    const int rk = fxfft_bitrev_index[k], rnk = fxfft_bitrev_index[nk];
+    const int32_t a = zr[rk], b = zr[rnk], c = zi[rk], d = zi[rnk];
     const int32_t x_re = (a + b) >> s, x_im = (c - d) >> s, y_re = (c + d) >> s, y_im = (b - a) >> s;
     xr[k] = xr[nk] = x_re;
     yr[k] = yr[nk] = y_re;
@@ -857,12 +859,10 @@ inline __attribute__((always_inline)) int transform_2d(datamat* re, datamat* im,
     if (half_spectrum && row < last_row) {
       int32_t* qr = pr + m;
       int32_t* qi = pi + m;
-      int32_t* zr = aligned ? pr : wr;
-      int32_t* zi = aligned ? pi : wi;
-      if (!aligned) std::copy(pr, pr + m, zr);
-      std::copy(qr, qr + m, zi);
-      transform_line<W>(zr, zi, n, f, counters, row, nonzero_extent<W>(zr, zi, n));
-      part_rows(zr, zi, pr, pi, qr, qi, n, &counters[row]);
+      std::copy(pr, pr + m, wr);
+      std::copy(qr, qr + m, wi);
+      long_stages<W>(wr, wi, n, f, counters, row, nonzero_extent<W>(wr, wi, n));
+      part_rows(wr, wi, pr, pi, qr, qi, n, &counters[row]);
       counters[row + 1] = counters[row];
       for (int k = row; k <= row + 1; ++k) {
         row_hi[k] = row_lo[k] = 0;
