@@ -199,13 +199,13 @@ int mean_shares(const Span& sp) {
 
 int average_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges, bool clipped) {
   const Span probe(w->width, w->height, kw, kh, clipped);
-  const int shares = probe.empty() || w->width <= 0 || w->height <= 0 ? 1 : mean_shares(probe);
+  const int shares = probe.empty() ? 1 : mean_shares(probe);
   // A large map on one thread keeps the copies of the rows its kernels still read alone, in a
   // ring of kh + 1 rows that stays in the cache, instead of a copy of the whole map: past the
   // cache that copy was a second map's worth of memory written and read again. As on the
   // workers, the abort hook is then asked before the first row only, the earlier rows' copies
   // being gone.
-  const bool ring = shares == 1 && !probe.empty() && w->width > 0 && w->height > 0 &&
+  const bool ring = shares == 1 && !probe.empty() &&
                     int64_t(probe.row_hi - probe.row_lo) * (probe.col_hi - probe.col_lo) >= kThreadedMeanPoints;
   Work work(d, w, high_pass, ring ? kh + 1 : 0);
   if (work.err()) return work.err();
