@@ -55,18 +55,22 @@ void BM_FringeContrast(benchmark::State& state) {
 }
 BENCHMARK(BM_FringeContrast)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-// One 8-bit exposure against the one two frames before, at the side state.range(0).
-void BM_FringeContrast8(benchmark::State& state) {
+// One exposure of es bytes a value (1: 8-bit, 2: 12-bit in 16) against the one two frames
+// before, at the side state.range(0).
+void fringe_contrast_sided(benchmark::State& state, int es) {
   const int side = int(state.range(0));
-  Scene s(1, side);
+  Scene s(es, side);
   int32_t frame = 0;
   for (auto _ : state) {
     int64_t total = 0;
-    af_fringe_contrast_frame(s.ar.data(), s.br.data(), side, side, ++frame, 10, s.fr.data(), s.cr.data(), &total, 1);
+    af_fringe_contrast_frame(s.ar.data(), s.br.data(), side, side, ++frame, 10, s.fr.data(), s.cr.data(), &total, es);
     benchmark::DoNotOptimize(total);
   }
 }
+void BM_FringeContrast8(benchmark::State& state) { fringe_contrast_sided(state, 1); }
+void BM_FringeContrast16(benchmark::State& state) { fringe_contrast_sided(state, 2); }
 BENCHMARK(BM_FringeContrast8)->ArgName("side")->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FringeContrast16)->ArgName("side")->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMicrosecond);
 
 void BM_ImageContrast(benchmark::State& state) {
   const int es = int(state.range(0));

@@ -2,7 +2,7 @@
 """Our hot map kernels beside the library a Linux user would reach for, on one core, measured in
 one run: the median (3 x 3 at 512, 1024 and 2048 on a side; 5 x 5, 7 x 7 at 1024) and the 49 x 49
 box mean (at the three sides) against OpenCV's medianBlur and blur on the same map as float32, the 65536-bin histogram
-against numpy's bincount of the bin numbers (and numpy.histogram at 1024), and the FFT of real
+against numpy's bincount of the bin numbers (worked out in the timed call, and given beforehand; numpy.histogram at 1024), and the FFT of real
 data (ours in double and in single precision inside) against numpy's rfft2 and FFTW's
 real-to-complex transforms in double and single precision writing the same full planes as ours
 (bench_fft times both), also the real-to-complex transforms alone. Beside them the spectrum
@@ -111,6 +111,10 @@ def main():
 
         peers[f"BM_FilterMedian/3/1/{side}"] = ("cv2.medianBlur 3 float32", lambda f=f: cv2.medianBlur(f, 3), 20)
         peers[f"BM_Histogram65536/0/{side}/real_time"] = ("numpy.bincount 65536", bincount, 10)
+        # The count alone, its bins worked out beforehand over the whole range of 65536.
+        pre = (v - lo).astype(np.int64) * 65536 // (hi - lo + 1)
+        peers[f"BM_Histogram65536/0/{side}/real_time/pre"] = (
+            "numpy.bincount, bins given", lambda pre=pre: np.bincount(pre, minlength=65536), 10)
         peers[f"BM_WrapperRealDataOneThread/{side}"] = ("numpy.fft.rfft2", lambda r=r: np.fft.rfft2(r), 5)
         zs = np.where(z == NO_DATA, 0, z).astype(np.float64)
         spectrum = np.fft.fft2(zs)
@@ -150,7 +154,7 @@ def main():
             mean, least = batch(fn, runs)
             theirs[k] = min(theirs.get(k, float("inf")), mean)
             their_call[k] = min(their_call.get(k, float("inf")), least)
-    rows = [(k.removesuffix("/hist"), k, label) for k, (label, _, _) in peers.items()]
+    rows = [(k.removesuffix("/hist").removesuffix("/pre"), k, label) for k, (label, _, _) in peers.items()]
     for side in SIDES:
         for single, full, label in ((0, 1, "FFTW r2c, full planes"), (1, 1, "FFTW float r2c, full planes"),
                                     (0, 0, "FFTW r2c alone")):

@@ -198,22 +198,31 @@ int mean_shares(const Span& sp) {
 }  // namespace
 
 int average_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges, bool clipped) {
-  Work work(d, w, high_pass);
+  const Span probe(w->width, w->height, kw, kh, clipped);
+  const int shares = probe.empty() ? 1 : mean_shares(probe);
+  // A large map on one thread keeps the copies of the rows its kernels still read alone, in a
+  // ring of kh + 1 rows that stays in the cache, instead of a copy of the whole map: past the
+  // cache that copy was a second map's worth of memory written and read again. As on the
+  // workers, the abort hook is then asked before the first row only, the earlier rows' copies
+  // being gone.
+  const bool ring = shares == 1 && !probe.empty() &&
+                    int64_t(probe.row_hi - probe.row_lo) * (probe.col_hi - probe.col_lo) >= kThreadedMeanPoints;
+  Work work(d, w, high_pass, ring ? kh + 1 : 0);
   if (work.err()) return work.err();
   const int W = work.width(), H = work.height();
   const Span sp(W, H, kw, kh, clipped);
   int32_t* const* in = work.data();
-  const int shares = sp.empty() ? 1 : mean_shares(sp);
   if (shares == 1) {
     mt_loops::Scratch<uint64_t> col(W > 0 ? W : 1), run(W + 1);
     if (!col.p || !run.p) return ERR_NO_MEM;
     if (!sp.empty()) {
-      bool stopped = false;
+      bool stopped = ring && Work::aborted();
+      if (stopped) return ERR_TIDEBASE_ABORTED;
       mean_rows(in, sp, W, H, kw, kh, keep_edges, sp.row_lo, sp.row_hi, col.p, run.p,
                 [&](int r) { return work.begin_row(r); },
                 [&](int r, int c_lo, int c_hi) {
                   work.end_row(r, c_lo, c_hi);
-                  stopped = Work::aborted();
+                  stopped = !ring && Work::aborted();
                   return !stopped;
                 });
       if (stopped) return ERR_TIDEBASE_ABORTED;

@@ -353,6 +353,9 @@ TEST(MovingFilters, VectorPathsEqualTheDefinitionsAtEveryLevel) {
   }
 }
 
+int abort_after_rows = 0;
+int abort_hook(void*) { return --abort_after_rows < 0; }
+
 // A map large enough to be averaged in bands of rows on the shared workers: the same means as
 // the definition on one thread, on three, and on more threads than bands, inside a larger map
 // (rows of the map's stride, the columns around the window left alone), low-pass and high-pass,
@@ -380,17 +383,22 @@ void expect_banded_definition(Filter filter, Brute brute, std::initializer_list<
             const int32_t d = inside[size_t(r) * w + c], f = filtered[size_t(r) * w + c];
             expected[size_t(r) * mw + x0 + c] = !high ? f : dm_valid(d) && dm_valid(f) ? d - f : kNoData;
           }
-        for (int threads : {1, 3, 40}) {
-          SCOPED_TRACE("kernel " + std::to_string(kernel) + " keep " + std::to_string(keep) + " high " +
-                       std::to_string(high) + " threads " + std::to_string(threads));
-          u_set_parallel_threads(threads);
-          DataMap m(W(0, 0, mw, h), v);
-          ASSERT_EQ(filter(m.p(), &win, kernel, kernel, high, keep), 0);
-          u_set_parallel_threads(0);
-          if (m.buf == expected) continue;
-          const size_t at = size_t(std::mismatch(m.buf.begin(), m.buf.end(), expected.begin()).first - m.buf.begin());
-          ASSERT_EQ(m.buf[at], expected[at]) << "at " << at % mw << "," << at / mw;
-        }
+        for (int threads : {1, 3, 40})
+          for (int level : {0, 2}) {
+            if (level > 0 && threads > 1) continue;
+            SCOPED_TRACE("kernel " + std::to_string(kernel) + " keep " + std::to_string(keep) + " high " +
+                         std::to_string(high) + " threads " + std::to_string(threads) + " level " +
+                         std::to_string(level));
+            const int before = median_lanes::set_level(level);
+            u_set_parallel_threads(threads);
+            DataMap m(W(0, 0, mw, h), v);
+            ASSERT_EQ(filter(m.p(), &win, kernel, kernel, high, keep), 0);
+            u_set_parallel_threads(0);
+            median_lanes::set_level(before);
+            if (m.buf == expected) continue;
+            const size_t at = size_t(std::mismatch(m.buf.begin(), m.buf.end(), expected.begin()).first - m.buf.begin());
+            ASSERT_EQ(m.buf[at], expected[at]) << "at " << at % mw << "," << at / mw;
+          }
       }
     }
   const auto saved = tb_check_abort;
@@ -401,6 +409,23 @@ void expect_banded_definition(Filter filter, Brute brute, std::initializer_list<
   u_set_parallel_threads(0);
   tb_check_abort = saved;
   EXPECT_EQ(m.buf, v);
+  // An abort asked for after some rows on one thread: the map aborted as it was, or filtered
+  // whole, never half (a large map's rows are not all kept to go back to).
+  tb_check_abort = abort_hook;
+  abort_after_rows = 40;  // more rows than a kernel reads
+  u_set_parallel_threads(1);
+  DataMap once(W(0, 0, mw, h), v);
+  const int err = filter(once.p(), &win, *kernels.begin(), *kernels.begin(), 0, 1);
+  u_set_parallel_threads(0);
+  tb_check_abort = saved;
+  if (err == ERR_TIDEBASE_ABORTED) {
+    EXPECT_EQ(once.buf, v);
+  } else {
+    ASSERT_EQ(err, 0);
+    DataMap whole(W(0, 0, mw, h), v);
+    ASSERT_EQ(filter(whole.p(), &win, *kernels.begin(), *kernels.begin(), 0, 1), 0);
+    EXPECT_EQ(once.buf, whole.buf);
+  }
 }
 
 TEST(MovingFilters, BandedMeanEqualsTheDefinitionOnAnyThreads) {
@@ -683,9 +708,6 @@ TEST(MovingFilters, UnpaddedComputationsLeaveNoDataWhereNoKernelIsCentred) {
             }
         }
 }
-
-int abort_after_rows = 0;
-int abort_hook(void*) { return --abort_after_rows < 0; }
 
 // An abort, or memory running out at any allocation, leaves the map exactly as it was and
 // releases everything. The small medians ask the abort hook before they begin only: an abort

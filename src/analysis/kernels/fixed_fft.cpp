@@ -781,14 +781,16 @@ namespace {
 // twice the transforms: they stand for one halving fewer than the packed row took, or are halved
 // (toward minus infinity) when it took none; *halvings is the count of both rows afterwards. Each
 // result is exactly the conjugate of its mirror.
-// The packed row is read from zr, zi (which may be xr, xi).
-inline void part_rows(const int32_t* zr, const int32_t* zi, int32_t* xr, int32_t* xi, int32_t* yr, int32_t* yi, int n,
-                      int16_t* halvings) {
+// The packed row is read from zr, zi (apart from the four rows written) before its reordering:
+// Z[k] is at place reverse(k), which spares the reordering a pass of swaps of its own.
+inline void part_rows(const int32_t* __restrict zr, const int32_t* __restrict zi, int32_t* xr, int32_t* xi,
+                      int32_t* yr, int32_t* yi, int n, int16_t* halvings) {
   const int s = *halvings > 0 ? 0 : 1;
   if (s == 0) --*halvings;
   for (int k = 0; k <= n / 2; ++k) {
     const int nk = (n - k) & (n - 1);
-    const int32_t a = zr[k], b = zr[nk], c = zi[k], d = zi[nk];
+    const int rk = fxfft_bitrev_index[k], rnk = fxfft_bitrev_index[nk];
+    const int32_t a = zr[rk], b = zr[rnk], c = zi[rk], d = zi[rnk];
     const int32_t x_re = (a + b) >> s, x_im = (c - d) >> s, y_re = (c + d) >> s, y_im = (b - a) >> s;
     xr[k] = xr[nk] = x_re;
     yr[k] = yr[nk] = y_re;
@@ -798,15 +800,10 @@ inline void part_rows(const int32_t* zr, const int32_t* zi, int32_t* xr, int32_t
 }
 
 // The transform of a real m x m matrix is its own conjugate mirror, F[j][k] = conj F[-j][-k]:
-// columns m / 2 + 1 .. m - 1 are written from columns m / 2 - 1 .. 1.
-void mirror_columns(int32_t* r, int32_t* i, int m) {
-  for (int j = 0; j < m; ++j) {
-    const int32_t* sr = r + size_t((m - j) & (m - 1)) * m;
-    const int32_t* si = i + size_t((m - j) & (m - 1)) * m;
-    int32_t* dr = r + size_t(j) * m;
-    int32_t* di = i + size_t(j) * m;
-    for (int k = m / 2 + 1; k < m; ++k) dr[k] = sr[m - k], di[k] = -si[m - k];
-  }
+// columns m / 2 + 1 .. m - 1 of row j are written from columns m / 2 - 1 .. 1 of row -j.
+inline __attribute__((always_inline)) void mirror_row(const int32_t* __restrict sr, const int32_t* __restrict si,
+                                                      int32_t* __restrict dr, int32_t* __restrict di, int m) {
+  for (int k = m / 2 + 1; k < m; ++k) dr[k] = sr[m - k], di[k] = -si[m - k];
 }
 
 // Built also for AVX-512 and AVX2: the rows' and columns' shifts to a common scale run in vectors.
@@ -862,12 +859,10 @@ inline __attribute__((always_inline)) int transform_2d(datamat* re, datamat* im,
     if (half_spectrum && row < last_row) {
       int32_t* qr = pr + m;
       int32_t* qi = pi + m;
-      int32_t* zr = aligned ? pr : wr;
-      int32_t* zi = aligned ? pi : wi;
-      if (!aligned) std::copy(pr, pr + m, zr);
-      std::copy(qr, qr + m, zi);
-      transform_line<W>(zr, zi, n, f, counters, row, nonzero_extent<W>(zr, zi, n));
-      part_rows(zr, zi, pr, pi, qr, qi, n, &counters[row]);
+      std::copy(pr, pr + m, wr);
+      std::copy(qr, qr + m, wi);
+      long_stages<W>(wr, wi, n, f, counters, row, nonzero_extent<W>(wr, wi, n));
+      part_rows(wr, wi, pr, pi, qr, qi, n, &counters[row]);
       counters[row + 1] = counters[row];
       for (int k = row; k <= row + 1; ++k) {
         row_hi[k] = row_lo[k] = 0;
@@ -939,24 +934,39 @@ inline __attribute__((always_inline)) int transform_2d(datamat* re, datamat* im,
   // W columns at a time where they fill vectors (each lane its own shift).
   alignas(64) int32_t lane_shift[kFxMaxLength];
   for (int col = 0; col < m; ++col) lane_shift[col] = col_shift[col];
-  const int vector_cols = m % W == 0 ? m : 0;
   using U = typename V::U;
   using I = typename V::I;
-  for (int row = 0; due && row < m; ++row) {
+  // Each row's columns shifted in place, W at a time where they fill vectors.
+  auto shift_row = [&](int row, int cols) {
     int32_t* pr = r + size_t(row) * m;
     int32_t* pi = i + size_t(row) * m;
-    for (int col = 0; col < vector_cols; col += W) {
+    const int vector_end = m % W == 0 ? cols / W * W : 0;
+    for (int col = 0; col < vector_end; col += W) {
       const I k = I(V::load(lane_shift + col));
       V::store(pr + col, U(I(V::load(pr + col)) >> k));
       V::store(pi + col, U(I(V::load(pi + col)) >> k));
     }
-    for (int col = vector_cols; col < m; ++col) {
+    for (int col = vector_end; col < cols; ++col) {
       pr[col] >>= col_shift[col];
       pi[col] >>= col_shift[col];
     }
+  };
+  if (half_spectrum) {
+    // Rows j and -j together: their halves 0 .. m / 2 shifted (a mirrored column takes the shift
+    // of its source), then each one's mirrored half written from the other's while both are in
+    // the cache. The other half is never shifted, being overwritten.
+    for (int row = 0; row <= m / 2; ++row) {
+      const int other = (m - row) & (m - 1);
+      if (due) shift_row(row, m / 2 + 1);
+      if (due && other != row) shift_row(other, m / 2 + 1);
+      const size_t a = size_t(row) * m, b = size_t(other) * m;
+      mirror_row(r + b, i + b, r + a, i + a, m);
+      if (other != row) mirror_row(r + a, i + a, r + b, i + b, m);
+    }
+  } else {
+    for (int row = 0; due && row < m; ++row) shift_row(row, m);
   }
   fxfft_shift_total += top;
-  if (half_spectrum) mirror_columns(r, i, m);
   return 0;
 }
 
