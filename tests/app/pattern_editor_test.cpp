@@ -919,7 +919,7 @@ TEST_F(PatternEditorTest, TheRetryChecksThePatternBeforeItRunsAgain) {
     bi_host host{};
     host.app_call = &app_script_call;
     bi_set_host(&host);
-    rt::CharString* why = ed->runPattern();
+    const rt::Owned<rt::CharString> why(ed->runPattern());
     bi_set_host(nullptr);
     EXPECT_EQ(why ? std::string(why->str()) : std::string(), c.answer);
     EXPECT_EQ(user.prompts, c.prompts);
