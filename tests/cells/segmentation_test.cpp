@@ -15,6 +15,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "app/app.h"
@@ -1205,6 +1206,11 @@ TEST(RefTstDataSet, ProcessingDividesAsTheCellsSay) {
   EXPECT_TRUE(AreaIs(*d.ds->refMap(), levels.r, BoxOf(levels.r.window, band(250, 350)), band(250, 350)));
   EXPECT_EQ(d.ds->areas().peaks_found, 3);
   EXPECT_EQ(d.flag("T2_dataValid"), 0);
+  // T2, released this time, answers the test area's window, not the island's of the run before.
+  const auto* t1w = static_cast<const windowInfo*>(ptr("T1_windowInfoPtr"));
+  const auto* t2w = static_cast<const windowInfo*>(ptr("T2_windowInfoPtr"));
+  EXPECT_EQ(std::make_tuple(t2w->x, t2w->y, t2w->width, t2w->height),
+            std::make_tuple(t1w->x, t1w->y, t1w->width, t1w->height));
 }
 
 // Each area's accessors answer that area's own records: the maps, windows, peak/valley records

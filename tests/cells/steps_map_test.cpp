@@ -264,22 +264,23 @@ TEST_F(StepsMap, MaskChecks) {
     bool (*ref)(int, int);
     bool (*test)(int, int);
     const char* message;
+    int32_t number;  // its entry of the message table, which the application keeps
   } const rows[] = {
       {"masks intersect", [](int x, int) { return x < 45; }, [](int x, int) { return x >= 40; },
-       " Test and reference masks intersect. "},
-      {"empty test mask", [](int x, int) { return x < 30; }, [](int, int) { return false; }, " Improper test mask. "},
+       " Test and reference masks intersect. ", 1097},
+      {"empty test mask", [](int x, int) { return x < 30; }, [](int, int) { return false; }, " Improper test mask. ", 595},
       {"test mask over everything", [](int x, int) { return x < 30; }, [](int, int) { return true; },
-       " Improper test mask. "},
+       " Improper test mask. ", 595},
       {"reference mask over everything", [](int, int) { return true; }, [](int x, int) { return x > 50; },
-       " Improper reference mask. "},
+       " Improper reference mask. ", 593},
       {"test mask beside the data", [](int x, int) { return x < 30; }, [](int x, int y) { return x > 70 && y > 30; },
-       " No valid data points in test mask region. "},
+       " No valid data points in test mask region. ", 844},
       {"empty reference mask", [](int, int) { return false; }, [](int x, int) { return x > 50; },
-       " Improper reference mask. "},
+       " Improper reference mask. ", 593},
       {"reference mask beside the data", [](int x, int y) { return x > 70 && y > 30; }, [](int x, int) { return x < 30; },
-       " No valid data points in reference mask region. "},
+       " No valid data points in reference mask region. ", 842},
       // They touch only where the map has no data: no intersection.
-      {"touching outside the data", [](int x, int) { return x <= 40; }, [](int x, int) { return x >= 40; }, ""},
+      {"touching outside the data", [](int x, int) { return x <= 40; }, [](int x, int) { return x >= 40; }, "", 0},
   };
   // A first good run sets the attributes; a failing one keeps them.
   paint(ref, [](int x, int) { return x < 34; });
@@ -302,9 +303,11 @@ TEST_F(StepsMap, MaskChecks) {
       for (int y = 31; y < H_; ++y)
         for (int x = 0; x < W_; ++x) map.at(x, y) = kNoData;
     app->errorMessageSTR("");
+    app->errorNum(0);
     userAbortFlag = 0;
     steps->process();
     EXPECT_EQ(message(), r.message) << r.name;
+    EXPECT_EQ(app->errorNum(), r.number) << r.name;
     EXPECT_EQ(steps->dataValid(), *r.message ? 0 : 1) << r.name;
     EXPECT_EQ(userAbortFlag, *r.message ? 1 : 0) << r.name;
     if (*r.message) {

@@ -116,7 +116,13 @@ int seg_process_areas(const SegAreaParams& p, SegAreas* a) {
   const int32_t peak_of[6] = {p.ref_peak, p.test_peak[0], p.test_peak[1], p.test_peak[2], p.test_peak[3],
                               p.test_peak[4]};
   for (int i = 2; i < 6; ++i) {
-    if (!a->test_valid[i - 1] || !a->test[i - 1].m.matrix || peak_of[i] < 0) continue;
+    // A test without a map of its own (not used, or released) answers the test area's window,
+    // never one left from an earlier run.
+    if (!a->test[i - 1].m.matrix) {
+      a->window[i] = a->window[1];
+      continue;
+    }
+    if (!a->test_valid[i - 1] || peak_of[i] < 0) continue;
     // An area that repeats an earlier one's peak holds points TR has already.
     if (std::find(peak_of, peak_of + i, peak_of[i]) != peak_of + i) continue;
     if (int err = copy_into_tr(&a->test[i - 1].m, a->window[i], tr)) return err;

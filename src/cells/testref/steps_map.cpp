@@ -39,27 +39,26 @@ TS_CLASS(StepHtMatDC, DataSet, TS_DATASET_DESC "@@@@", rt::Archivable::yes, TS_F
 
 namespace {
 
+// Entries of the program's message table: the application shows each and keeps its number.
 constexpr int32_t kMsgMasksRequired = 1098;
-constexpr const char* kNoMaskEditor = " No mask editor. ";
-constexpr const char* kMasksRequired = " Test and reference masks are required. ";
-constexpr const char* kImproperTest = " Improper test mask. ";
-constexpr const char* kNoTestPoints = " No valid data points in test mask region. ";
-constexpr const char* kImproperRef = " Improper reference mask. ";
-constexpr const char* kNoRefPoints = " No valid data points in reference mask region. ";
-constexpr const char* kIntersect = " Test and reference masks intersect. ";
+constexpr int32_t kMsgImproperTest = 595;
+constexpr int32_t kMsgNoTestPoints = 844;
+constexpr int32_t kMsgImproperRef = 593;
+constexpr int32_t kMsgNoRefPoints = 842;
+constexpr int32_t kMsgIntersect = 1097;
 
 const SelPC::Entries kSurfaces = {{1, "Plane"}, {2, "Sphere"}, {3, "Cylinder"}};
 const SelPC::Entries kDirections = {{0, "Left to Right"}, {1, "Top to Bottom"}};
 
-// The window of a mask's inside pixels within the data window; the message says why there is none.
-const char* mask_window(const mask* mk, const windowInfo& data, windowInfo* out, const char* improper,
-                        const char* disjoint) {
+// The window of a mask's inside pixels within the data window; the message number says why there
+// is none, 0 when there is one.
+int32_t mask_window(const mask* mk, const windowInfo& data, windowInfo* out, int32_t improper, int32_t disjoint) {
   dataExtent e{};
   uint8_t empty = 0, full = 0;
   mt_mask_status(mk, &e, &empty, &full, nullptr);
   if (empty || full || !mk->matrix) return improper;
   const windowInfo w{e.x, e.y, e.width, e.height};
-  return wn_intersect(&data, &w, out) ? disjoint : nullptr;
+  return wn_intersect(&data, &w, out) ? disjoint : 0;
 }
 
 }  // namespace
@@ -210,7 +209,7 @@ const rt::Class* StepHtMatDC::configClass() { return rt::class_named("DataVwCfg"
 
 uint32_t StepHtMatDC::worldCoordExtent() { return camera_extent(masterModel()); }
 
-void StepHtMatDC::run(const datamat* source, const char** message, int* err) {
+void StepHtMatDC::run(const datamat* source, int32_t* message, int* err) {
   rt::Object* model = masterModel();
   // An application whose masks load by themselves has them at its first measurement, not only
   // once its editor has been opened.
@@ -218,7 +217,7 @@ void StepHtMatDC::run(const datamat* source, const char** message, int* err) {
   const rt::Sel ask = model->respondsTo(loading) ? loading : rt::Sel(rt::sel<"maskEditor">);
   rt::Object* editor = model->respondsTo(ask) ? model->perform(ask).obj() : nullptr;
   if (!editor) {
-    *message = kNoMaskEditor;
+    *message = kMsgNoMaskEditor;
     return;
   }
   auto mask_of = [editor](rt::Sel s) {
@@ -227,13 +226,13 @@ void StepHtMatDC::run(const datamat* source, const char** message, int* err) {
   const mask* test = mask_of(rt::sel<"testMask">);
   const mask* ref = mask_of(rt::sel<"referenceMask">);
   if (!test || !ref) {
-    *message = kMasksRequired;
+    *message = kMsgMasksRequired;
     return;
   }
   windowInfo data{}, tw{}, rw{}, sw{};
   if ((*err = mt_find_data_window(source, nullptr, &data))) return;
-  if ((*message = mask_window(test, data, &tw, kImproperTest, kNoTestPoints))) return;
-  if ((*message = mask_window(ref, data, &rw, kImproperRef, kNoRefPoints))) return;
+  if ((*message = mask_window(test, data, &tw, kMsgImproperTest, kMsgNoTestPoints))) return;
+  if ((*message = mask_window(ref, data, &rw, kMsgImproperRef, kMsgNoRefPoints))) return;
   wn_union(&tw, &rw, &sw);
   for (datamat* m : {&steps_, &ref_, &tst_})
     if ((*err = dm_resize_data(m, &sw, 1))) return;
@@ -243,7 +242,7 @@ void StepHtMatDC::run(const datamat* source, const char** message, int* err) {
   windowInfo left{};
   const int overlap = mt_find_data_window(&steps_, nullptr, &left);
   if (overlap != ERR_ALL_BAD_DATA) {
-    if (overlap == 0) *message = kIntersect;
+    if (overlap == 0) *message = kMsgIntersect;
     else *err = overlap;
     return;
   }
@@ -296,18 +295,12 @@ DataCell* StepHtMatDC::process() {
                   ? static_cast<const datamat*>(source->perform(dataSelector()).ptr())
                   : nullptr;
   if (!map || model_lateral_res(masterModel()) == 0.0) return this;
-  const char* message = nullptr;
+  int32_t message = 0;
   int err = 0;
   run(map, &message, &err);
   rt::Object* model = masterModel();
   if (message) {
-    const std::string text = message;
-    if (text == kNoMaskEditor)
-      model->perform(rt::sel<"errorNum:">, kMsgNoMaskEditor);
-    else if (text == kMasksRequired)
-      model->perform(rt::sel<"errorNum:">, kMsgMasksRequired);
-    else
-      model->perform(rt::sel<"errorMessageSTR:">, message);
+    model->perform(rt::sel<"errorNum:">, message);
     userAbortFlag = 1;
   } else if (err) {
     model->perform(rt::sel<"mberrNum:">, err);

@@ -61,8 +61,8 @@ class StepHtMatDC : public DataSet {
   void terminate() override;
 
  private:
-  // The run itself: a message text for the application or a library error; both 0 on success.
-  void run(const datamat* source, const char** message, int* err);
+  // The run itself: a message number for the application or a library error; both 0 on success.
+  void run(const datamat* source, int32_t* message, int* err);
 
   SelPC* rem_ = nullptr;
   SelPC* remAttr_ = nullptr;
