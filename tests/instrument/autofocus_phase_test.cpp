@@ -21,6 +21,7 @@
 #include "core/frame_queue.h"
 #include "core/record_alloc.h"
 #include "core/system/console_prompt.h"
+#include "instrument/acq_manager.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/autofocus/phase_autofocus.h"
 #include "instrument/autofocus/phase_autofocus_common.h"
@@ -486,6 +487,81 @@ TEST(PhaseTilt, HigherResolution) {
   Found(rig).expect_same(before, "higher resolution grab");
   EXPECT_EQ(rig.si->acqSubsample, sample);
   dm_free_fbmat(&fb);
+}
+
+// In the full mode the finer frame is the second mode's: the light goes up by 500 for it, the
+// device is set up in that mode for the grab, and afterwards the device and the record are back
+// in the full mode and the light where it was, after a grab that fails as after one that works,
+// and at debug level 2 (live video stopped in place of the reset) as below it.
+TEST(PhaseTilt, HigherResolutionGrabSwitchesTheDeviceAndBack) {
+  CapturePrintf cap;
+  PhaseAfRig p;
+  ASSERT_EQ(p.result, 0);
+  AfRig& rig = p.rig;
+  sysInfo* si = rig.si;
+  acqWindowSettings full{0, 0, 1, {}};
+  ASSERT_EQ(pl_set_acq_window(si, nullptr, &full, nullptr, nullptr), 0);
+  ASSERT_EQ(pl_update_sysinfo(si, 0), 0);
+  ASSERT_GT(si->primaryModeCount, 1);
+  const uint32_t mode0 = si->modeIds[0];
+  ASSERT_NE(mode0, si->modeIds[1]);
+  ASSERT_EQ(acq_library()->GetCurrentInputMode(), mode0);
+  const int16_t width0 = si->acqWidth;
+  const Found before(rig);
+  const int level = inst_current_camera(si)->light_level;
+  int32_t scale = 0;
+  ASSERT_TRUE(af_higher_res_possible(si, &scale));
+  EXPECT_EQ(scale, 2);
+  struct Case {
+    const char* what;
+    int debug;
+    int16_t width;  // of the window at the finer scale
+    bool ok;
+  } cases[] = {{"grab", 0, 128, true}, {"grab at debug level 2", 2, 128, true}, {"failed grab", 0, 1000, false},
+               {"failed grab at debug level 2", 2, 1000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    const windowInfo win{32, 32, c.width, 96};
+    const int e = af_higher_res_grab(afContext{c.debug}, si, &win, &fb);
+    if (c.ok) {
+      ASSERT_EQ(e, 0) << cap.text();
+      // The second mode's 8-bit pixels, lit 500 counts brighter.
+      EXPECT_EQ(fb.elem_res, 8);
+      EXPECT_EQ(fb.window.width, c.width);
+    } else {
+      EXPECT_NE(e, 0);
+    }
+    EXPECT_EQ(acq_library()->GetCurrentInputMode(), mode0);
+    EXPECT_EQ(uint32_t(si->openInputMode), mode0);
+    EXPECT_EQ(si->acqModeSlot, 0);
+    EXPECT_EQ(si->acqSubsample, 1);
+    EXPECT_EQ(si->acqWidth, width0);
+    EXPECT_EQ(inst_current_camera(si)->light_level, level);
+    Found(rig).expect_same(before, c.what);
+    dm_free_fbmat(&fb);
+  }
+  // Live video running: the grabber's reset refuses (and the grab with it), touching nothing;
+  // at debug level 2 live video is stopped and the grab is made.
+  for (int debug : {0, 2}) {
+    SCOPED_TRACE(debug);
+    ASSERT_EQ(pl_set_live(si, 1), 0);
+    const uint32_t live_mode = acq_library()->GetCurrentInputMode();
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    const windowInfo win{32, 32, 128, 96};
+    const int e = af_higher_res_grab(afContext{debug}, si, &win, &fb);
+    EXPECT_EQ(e, debug ? 0 : ERR_INVALID_PARAM) << cap.text();
+    EXPECT_EQ(si->acqRunning, debug ? 0 : 1);
+    EXPECT_EQ(acq_library()->GetCurrentInputMode(), debug ? mode0 : live_mode);
+    EXPECT_EQ(si->acqModeSlot, 0);
+    EXPECT_EQ(si->acqSubsample, 1);
+    EXPECT_EQ(si->acqWidth, width0);
+    EXPECT_EQ(inst_current_camera(si)->light_level, level);
+    dm_free_fbmat(&fb);
+    ASSERT_EQ(pl_set_live(si, 0), 0);
+  }
 }
 
 // ---- kernels on frames of known modulation ----

@@ -383,29 +383,40 @@ int af_higher_res_grab_as(const afContext& cx, sysInfo* si, const windowInfo* wi
   int level = 0;
   int e = ac_llc_get_level(si, &level);
   if (cx.debug_level >= 2) (void)pl_clear_overlay(si);
-  acqWindowSettings previous{};
+  const int8_t slot = si->acqModeSlot, sample = si->acqSubsample;
   const bool switch_mode =
       to_mode_1 ? si->acqModeSlot != 1 && si->primaryModeCount > 1 : si->acqModeSlot == 0 && si->primaryModeCount > 1;
-  bool light_raised = false, changed_any = false;
-  if (!e && switch_mode) {
-    e = ac_llc_set_level(si, level + 500);
-    light_raised = !e;
-  }
+  // At debug level 2 and above live video is stopped in place of the reset, which leaves the
+  // device in the acquisition mode all the same; the reset refuses while live video runs.
+  const auto set_up = [&] { return cx.debug_level >= 2 ? pl_set_live(si, 0) : pl_reset_mode(si); };
+  // The record is read again from the device only after a set-up that worked: a refused one
+  // leaves the device in another mode (live video's) than the record describes.
+  const auto set_up_and_read = [&](bool switching) {
+    int r = switching ? set_up() : pl_mode_setup(si, 0);
+    if (!r) r = pl_update_sysinfo(si, 0);
+    return r;
+  };
+  bool light_raised = false, switched = false, touched = false;
   if (!e) {
-    acqWindowSettings req{switch_mode ? 1 : si->acqModeSlot, si->grab_skip, 1, {}};
-    uint8_t changed = 0;
-    e = pl_set_acq_window(si, &previous, &req, nullptr, &changed);
-    changed_any = changed != 0;
-    if (!e) e = pl_update_sysinfo(si, 0);
+    touched = true;
+    si->acqSubsample = 1;
+    if (switch_mode) {
+      e = ac_llc_set_level(si, level + 500);
+      light_raised = !e;
+      if (!e) si->acqModeSlot = 1, switched = true;
+    }
+    // The device takes its sampling when the mode is set up.
+    if (!e) e = set_up_and_read(switched);
   }
   if (!e) {
     acParms one{};
     one.n_buckets = 1;
     e = af_acquire(si, &one, window, fb);
   }
-  if (changed_any) {
-    (void)pl_set_acq_window(si, nullptr, &previous, nullptr, nullptr);
-    (void)pl_update_sysinfo(si, 0);
+  if (touched) {
+    si->acqSubsample = sample;
+    si->acqModeSlot = slot;
+    (void)set_up_and_read(switched);
   }
   if (light_raised) (void)ac_llc_set_level(si, level);
   af_say(cx, "END   %s\n", op);
