@@ -21,10 +21,8 @@ void install_program_hooks() {
   // starts), its end at the program's exit and its work files' deletion.
   install_remote_access_services();
   // The phase autofocus measures its frame sets with the phase calculation and its tilt fringes
-  // with the profile spectrum.
-  af_set_phase_kernels(&ac_phase_fb, [](const slice* p, double lowest, double ratio, double* cycles, double* power) {
-    return sm_spectrum_peak(p, lowest, ratio, cycles, power, nullptr);
-  });
+  // by the strongest fringe of the frame's grid of profiles.
+  af_set_phase_kernels(&ac_phase_fb, &sm_strongest_fringe_slice, &mt_fb_grid_slices);
   // The scan focus keeps the surface it focuses on by the histogram's peaks.
   af_set_peak_range(&hi_focus_surface_range);
   // The gauge's materials file is written with each material's phase change on reflection

@@ -1083,6 +1083,21 @@ TEST(EdgeProbe, StrongestFringeFrequency) {
   ASSERT_EQ(sm_strongest_fringe_slice(profiles, 1, 0.05, 1.0, &cpp, &index), 0);
   EXPECT_EQ(index, -1);
   EXPECT_EQ(cpp, 0);
+  // Fringes of 3 cycles riding on a mean of 2000 beside a profile saturated throughout: the
+  // profile is taken about its mean (numpy: the peak of the Hann-windowed spectrum of the
+  // profile less its rounded mean is bin 3 of 64, at 3 cycles over 64 points), and the saturated
+  // profile is skipped as one too short for a spectrum.
+  std::vector<slice_pt> lit(64), dark(64);
+  for (int i = 0; i < 64; ++i) {
+    lit[size_t(i)] = {i, 0, int32_t(std::lround(2000 + 300 * std::cos(2 * M_PI * 3 * i / 64)))};
+    dark[size_t(i)] = {i, 0, kNoData};
+  }
+  slice lifted[2] = {{64, 64, dark.data()}, {64, 64, lit.data()}};
+  double peak = -1;
+  ASSERT_EQ(sm_strongest_fringe_slice(lifted, 2, 0.01, 5.0, &cpp, &index, &peak), 0);
+  EXPECT_EQ(index, 1);
+  EXPECT_DOUBLE_EQ(cpp, 3.0 / 64);
+  EXPECT_GT(peak, 0);
 }
 
 // ---- rail edge kernels -----------------------------------------------------------------------
@@ -1428,15 +1443,44 @@ TEST(EdgeProbe, FrameStoreGridProfiles) {
   for (auto& p : prof) dm_init_slice(&p);
   ASSERT_EQ(mt_fb_grid_slices(&f, nullptr, 3, 0, prof.data()), 0);
   for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(prof[size_t(i)].count, 17);
+    ASSERT_EQ(prof[size_t(i)].count, 16);  // one point per pixel of the window
     EXPECT_EQ(prof[size_t(i)].items[5].z, 10 * 2 * (i + 1) + 5) << i;  // rows 2, 4, 6
+    EXPECT_EQ(prof[size_t(i)].items[15].z, 10 * 2 * (i + 1) + 15) << i;
   }
   EXPECT_EQ(prof[1].items[3].z, kNoData);   // saturated
-  EXPECT_EQ(prof[0].items[16].z, kNoData);  // one past the window
+  // Columns 4, 8 and 12 of rows 2 .. 5 of a window inside the frame, its last row the last point.
+  const windowInfo inner{1, 2, 15, 4};
+  ASSERT_EQ(mt_fb_grid_slices(&f, &inner, 3, 1, prof.data()), 0);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(prof[size_t(i)].count, 4);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(prof[size_t(i)].items[k].x, 1 + 3 * (i + 1));
+      EXPECT_EQ(prof[size_t(i)].items[k].y, 2 + k);
+      EXPECT_EQ(prof[size_t(i)].items[k].z, 10 * (2 + k) + 1 + 3 * (i + 1)) << i << " " << k;
+    }
+  }
   windowInfo outside{1, 0, 16, 8};
   EXPECT_EQ(mt_fb_grid_slices(&f, &outside, 3, 0, prof.data()), ERR_IMPROPER_WINDOW);
-  for (auto& p : prof) dm_free_slice(&p);
+  f.elem_res = 0;
+  EXPECT_EQ(mt_fb_grid_slices(&f, nullptr, 3, 0, prof.data()), ERR_BAD_PARAM);
   dm_free_fbmat(&f);
+  // A frame of 12-bit pixels is read in its own size; full scale 4095 is saturated.
+  fbmat g{};
+  g.window = {0, 0, 16, 8};
+  g.n_buckets = 1;
+  g.elem_size = 2;
+  g.elem_res = 12;
+  ASSERT_EQ(dm_alloc_fbmat(&g), 0);
+  auto* wide = static_cast<uint16_t*>(g.matrix);
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 16; ++c) wide[r * g.stored.width + c] = uint16_t(1000 + 100 * r + c);
+  wide[4 * g.stored.width + 7] = 4095;
+  ASSERT_EQ(mt_fb_grid_slices(&g, nullptr, 3, 0, prof.data()), 0);
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 16; ++k)
+      EXPECT_EQ(prof[size_t(i)].items[k].z, i == 1 && k == 7 ? kNoData : 1000 + 200 * (i + 1) + k) << i << " " << k;
+  for (auto& p : prof) dm_free_slice(&p);
+  dm_free_fbmat(&g);
 }
 
 }  // namespace special_analyses_test

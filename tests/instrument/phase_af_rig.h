@@ -18,9 +18,7 @@
 namespace af_rig {
 
 inline void install_kernels() {
-  af_set_phase_kernels(&ac_phase_fb, [](const slice* p, double lowest, double ratio, double* cycles, double* power) {
-    return sm_spectrum_peak(p, lowest, ratio, cycles, power, nullptr);
-  });
+  af_set_phase_kernels(&ac_phase_fb, &sm_strongest_fringe_slice, &mt_fb_grid_slices);
 }
 
 // The interferometer with its stage and the phase-shift ramps of its 60 Hz mode.

@@ -25,12 +25,17 @@ struct afContext {
 };
 
 // The measuring kernels of the analysis side, installed by the program (and by tests that measure):
-// the phase of a frame set (the maps over the buffer's stored window) and the strongest bin of a
-// profile's power spectrum at or above `lowest` cycles over its span (0 and 0 when its share of the
-// mean power is below `ratio`; ERR_NOT_ENOUGH_DATA for too short a profile). Unset: ERR_NOT_IMPLEMENTED.
+// the phase of a frame set (the maps over the buffer's stored window); the profile with the
+// strongest dominant fringe (each about its mean, its peak at or above fraction x its points
+// cycles, 0 and -1 when no peak's share of the mean power reaches ratio; profiles too short for a
+// spectrum skipped), with its cycles per point, index and peak power; and count evenly spaced
+// row (direction 0) or column profiles of bucket 0 over a window, one point per pixel, saturated
+// points no data. Unset: ERR_NOT_IMPLEMENTED.
 using afPhaseFn = int (*)(const fbmat* fb, datamat* phase, datamat* mod, int32_t min_mod, int phase_res);
-using afSpectrumPeakFn = int (*)(const slice* profile, double lowest, double ratio, double* cycles, double* power);
-void af_set_phase_kernels(afPhaseFn phase, afSpectrumPeakFn spectrum_peak);
+using afStrongestFringeFn = int (*)(const slice* profiles, int count, double fraction, double ratio,
+                                    double* cycles_per_point, int* index, double* peak_power);
+using afGridSlicesFn = int (*)(const fbmat* fb, const windowInfo* window, int count, int direction, slice* profiles);
+void af_set_phase_kernels(afPhaseFn phase, afStrongestFringeFn strongest_fringe, afGridSlicesFn grid_slices);
 
 // Mean fringe modulation of the frame set in percent of full scale, over pixels none of whose
 // four frames (0, 2, 4, 6 of ten or more, else 0..3) is saturated and whose |d1| + |d2| reaches

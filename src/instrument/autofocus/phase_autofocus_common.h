@@ -57,9 +57,10 @@ int af_remove_tilt_by(const afContext& cx, sysInfo* si, fbmat* fb, int phase_res
                       double* roll, double* pitch, bool* adjusted, double max_adjust, bool last_pass,
                       double roll_offset, double pitch_offset, double roll_tol, double pitch_tol, double roll_backlash,
                       double pitch_backlash, int32_t delay, const afTiltArea* area);
-// The strongest fringe of the profiles, each about its mean, at or above lowest + lowest_per_point x
-// its points cycles and with the peak's share of the mean power at least ratio: cycles per pixel.
-int af_strongest_fringe(const slice* slices, int count, double lowest, double lowest_per_point, double ratio,
-                        double* fringes_per_pixel, double* peak_power);
+// The strongest fringe of the profiles, each about its mean, at or above fraction x its points
+// cycles and with the peak's share of the mean power at least ratio: cycles per pixel, by the
+// installed kernel (ERR_NOT_IMPLEMENTED without one).
+int af_strongest_fringe(const slice* slices, int count, double fraction, double ratio, double* fringes_per_pixel,
+                        double* peak_power);
 // The finer grab; to_mode_1 switches to camera mode 1 from any other mode the camera has.
 int af_higher_res_grab_as(const afContext& cx, sysInfo* si, const windowInfo* window, fbmat* fb, bool to_mode_1);

@@ -43,13 +43,15 @@ namespace phase_tilt_local {
 constexpr double kRadToDeg = 57.2957795131;
 
 afPhaseFn g_phase = nullptr;
-afSpectrumPeakFn g_spectrum_peak = nullptr;
+afStrongestFringeFn g_strongest_fringe = nullptr;
+afGridSlicesFn g_grid_slices = nullptr;
 
 }  // namespace phase_tilt_local
 
-void af_set_phase_kernels(afPhaseFn phase, afSpectrumPeakFn spectrum_peak) {
+void af_set_phase_kernels(afPhaseFn phase, afStrongestFringeFn strongest_fringe, afGridSlicesFn grid_slices) {
   phase_tilt_local::g_phase = phase;
-  phase_tilt_local::g_spectrum_peak = spectrum_peak;
+  phase_tilt_local::g_strongest_fringe = strongest_fringe;
+  phase_tilt_local::g_grid_slices = grid_slices;
 }
 
 void af_say(const afContext& cx, const char* fmt, ...) {
@@ -265,75 +267,27 @@ int af_adjust_tilt_mag_by(const afContext& cx, sysInfo* si, acParms* ac, const w
 }
 
 int af_get_fb_slices(const fbmat* fb, const windowInfo* window, int count, bool vertical, slice* slices) {
-  const windowInfo& w = window ? *window : fb->window;
-  if (!wn_inside(&w, &fb->window)) return ERR_IMPROPER_WINDOW;
-  if (fb->elem_res < 1) return ERR_BAD_PARAM;
-  const int32_t full = int32_t((int64_t(1) << std::min(fb->elem_res, 30)) - 1);
-  std::vector<void*> rows(size_t(fb->window.height > 0 ? fb->window.height : 1));
-  mt_get_fb_rows(fb, &fb->window, 0, rows.data());
-  auto at = [&](int x, int y) -> int32_t {
-    const void* row = rows[size_t(y - fb->window.y)];
-    const int c = x - fb->window.x;
-    return fb->elem_size == 1 ? static_cast<const uint8_t*>(row)[c] : static_cast<const uint16_t*>(row)[c];
-  };
-  for (int k = 1; k <= count; ++k) {
-    slice& s = slices[k - 1];
-    const int n = vertical ? w.height : w.width;
-    s.count = n;
-    if (dm_alloc_slice(&s)) return ERR_NO_MEM;
-    const int fixed = vertical ? w.x + k * (w.width / (count + 1)) : w.y + k * (w.height / (count + 1));
-    for (int i = 0; i < n; ++i) {
-      const int x = vertical ? fixed : w.x + i, y = vertical ? w.y + i : fixed;
-      const int32_t v = at(x, y);
-      s.items[i] = {x, y, v >= full ? kNoData : v};
-    }
-  }
-  return 0;
+  return phase_tilt_local::g_grid_slices ? phase_tilt_local::g_grid_slices(fb, window, count, vertical ? 1 : 0, slices)
+                                         : ERR_NOT_IMPLEMENTED;
 }
 
 int af_calc_tilt_slices(const afContext& cx, const slice* slices, int count, double* fringes_per_pixel) {
   af_say(cx, "BEGIN %s\n", "af_calc_tilt_slices");
   double best = 0;
-  const int e = af_strongest_fringe(slices, count, 0.05, 0, 100, fringes_per_pixel, &best);
+  // 0.05 cycles over the span, as a share of the points: the profiles of one call are equally long.
+  const int points = count > 0 && slices[0].count > 0 ? slices[0].count : 1;
+  const int e = af_strongest_fringe(slices, count, 0.05 / points, 100, fringes_per_pixel, &best);
   af_say(cx, "      tilt = %g  peak power = %g\n", *fringes_per_pixel, best);
   af_say(cx, "END   %s\n", "af_calc_tilt_slices");
   return e;
 }
 
-int af_strongest_fringe(const slice* slices, int count, double lowest, double lowest_per_point, double ratio,
-                        double* fringes_per_pixel, double* peak_power) {
-  *fringes_per_pixel = 0;
-  double best = 0;
-  int e = phase_tilt_local::g_spectrum_peak ? 0 : ERR_NOT_IMPLEMENTED;
-  std::vector<slice_pt> points;
-  for (int i = 0; i < count && !e; ++i) {
-    // The profile about its mean: the mean intensity's leakage would otherwise outweigh every
-    // fringe in the lowest bins.
-    const slice& in = slices[i];
-    points.assign(in.items, in.items + in.count);
-    double sum = 0;
-    int valid = 0;
-    for (const slice_pt& q : points)
-      if (q.z < kNoDataMin) sum += q.z, ++valid;
-    const int32_t mean = valid ? int32_t(std::lround(sum / valid)) : 0;
-    for (slice_pt& q : points)
-      if (q.z < kNoDataMin) q.z -= mean;
-    const slice centred{in.count, in.count, points.data()};
-    double cycles = 0, power = 0;
-    e = valid ? phase_tilt_local::g_spectrum_peak(&centred, lowest + lowest_per_point * in.count, ratio, &cycles, &power)
-              : ERR_NOT_ENOUGH_DATA;
-    // A profile too short, or saturated throughout, has no peak.
-    if (e == ERR_NOT_ENOUGH_DATA || e == ERR_ALL_BAD_DATA) {
-      e = 0;
-      continue;
-    }
-    if (!e && power > best && slices[i].count > 0) {
-      best = power;
-      *fringes_per_pixel = cycles / slices[i].count;
-    }
-  }
-  *peak_power = best;
-  return e;
+int af_strongest_fringe(const slice* slices, int count, double fraction, double ratio, double* fringes_per_pixel,
+                        double* peak_power) {
+  *fringes_per_pixel = *peak_power = 0;
+  if (!phase_tilt_local::g_strongest_fringe) return ERR_NOT_IMPLEMENTED;
+  int index = -1;
+  return phase_tilt_local::g_strongest_fringe(slices, count, fraction, ratio, fringes_per_pixel, &index, peak_power);
 }
 
 int af_calc_tilt_fb(const afContext& cx, const fbmat* fb, double wavelength, double lateral_res, double* roll_mag,
@@ -386,9 +340,10 @@ int af_higher_res_grab_as(const afContext& cx, sysInfo* si, const windowInfo* wi
   const int8_t slot = si->acqModeSlot, sample = si->acqSubsample;
   const bool switch_mode =
       to_mode_1 ? si->acqModeSlot != 1 && si->primaryModeCount > 1 : si->acqModeSlot == 0 && si->primaryModeCount > 1;
-  // At debug level 2 and above live video is stopped in place of the reset, which leaves the
-  // device in the acquisition mode all the same; the reset refuses while live video runs.
-  const auto set_up = [&] { return cx.debug_level >= 2 ? pl_set_live(si, 0) : pl_reset_mode(si); };
+  // At debug level 2 and above, and always for the rails' grab, live video is stopped in place of
+  // the reset, which leaves the device in the acquisition mode all the same; the reset refuses
+  // while live video runs.
+  const auto set_up = [&] { return to_mode_1 || cx.debug_level >= 2 ? pl_set_live(si, 0) : pl_reset_mode(si); };
   // The record is read again from the device only after a set-up that worked: a refused one
   // leaves the device in another mode (live video's) than the record describes.
   const auto set_up_and_read = [&](bool switching) {

@@ -205,7 +205,7 @@ int rw_calc_tilt_fb(const fbmat* fb, const windowInfo* rail1, const windowInfo* 
     e = af_get_fb_slices(fb, rail1, per_rail, dir == 1, profiles);
     if (!e && rail2) e = af_get_fb_slices(fb, rail2, per_rail, dir == 1, profiles + per_rail);
     double f = 0, power = 0;
-    if (!e) e = af_strongest_fringe(profiles, 6, 0, 0.2, 35, &f, &power);
+    if (!e) e = af_strongest_fringe(profiles, 6, 0.2, 35, &f, &power);
     if (!e) (dir == 0 ? *roll_mag : *pitch_mag) = std::atan(f * wavelength * 0.5 / lateral_res) * rail_autofocus_local::kRadToDeg;
     for (slice& p : profiles) dm_free_slice(&p);
   }

@@ -4,12 +4,14 @@
 #include <cfloat>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "analysis/kernels/work_records.h"
 #include "analysis/texture/profiles/profile_extraction.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
+#include "core/row_access.h"
 #include "core/numeric/flood_fill.h"
 #include "core/window.h"
 
@@ -175,45 +177,76 @@ int sm_spectrum_peak(const slice* profile, double lowest, double threshold, doub
 }
 
 int sm_strongest_fringe_slice(const slice* profiles, int count, double fraction, double threshold,
-                              double* cycles_per_point, int* index) {
+                              double* cycles_per_point, int* index, double* peak_power) {
   *cycles_per_point = 0;
   *index = -1;
   double best = 0;
-  for (int i = 0; i < count; ++i) {
-    double cycles, power;
-    int err = sm_spectrum_peak(&profiles[i], fraction * profiles[i].count, threshold, &cycles, &power, nullptr);
-    if (err == ERR_NOT_ENOUGH_DATA) continue;
-    if (err) return err;
-    if (power > best) {
+  int err = 0;
+  std::vector<slice_pt> points;
+  for (int i = 0; i < count && !err; ++i) {
+    // The profile about its mean: the mean intensity's leakage through the window would otherwise
+    // outweigh every fringe in the lowest bins.
+    const slice& in = profiles[i];
+    points.assign(in.items, in.items + in.count);
+    double sum = 0;
+    int valid = 0;
+    for (const slice_pt& q : points)
+      if (q.z < kNoDataMin) sum += q.z, ++valid;
+    // A profile saturated throughout is too short for a spectrum as one of fewer than 8 points is.
+    if (!valid) continue;
+    const int32_t mean = int32_t(std::lround(sum / valid));
+    for (slice_pt& q : points)
+      if (q.z < kNoDataMin) q.z -= mean;
+    const slice centred{in.count, in.count, points.data()};
+    double cycles = 0, power = 0;
+    err = sm_spectrum_peak(&centred, fraction * in.count, threshold, &cycles, &power, nullptr);
+    if (err == ERR_NOT_ENOUGH_DATA) {
+      err = 0;
+      continue;
+    }
+    if (!err && power > best) {
       best = power;
-      *cycles_per_point = cycles / profiles[i].count;
+      *cycles_per_point = cycles / in.count;
       *index = i;
     }
   }
-  return 0;
+  if (peak_power) *peak_power = best;
+  return err;
 }
+
+namespace edge_probe_local {
+
+// One profile of the grid in the frame's own pixel type: point i at (x0 + i dx, y0 + i dy).
+template <typename Pixel>
+void grid_profile(const void* const* rows, const windowInfo& frame, int x0, int y0, int dx, int dy, int32_t full,
+                  slice& s) {
+  for (int i = 0; i < s.count; ++i) {
+    const int x = x0 + i * dx, y = y0 + i * dy;
+    const int32_t v = static_cast<const Pixel*>(rows[y - frame.y])[x - frame.x];
+    s.items[i] = {x, y, v >= full ? kNoData : v};
+  }
+}
+
+}  // namespace edge_probe_local
 
 int mt_fb_grid_slices(const fbmat* f, const windowInfo* window, int count, int direction, slice* profiles) {
   const windowInfo& w = window ? *window : f->window;
   if (!wn_inside(&w, &f->window)) return ERR_IMPROPER_WINDOW;
-  const int32_t level = int32_t((int64_t(1) << std::min(f->elem_res, 30)) - 1);
-  for (int i = 0; i < count; ++i) {
-    slice* p = &profiles[i];
-    const bool rows = direction == 0;
-    const int step = (rows ? w.height : w.width) / (count + 1);
-    const int n = (rows ? w.width : w.height) + 1;
-    int err = dm_resize_slice(p, n, 0);
-    if (err) return err;
-    int first, last;
-    if (rows) {
-      const int y = w.y + step * (i + 1);
-      mt_fb_line_slice(f, 0, w.x, y, w.x + w.width, y, p, &first, &last);
-    } else {
-      const int x = w.x + step * (i + 1);
-      mt_fb_line_slice(f, 0, x, w.y, x, w.y + w.height, p, &first, &last);
-    }
-    for (int32_t k = 0; k < p->count; ++k)
-      if (p->items[k].z >= level) p->items[k].z = kNoData;
+  if (f->elem_res < 1) return ERR_BAD_PARAM;
+  const int32_t full = int32_t((int64_t(1) << std::min(f->elem_res, 30)) - 1);
+  std::vector<void*> rows(size_t(f->window.height > 0 ? f->window.height : 1));
+  mt_get_fb_rows(f, &f->window, 0, rows.data());
+  const bool vertical = direction != 0;
+  // One point per pixel of the window, read in the frame's own pixel size.
+  const int n = vertical ? w.height : w.width;
+  const int step = (vertical ? w.width : w.height) / (count + 1);
+  for (int k = 1; k <= count; ++k) {
+    slice& s = profiles[k - 1];
+    if (int err = dm_resize_slice(&s, n, 0)) return err;
+    const int x0 = vertical ? w.x + k * step : w.x, y0 = vertical ? w.y : w.y + k * step;
+    const int dx = vertical ? 0 : 1, dy = vertical ? 1 : 0;
+    if (f->elem_size == 1) edge_probe_local::grid_profile<uint8_t>(rows.data(), f->window, x0, y0, dx, dy, full, s);
+    else edge_probe_local::grid_profile<uint16_t>(rows.data(), f->window, x0, y0, dx, dy, full, s);
   }
   return 0;
 }

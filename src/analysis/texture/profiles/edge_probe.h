@@ -34,10 +34,14 @@ constexpr int16_t kSpurRegion = 9;
 // 0 when that share is below the threshold. Errors of the spectrum.
 [[nodiscard]] int sm_spectrum_peak(const slice* profile, double lowest_cycles, double threshold, double* cycles,
                                    double* power, spectrumInfo* info);
-// The profile with the strongest dominant frequency: its cycles per point and its index (0 and -1
-// when none). Profiles too short for a spectrum are skipped.
+// The profile with the strongest dominant frequency, each profile taken about its mean and its
+// peak sought at or above fraction x its points cycles: its cycles per point, its index and (when
+// asked) its peak power (0, -1 and 0 when none). Profiles too short for a spectrum, or without a
+// point of data, are skipped; another error ends the scan.
 [[nodiscard]] int sm_strongest_fringe_slice(const slice* profiles, int count, double fraction, double threshold,
-                                            double* cycles_per_point, int* index);
-// count evenly spaced row (direction 0) or column profiles of bucket 0, saturated values invalid.
+                                            double* cycles_per_point, int* index, double* peak_power = nullptr);
+// count evenly spaced row (direction 0) or column profiles of bucket 0, one point per pixel of the
+// window, saturated values invalid. ERR_IMPROPER_WINDOW, ERR_BAD_PARAM (elem_res below 1), the
+// resize's error (the profiles before it stay filled).
 [[nodiscard]] int mt_fb_grid_slices(const fbmat* f, const windowInfo* window, int count, int direction,
                                     slice* profiles);
