@@ -17,7 +17,7 @@
 #include "core/profile/line_slice.h"
 #include "core/record_owner.h"
 #include "core/record_alloc.h"
-#include "core/numeric/flood_fill_span.h"
+#include "core/region/flood_fill_invalid.h"
 #include "core/row_access.h"
 #include "core/system/parallel_bands.h"
 #include "core/window.h"
@@ -144,15 +144,7 @@ int rz_points(const datamat* m, const windowInfo* win, datamat* work, int32_t** 
         found[side][k] = peaks ? e.peak : e.valley;
         const int col = peaks ? e.peak_c : e.valley_c, row = peaks ? e.peak_r : e.valley_r;
         int top = row, bottom = row;
-        rs[row][col] = kNoData;
-        if ((err[side] = flood::fill(
-                 col, row, 0, 0, W - 1, H - 1, [rs](int cx, int cy) { return dm_valid(rs[cy][cx]); },
-                 [&](int cx, int cy) {
-                   rs[cy][cx] = kNoData;
-                   top = cy < top ? cy : top;
-                   bottom = cy > bottom ? cy : bottom;
-                 })))
-          break;
+        if ((err[side] = u_flood_fill_invalid(rs, H, W, col, row, &top, &bottom))) break;
         analysis::rows_extremes(rs + top, W, bottom - top + 1, x + top);
       }
     }
