@@ -62,5 +62,6 @@ int af_remove_tilt_by(const afContext& cx, sysInfo* si, fbmat* fb, int phase_res
 // installed kernel (ERR_NOT_IMPLEMENTED without one).
 int af_strongest_fringe(const slice* slices, int count, double fraction, double ratio, double* fringes_per_pixel,
                         double* peak_power);
-// The finer grab; to_mode_1 switches to camera mode 1 from any other mode the camera has.
+// The finer grab; to_mode_1 switches to camera mode 1 from any other mode the camera has, and makes
+// each change of camera mode by stopping live video rather than by the grabber's reset.
 int af_higher_res_grab_as(const afContext& cx, sysInfo* si, const windowInfo* window, fbmat* fb, bool to_mode_1);
