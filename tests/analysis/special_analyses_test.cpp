@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <random>
 #include <string>
 #include <utility>
@@ -1089,7 +1090,7 @@ TEST(EdgeProbe, StrongestFringeFrequency) {
   // profile is skipped as one too short for a spectrum.
   std::vector<slice_pt> lit(64), dark(64);
   for (int i = 0; i < 64; ++i) {
-    lit[size_t(i)] = {i, 0, int32_t(std::lround(2000 + 300 * std::cos(2 * M_PI * 3 * i / 64)))};
+    lit[size_t(i)] = {i, 0, int32_t(std::lround(2000 + 300 * std::cos(2 * std::numbers::pi * 3 * i / 64)))};
     dark[size_t(i)] = {i, 0, kNoData};
   }
   slice lifted[2] = {{64, 64, dark.data()}, {64, 64, lit.data()}};

@@ -666,7 +666,9 @@ TEST(PhaseTilt, MagnitudeFromTheFringeFrequency) {
   const int w = 256, h = 200;
   struct Case {
     double roll, pitch;
-  } cases[] = {{0.2, 0.0}, {0.0, -0.15}, {0.1, 0.3}};
+  } cases[] = {{0.2, 0.0}, {0.0, -0.15}, {0.1, 0.3},
+               // one fringe across the rows: the lowest bin of the spectrum, which the search admits
+               {std::atan(lambda / (2 * w * res)) * 180 / kPi, 0.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.roll) + ", " + std::to_string(c.pitch));
     Frames f(w, h, 1, 1, 8);

@@ -6,12 +6,15 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 
 #include "app/script/app_script_call.h"
+#include "core/frame_queue.h"
 #include "core/hooks.h"
 #include "core/system/file_dialog.h"
 #include "files/ftp_materials.h"
+#include "instrument/autofocus/phase_autofocus.h"
 #include "main/program_hooks.h"
 #include "model/startup/abort_check.h"
 #include "support/capture_printf.h"
@@ -22,6 +25,27 @@
 namespace program_hooks_test {
 
 namespace {
+
+// The phase autofocus measures tilt fringes with the kernels the program installs: fringes of 8
+// cycles across 256 columns are 8 / 256 fringes per pixel along the rows, none down the columns.
+TEST(ProgramHooks, TheAutofocusMeasuresTiltFringesWithTheInstalledKernels) {
+  install_program_hooks();
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  fb.elem_size = 1, fb.elem_res = 8;
+  const windowInfo win{0, 0, 256, 64};
+  ASSERT_EQ(dm_resize_fbmat(&fb, &win, 1, 0), 0);
+  auto* px = static_cast<uint8_t*>(fb.blocks[0]);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 256; ++x)
+      px[size_t(y) * fb.stored.width + x] = uint8_t(std::lround(120 + 100 * std::cos(2 * std::numbers::pi * 8 * x / 256)));
+  const double lambda = 632.8e-9, res = 20e-6;
+  double roll = -1, pitch = -1;
+  ASSERT_EQ(af_calc_tilt_fb(afContext{}, &fb, lambda, res, &roll, &pitch), 0);
+  EXPECT_NEAR(roll, std::atan(8.0 / 256 * lambda / 2 / res) * 180 / std::numbers::pi, 1e-9);
+  EXPECT_EQ(pitch, 0);
+  dm_free_fbmat(&fb);
+}
 
 TEST(ProgramHooks, MaterialsFileIsWrittenWithThePhaseChangeOfItsEditedConstants) {
   install_program_hooks();
