@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,38 @@ namespace {
 using namespace af_rig;
 
 // The rectangles from a modulated area of known size, against the nominal slider.
+// The rails' fringe frequency: rows of 20 cycles in 64 pixels beside a weaker wave of 27 cycles,
+// no fringe down the columns. numpy (the profile about its rounded mean, Hann window over 64
+// points, bins from 0.2 x 64 cycles) gives the 20-cycle peak 35.46 times the mean power of the
+// bins with a second wave of 430 counts, and 34.14 times with one of 480: the first passes the
+// rails' ratio of 35, the second does not.
+TEST(RailTilt, FringeFrequencyAboveTheRailsPowerRatio) {
+  install_kernels();
+  const double lambda = 632.8e-9, res = 20e-6;
+  struct Case {
+    double second;
+    bool found;
+  } cases[] = {{430, true}, {480, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    fb.elem_size = 2, fb.elem_res = 12;
+    const windowInfo win{0, 0, 64, 64};
+    ASSERT_EQ(dm_resize_fbmat(&fb, &win, 1, 0), 0);
+    auto* px = static_cast<uint16_t*>(fb.blocks[0]);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x)
+        px[size_t(y) * fb.stored.width + x] = uint16_t(std::lround(2000 + 1000 * std::cos(2 * std::numbers::pi * 20 * x / 64) +
+                                                                   c.second * std::cos(2 * std::numbers::pi * 27 * x / 64)));
+    double roll = -1, pitch = -1;
+    ASSERT_EQ(rw_calc_tilt_fb(&fb, &win, nullptr, lambda, res, &roll, &pitch), 0);
+    EXPECT_NEAR(roll, c.found ? std::atan(20.0 / 64 * lambda / 2 / res) * 180 / std::numbers::pi : 0, 1e-9);
+    EXPECT_EQ(pitch, 0);
+    dm_free_fbmat(&fb);
+  }
+}
+
 TEST(RailRects, FromTheModulatedAreaAndTheNominalSlider) {
   struct Case {
     const char* name;
