@@ -147,24 +147,23 @@ std::string ItemVw::textFromUser(const char* prompt, int32_t size, const char* t
   LabelValue* field = LabelValue::str(prompt);
   field->maxValueSize(size);
   if (Layer* value = field->value()) value->perform(rt::sel<"assignSTR:">, text);
-  field->borderWidth(2);
-  placeBelow(field);
-  EventQ::flush();
-  field->edit();
-  std::string answer = field->valueAsStr();
-  field->free();
-  return answer;
+  return editBelow(field);
 }
 
 std::string ItemVw::textFromUser(const char* prompt, int32_t size, const char* text, int32_t editType) {
   FNameEdit* editor = FNameEdit::strMaxValueSize(nullptr, text ? text : "", size);
   editor->editType(editType);
-  const rt::Owned<LabelValue> field(LabelValue::createInterfaceForLabelSTR(editor, prompt));
+  return editBelow(LabelValue::createInterfaceForLabelSTR(editor, prompt));
+}
+
+std::string ItemVw::editBelow(LabelValue* box) {
+  const rt::Owned<LabelValue> field(box);
   field->borderWidth(2);
-  placeBelow(field.get());
+  placeBelow(box);
   EventQ::flush();
   field->edit();
-  return field->valueAsStr() ? field->valueAsStr() : "";
+  const char* answer = field->valueAsStr();
+  return answer ? answer : "";
 }
 
 ItemVw* ItemVw::labelFromUser() {

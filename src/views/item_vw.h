@@ -14,6 +14,7 @@
 class Font;
 // Whether the desktop shows read-outs beside the rubber bands of windows and items.
 int echo_readouts();
+class LabelValue;
 class Layer;
 // A new window or item: centred on the area, or, where that covers another item of the area, at
 // the first free place from the area's top left corner (centred still when none is free); then
@@ -152,6 +153,9 @@ class ItemVw : public BorderLayer {
   // The same box around a file-name editor of the edit type (FNameEdit's kinds), which refuses
   // what a name of that kind may not hold.
   std::string textFromUser(const char* prompt, int32_t size, const char* text, int32_t editType);
+  // Edits the field placed below the item (border 2, pending input dropped), frees it and
+  // answers what it holds.
+  std::string editBelow(LabelValue* field);
   // Runs the change with the view erased when it is shown.
   template <class F>
   void whileErased(F change) {
