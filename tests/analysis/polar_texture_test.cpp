@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "analysis/texture/spectra/fft2d.h"
@@ -361,6 +362,55 @@ TEST(DirectionalFilter, DirectionRangeEnds) {
   for (const auto& c : cases) {
     Owned out;
     EXPECT_EQ(mt_directional_filter(&out.m, &s.re, &s.im, c.angle, 20, 0, -1, 1.0f), c.err) << c.angle;
+  }
+}
+
+// The directional filter keeps the spectrum where a polar band mask (1000 in the flagged
+// directions and radii, no data elsewhere) sampled back onto the transform's points has data.
+// Its shortcut finds those points from the band's boundary directions; the reference is the
+// sampling itself, point by point, for bands that wrap past 0 degrees, take more than half a
+// turn, stop short of the last radius, and for windows away from the origin.
+TEST(DirectionalFilter, BandMaskIsWhereTheSampledPolarMaskHasData) {
+  const struct {
+    const char* name;
+    int k, side, first, last;
+    std::vector<std::pair<int, int>> runs;  // flagged columns a .. b, b may pass k (wrapping)
+    int wx, wy;
+  } cases[] = {
+      {"179 degrees wide 10, both directions", 360, 64, 0, 31, {{174, 184}, {354, 364}}, 0, 0},
+      {"5 degree steps, a ring of radii", 72, 32, 3, 9, {{10, 14}, {46, 50}}, 0, 0},
+      {"more than half a turn", 360, 64, 2, 40, {{10, 250}}, 0, 0},
+      {"a single column", 360, 64, 0, 31, {{90, 90}, {270, 270}}, 0, 0},
+      {"window off the origin", 180, 32, 1, 15, {{170, 190}, {80, 100}}, 5, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int rows = c.side / 2;
+    std::vector<uint8_t> columns(size_t(c.k), 0);
+    for (const auto& [a, b] : c.runs)
+      for (int j = a; j <= b; ++j) columns[size_t(j % c.k)] = 1;
+    DataMap polar(W(0, 0, c.k, rows), kNoData);
+    for (int r = c.first; r <= std::min(c.last, rows - 1); ++r)
+      for (int j = 0; j < c.k; ++j)
+        if (columns[size_t(j)]) polar.buf[size_t(r) * c.k + j] = 1000;
+    const windowInfo d = W(c.wx, c.wy, c.side, c.side);
+    const double cx = c.wx + c.side / 2, cy = c.wy + c.side / 2;
+    DataMap sampled(d, 0);
+    ASSERT_EQ(mt_polar_to_cartesian(polar.p(), sampled.p(), cx, cy), 0);
+    std::vector<uint8_t> keep(size_t(c.side) * c.side, 2);
+    mt_polar_band_mask(columns.data(), c.k, rows, c.first, c.last, &d, cx, cy, keep.data());
+    int kept = 0, differ = 0;
+    for (size_t i = 0; i < keep.size(); ++i) {
+      const bool want = sampled.buf[i] != kNoData;
+      kept += want;
+      if (keep[i] != uint8_t(want)) {
+        ++differ;
+        ADD_FAILURE() << "point " << i % size_t(c.side) << "," << i / size_t(c.side) << ": mask " << int(keep[i])
+                      << ", sampling " << want;
+        if (differ > 5) break;
+      }
+    }
+    EXPECT_GT(kept, 0);
   }
 }
 
