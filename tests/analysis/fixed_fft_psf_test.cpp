@@ -781,6 +781,44 @@ TEST(Psf, EnergyBinsArePlainArithmetic) {
     }
 }
 
+// The cumulated curve, worked by hand: the running sum (each bin read as unsigned 32-bit) at the
+// filled bins, straight lines across the empty ones and from entry 0 (0 unless bin 0 is filled)
+// to the first filled bin, and the total repeated from the last filled bin to the end.
+TEST(Psf, CumulationFillsTheEmptyBinsAlongStraightLines) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<int, int32_t>> filled;  // bin, count
+    int count;
+    std::vector<float> want;
+    double total;
+  } cases[] = {
+      {"gaps before, between and after",
+       {{2, 4}, {5, 2}, {6, int32_t(3000000000u)}},
+       10,
+       {0, 2, 4, 4 + 2.0f / 3, 4 + 4.0f / 3, 6, 3000000006.0f, 3000000006.0f, 3000000006.0f, 3000000006.0f},
+       3000000006.0},
+      {"bin 0 filled", {{0, 5}, {3, 1}}, 6, {5, 5 + 1.0f / 3, 5 + 2.0f / 3, 6, 6, 6}, 6},
+      {"nothing filled", {}, 4, {0, 0, 0, 0}, 0},
+      {"the last bin counted is 2911", {{2911, 7}, {2912, 100}}, kEnergyBins, {}, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int32_t> bins(kEnergyBins, 0);
+    for (const auto& [k, v] : c.filled) bins[size_t(k)] = v;
+    std::vector<float> energy(kEnergyEntries, -1.0f);
+    psfInfo info{};
+    ps_cumulate(bins.data(), energy.data(), &info, c.count);
+    EXPECT_EQ(info.total_energy, c.total);
+    for (size_t k = 0; k < c.want.size(); ++k) EXPECT_FLOAT_EQ(energy[k], c.want[k]) << k;
+    if (c.want.empty()) {
+      EXPECT_FLOAT_EQ(energy[0], 0.0f);
+      EXPECT_FLOAT_EQ(energy[2910], 7.0f * 2910 / 2911);
+      EXPECT_FLOAT_EQ(energy[2912], 7.0f);
+    }
+    EXPECT_EQ(energy[size_t(c.count)], -1.0f) << "nothing is written past the count";
+  }
+}
+
 // The pupil's aspect kept on the grid: g along the longer side, the shorter one's share of it
 // rounded to the nearest, (a g + b / 2) / b: 5 of 9 is 160 / 9 = 17.8, so 18 of 32.
 TEST(Psf, ResampledPupilKeepsItsAspectRounded) {
