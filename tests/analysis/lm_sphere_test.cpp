@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,74 @@ TEST(SphereFit, RadiusLimitsAtTheirEdges) {
   float r = 8.0f;
   EXPECT_EQ(fi_conic(&m, &wider, &r, fit, 1.0, 1.0), ERR_IMPROPER_WINDOW);
   tb_printf = saved;
+}
+
+// The minimisations of the fits, seen from outside: each allocates m n + 5 n + 2 m + 1 floats of
+// work memory for its m residuals of n parameters, then its n pivot ints.
+std::vector<int64_t> g_residuals;
+int64_t g_pending_m = 0;
+int g_parameters = 4;
+dm_alloc_fn g_plain = nullptr;
+void* counting_alloc(size_t bytes) {
+  const int64_t n = g_parameters;
+  if (g_pending_m && bytes == size_t(n) * sizeof(int)) g_residuals.push_back(g_pending_m);
+  const int64_t floats = int64_t(bytes / sizeof(float));
+  g_pending_m = bytes % sizeof(float) == 0 && floats > 5 * n + 1 && (floats - 5 * n - 1) % (n + 2) == 0
+                    ? (floats - 5 * n - 1) / (n + 2)
+                    : 0;
+  return g_plain(bytes);
+}
+
+// The residual counts of the minimisations in order, runs of equal counts taken once.
+std::vector<int64_t> minimisations(int parameters, const std::function<int()>& fit, int* err) {
+  g_residuals.clear();
+  g_pending_m = 0;
+  g_parameters = parameters;
+  g_plain = dm_alloc;
+  const tb_printf_fn saved = tb_printf;
+  tb_printf = quiet;
+  dm_alloc = counting_alloc;
+  *err = fit();
+  dm_alloc = g_plain;
+  tb_printf = saved;
+  std::vector<int64_t> runs;
+  for (int64_t m : g_residuals)
+    if (runs.empty() || runs.back() != m) runs.push_back(m);
+  return runs;
+}
+
+// The variable-radius fit's strides: from count / 1000 - 1 (2 when count / 1000 is 3 or less)
+// halving to 1 in every pass, each pass starting again at the first; the fixed radius's from
+// count / 10000 - 1 (2 likewise) in one pass.
+TEST(SphereFit, StridesHalveFromTheBaseStrideToEveryPoint) {
+  const double pixel = 1e-5, scale = 1e-9;
+  const struct {
+    int side;
+    std::vector<int64_t> conic_pass, fixed;
+  } cases[] = {
+      {50, {1250, 2500}, {1250, 2500}},                  // 2500 points: strides 2 and 1
+      {100, {1111, 2500, 5000, 10000}, {5000, 10000}},  // 10000 points: 9, 4, 2, 1; fixed 2, 1
+      {64, {1365, 4096}, {2048, 4096}},                  // 4096 points: 3 and 1; fixed 2, 1
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.side);
+    Map m(W(0, 0, c.side, c.side));
+    m.fill(0);
+    const float sphere[3] = {c.side / 2.0f, c.side / 2.0f, -4.9e6f};
+    ASSERT_EQ(gen_sphere_surface(&m, nullptr, 5e-3f, sphere, pixel, scale), 0);
+    float r = 5.5e-3f, fit[3];
+    int err = -1;
+    const std::vector<int64_t> conic =
+        minimisations(4, [&] { return fi_conic(&m, nullptr, &r, fit, pixel, scale); }, &err);
+    ASSERT_EQ(err, 0);
+    ASSERT_GE(conic.size(), c.conic_pass.size());
+    ASSERT_EQ(conic.size() % c.conic_pass.size(), 0u) << "whole passes";
+    for (size_t i = 0; i < conic.size(); ++i) EXPECT_EQ(conic[i], c.conic_pass[i % c.conic_pass.size()]) << i;
+    const std::vector<int64_t> fixed =
+        minimisations(3, [&] { return fi_sphere_fixed_radius(&m, nullptr, 5e-3f, fit, pixel, scale); }, &err);
+    ASSERT_EQ(err, 0);
+    EXPECT_EQ(fixed, c.fixed);
+  }
 }
 
 int always_abort(void*) { return 1; }
