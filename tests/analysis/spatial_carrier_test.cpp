@@ -188,20 +188,20 @@ TEST(SpatialCarrier, NormalisedFringesStayWithinOne) {
 }
 
 // The normalisation without an acquisition mask keeps its reference (the carrier band's
-// modulation) from one frame to the next. A frame of another size is normalised against a
-// reference of its own: its phase is the one it gets with no reference stored, after a frame of
-// 128 x 128 whose upper half holds no fringes (a reference read with the wrong size would find no
-// modulation there).
+// modulation) from one frame to the next. A frame of another size, here of the same width and
+// half the height, is normalised against a reference of its own: its phase is the one it gets
+// with no reference stored, after a frame of 128 x 128 whose upper half holds no fringes (a
+// reference read with the wrong size would find no modulation there).
 TEST(SpatialCarrier, AFrameOfAnotherSizeIsNormalisedAgainstItsOwnReference) {
   std::vector<int32_t> big = frame();
   for (size_t k = 0; k < size_t(kN) * kN / 2; ++k) big[k] = 2000;
-  const int n = 64;
-  std::vector<int32_t> small(size_t(n) * n);
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x)
-      small[size_t(y) * n + x] = int32_t(std::lround(2000 + 1200 * std::cos(2 * M_PI * (16.0 * x + 12.0 * y) / n)));
+  const int w = kN, h = kN / 2;
+  std::vector<int32_t> small(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      small[size_t(y) * w + x] = int32_t(std::lround(2000 + 1200 * std::cos(2 * M_PI * (16.0 * x / w + 12.0 * y / h))));
   auto phase_of_small = [&] {
-    DataMap in(W(0, 0, n, n), small), phase(W(0, 0, n, n), 0);
+    DataMap in(W(0, 0, w, h), small), phase(W(0, 0, w, h), 0);
     efiParams p{1, 5.0, 0, 0, 0};
     EXPECT_EQ(efi_process(in.p(), phase.p(), &p, 1, 12, 0), 0);
     return phase.buf;
@@ -210,7 +210,7 @@ TEST(SpatialCarrier, AFrameOfAnotherSizeIsNormalisedAgainstItsOwnReference) {
   const std::vector<int32_t> fresh = phase_of_small();
   int valid = 0;
   for (int32_t v : fresh) valid += v < kNoDataMin;
-  EXPECT_GT(valid, n * n / 2);
+  EXPECT_GT(valid, w * h / 2);
 
   EXPECT_EQ(efi_process(nullptr, nullptr, nullptr, 1, 12, 0), ERR_INVALID_PARAM);
   {

@@ -387,12 +387,7 @@ int efi_normalise_fringes(const datamat* intensity, floatmat* out, int, int bits
       std::copy(re.m.matrix, re.m.matrix + area(w), efi_ref_re.matrix);
       std::copy(im.m.matrix, im.m.matrix + area(w), efi_ref_im.matrix);
       efi_gauss_carrier(&efi_ref_re, &efi_ref_im, x, y, f / 3);
-      if (int err = u_fft_any(&efi_ref_re, &efi_ref_im, 0, 2, 1)) {
-        // Half made, it holds a filtered spectrum and no modulation: no later frame may reuse it.
-        mode = 0;
-        (void)efi_reference(intensity, nullptr, nullptr, &mode);
-        return err;
-      }
+      if (int err = u_fft_any(&efi_ref_re, &efi_ref_im, 0, 2, 1)) return err;
       float lo = 3.4e38f, hi = 0;
       for (size_t k = 0; k < area(w); ++k) {
         efi_ref_re.matrix[k] = std::hypot(efi_ref_re.matrix[k], efi_ref_im.matrix[k]);
