@@ -147,9 +147,10 @@ TEST(Poly4Surface, TheFlippedRecordGeneratesTheMirroredMap) {
   }
 }
 
-TEST(Poly4Surface, ValuesTheMapCannotHoldBecomeNoData) {
-  // Generation writes round(v) and removal value - round(v); where that is no int32 below the
-  // no-data value the point has no data, not a wrapped height. Constants alone, so v is known.
+TEST(Poly4Surface, RemovalRoundsHalfAwayAndValuesTheMapCannotHoldHaveNoData) {
+  // Generation writes round(v) and removal value - round(v), halves away from zero; where that is
+  // no int32 below the no-data value the point has no data, not a wrapped height. Constants
+  // alone, so v is known.
   struct Case {
     double c0;
     int32_t before;  // kNoData: generate; else remove from this value
@@ -158,6 +159,7 @@ TEST(Poly4Surface, ValuesTheMapCannotHoldBecomeNoData) {
       {3e9, kNoData, kNoData},         {-3e9, kNoData, kNoData},   {1e300, kNoData, kNoData},
       {2147483000.4, kNoData, 2147483000}, {-2147483000, 1000, kNoData}, {1e300, 5, kNoData},
       {2147483000, -1000, kNoData},    {2147483000, 1000, -2147482000},
+      {-0.5, 0, 1},                    {-0.4, 0, 0},                {0.5, 0, -1},   {-1.5, 10, 12},
   };
   for (const Case& k : cases) {
     Map m(W(0, 0, 3, 2));
