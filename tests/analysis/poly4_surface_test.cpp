@@ -147,6 +147,35 @@ TEST(Poly4Surface, TheFlippedRecordGeneratesTheMirroredMap) {
   }
 }
 
+TEST(Poly4Surface, RemovalRoundsHalfAwayAndValuesTheMapCannotHoldHaveNoData) {
+  // Generation writes round(v) and removal value - round(v), halves away from zero; where that is
+  // no int32 below the no-data value the point has no data, not a wrapped height. Constants
+  // alone, so v is known.
+  struct Case {
+    double c0;
+    int32_t before;  // kNoData: generate; else remove from this value
+    int32_t after;
+  } cases[] = {
+      {3e9, kNoData, kNoData},         {-3e9, kNoData, kNoData},   {1e300, kNoData, kNoData},
+      {2147483000.4, kNoData, 2147483000}, {-2147483000, 1000, kNoData}, {1e300, 5, kNoData},
+      {2147483000, -1000, kNoData},    {2147483000, 1000, -2147482000},
+      {-0.5, 0, 1},                    {-0.4, 0, 0},                {0.5, 0, -1},   {-1.5, 10, 12},
+  };
+  for (const Case& k : cases) {
+    Map m(W(0, 0, 3, 2));
+    poly4Info rec{};
+    rec.center_x = rec.center_y = -1;
+    rec.coef[0] = k.c0;
+    if (k.before == kNoData) {
+      ASSERT_EQ(poly4_surface_generate(&m, &rec), 0);
+    } else {
+      m.fill(k.before);
+      ASSERT_EQ(poly4_surface_remove(&m, nullptr, &rec), 0);
+    }
+    EXPECT_EQ(m.values(), std::vector<int32_t>(6, k.after)) << k.c0 << " " << k.before;
+  }
+}
+
 }  // namespace
 
 }  // namespace poly4_surface_test

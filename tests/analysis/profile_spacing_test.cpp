@@ -40,12 +40,16 @@ TEST(ProfileSpacing, MeanSpacingOfElements) {
       {"two points", {0, 10}, ERR_NOT_ENOUGH_DATA, HUGE_VAL},
       // A value equal to the mean starts an upward crossing (z_j <= m < z_j+1), at the point itself.
       {"values on the mean", {5, 10, 0, 5, 10, 0, 5, 10, 0}, 0, 3.0},
+      // Neighbours 4e9 apart: mean -8e8, crossings at 0.3 (pair 0-1) and 2.6 (pair 2-3), both
+      // coordinates moved by the fraction: hypot(2.3, 0.3).
+      {"steps beyond 32 bits", {-2000000000, 2000000000, -2000000000, 0, -2000000000}, 0, std::hypot(2.3, 0.3)},
   };
   for (const Case& c : cases) {
     Profile p(c.z);
     double sm = 0;
     EXPECT_EQ(sm_mean_spacing(&p.s, &sm), c.err) << c.name;
-    EXPECT_DOUBLE_EQ(sm, c.sm) << c.name;
+    if (c.sm == HUGE_VAL) EXPECT_EQ(sm, c.sm) << c.name;
+    else EXPECT_NEAR(sm, c.sm, 1e-12) << c.name;
   }
 }
 
@@ -80,6 +84,10 @@ TEST(ProfileSpacing, LengthRadiusAndSag) {
   EXPECT_DOUBLE_EQ(proj, 10);
   EXPECT_NEAR(dev, 10 * std::sqrt(2.0), 1e-12);
   EXPECT_NEAR(ratio, std::sqrt(2.0), 1e-12);
+  // Neighbours 4e9 apart: each step is hypot(1, 4e9), not a difference wrapped in 32 bits.
+  Profile steep({-2000000000, 2000000000, -2000000000});
+  ASSERT_EQ(sm_profile_length(&steep.s, 1.0, 1.0, &proj, &dev, &ratio), 0);
+  EXPECT_DOUBLE_EQ(dev, 2 * std::hypot(1.0, 4e9));
   Profile holes({X, 3, X, 4});
   ratio = -1;
   EXPECT_EQ(sm_profile_length(&holes.s, 1.0, 1.0, &proj, &dev, &ratio), ERR_NOT_ENOUGH_DATA);

@@ -1292,6 +1292,25 @@ TEST(ZAngle, MvaAnglesAcrossTwoGapsOfAnUprightPart) {
   EXPECT_EQ(mt_edge_walk(&m.m, 1.0, &not_empty), ERR_INVALID_PARAM);
 }
 
+TEST(ZAngle, OneProfileWithoutItsSecondGapLeavesBothMvaResultsWithoutValue) {
+  // The stripes of the upright part, the right one missing on row 30: that row's profile finds no
+  // data after the second gap, so neither result is the mean of the other rows' angles.
+  Map m({0, 0, 30, 60});
+  m.fill([](int r, int c) {
+    if (c >= 22) return r == 30 ? kNoData : 0;
+    return c <= 7 ? 0 : c >= 12 && c <= 17 ? 500 : kNoData;
+  });
+  double a1 = 0, a2 = 0;
+  ASSERT_EQ(mt_mva_z_angles(&m.m, &a1, &a2, 1.0, 1.0), 0);
+  EXPECT_EQ(a1, kNoAngle);
+  EXPECT_EQ(a2, kNoAngle);
+  // Data along the whole diagonal: there is no edge to start the walk from.
+  Map flat({0, 0, 30, 60}, 5);
+  edge_point* list = nullptr;
+  EXPECT_EQ(mt_edge_walk(&flat.m, 1.0, &list), ERR_INVALID_PARAM);
+  EXPECT_EQ(list, nullptr);
+}
+
 TEST(ZAngle, SpacerAngleAcrossTheRingAroundAFeature) {
   Map m({0, 0, 61, 61});
   m.fill([](int r, int c) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "analysis/kernels/map_curve_ops.h"
 #include "analysis/texture/statistics/map_window.h"
 #include "core/errors.h"
 #include "core/fit/normal_solve.h"
@@ -93,7 +94,7 @@ int poly4_surface_remove(datamat* m, const windowInfo* w, const poly4Info* fit) 
     for (int c = 0; c < w->width; ++c) {
       if (p[c] >= kNoDataMin) continue;
       const double v = surface_at(fit->coef, left + c, y);
-      p[c] = int32_t(p[c] - int64_t(v < 0 ? v - 0.5 : v + 0.5));
+      mt_store_surface_value(&p[c], std::trunc(v < 0 ? v - 0.5 : v + 0.5), 1);
     }
   }
   return 0;

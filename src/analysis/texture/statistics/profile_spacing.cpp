@@ -28,7 +28,8 @@ int sm_mean_spacing(const slice* s, double* out) {
     }
     if (!va || !vb) continue;
     if (upward && a.z <= m && m < b.z) {
-      const double f = (m - a.z) / double(b.z - a.z);
+      // Heights may lie more than 2^31 apart, so the step is formed in double.
+      const double f = (m - a.z) / (double(b.z) - a.z);
       const double x = a.x + f, y = a.y + f;
       if (chain) {
         sum += std::hypot(x - px, y - py);
@@ -110,7 +111,7 @@ int sm_profile_length(const slice* s, double lateral_scale, double height_scale,
     const double f = d * lateral_scale / (n - 1);
     for (int32_t i = 1; i < n; ++i) {
       if (!valid(s, i) || !valid(s, i - 1)) continue;
-      const double dz = double(s->items[i].z - s->items[i - 1].z) * height_scale;
+      const double dz = (double(s->items[i].z) - s->items[i - 1].z) * height_scale;
       *projected += f;
       *developed += std::sqrt(f * f + dz * dz);
     }
