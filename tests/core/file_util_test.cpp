@@ -107,6 +107,20 @@ TEST_F(FileUtil, LogThatCannotBeOpenedReports) {
   EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
+// A log to be cut whose temporary name cannot be had (a file name of 250 characters leaves no room
+// for the temporary's within the system's 255) is reported with the Part's text, and the log keeps
+// every line: nothing is appended to a log that could not be cut.
+TEST_F(FileUtil, LogWhoseTemporaryNameCannotBeHadIsKeptWhole) {
+  const std::string path = dir_ / std::string(250, 'L');
+  const std::string original = numbered_lines(60);
+  TempDir::write(path, original);
+  CapturePrintf cap;
+  EXPECT_EQ(u_log_to_file(path.c_str(), "new entry\n", 1000, 500), ERR_CANT_CREATE_FILE);
+  EXPECT_EQ(cap.text(), "u_log_to_file: cannot obtain temp file name\n");
+  EXPECT_EQ(TempDir::read(path), original);
+  EXPECT_EQ(dir_.entries().size(), 1u);
+}
+
 }  // namespace
 
 }  // namespace file_util_test

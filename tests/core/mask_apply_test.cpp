@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/frame_queue.h"
+#include "core/hooks.h"
 #include "core/record_alloc.h"
 #include "core/region/mask_apply.h"
 #include "core/row_access.h"
@@ -256,6 +257,28 @@ TEST(MaskApply, ApplyMaskShortcutsAndShrinking) {
     EXPECT_TRUE(WindowIs(c.m.r.window, W(0, 0, 20, 16)));
     EXPECT_EQ(c.m.at(0, 0), kNoData);
     EXPECT_EQ(c.m.at(10, 8), 1);
+  }
+}
+
+// Memory that cannot be had for the mask's extent is reported as such, with the map untouched: it
+// is neither an empty mask nor one that lies beside the map.
+TEST(MaskApply, ApplyMaskReportsTheExtentsAllocationFailure) {
+  for (uint8_t shrink : {uint8_t(0), uint8_t(1)}) {
+    ApplyCase c;
+    c.circle(10, 8, 4);
+    struct NoMemory {
+      dm_alloc_fn kept = dm_alloc;
+      NoMemory() { dm_alloc = [](size_t) -> void* { return nullptr; }; }
+      ~NoMemory() { dm_alloc = kept; }
+    };
+    int err;
+    {
+      NoMemory scope;
+      err = mt_apply_mask(&c.k, &c.m, shrink);
+    }
+    EXPECT_EQ(err, ERR_NO_MEM) << int(shrink);
+    EXPECT_TRUE(WindowIs(c.m.r.window, W(0, 0, 20, 16)));
+    EXPECT_EQ(c.m.values(), std::vector<int32_t>(320, 1));
   }
 }
 

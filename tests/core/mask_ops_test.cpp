@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/hooks.h"
 #include "core/region/mask_ops.h"
 #include "matrix_test_maps.h"
 
@@ -164,6 +165,27 @@ TEST(MaskOps, Status) {
   mt_mask_status(&m, nullptr, &empty, &full, &rect);
   EXPECT_EQ(full, 1);
   EXPECT_EQ(rect, 1);
+}
+
+// A mask whose extent cannot be taken for want of memory is neither empty, full nor a rectangle:
+// callers that skip masking for a rectangle must mask it point by point.
+TEST(MaskOps, StatusWithoutMemoryForTheExtentClaimsNothing) {
+  Mask m(W(0, 0, 40, 30), 1);
+  for (int y = 5; y < 20; ++y)
+    for (int x = 5; x < 20; ++x) m.at(x, y) = (x + y) % 3 != 0;  // no rectangle
+  struct NoMemory {
+    dm_alloc_fn kept = dm_alloc;
+    NoMemory() { dm_alloc = [](size_t) -> void* { return nullptr; }; }
+    ~NoMemory() { dm_alloc = kept; }
+  };
+  uint8_t empty = 9, full = 9, rect = 9;
+  {
+    NoMemory scope;
+    mt_mask_status(&m, nullptr, &empty, &full, &rect);
+  }
+  EXPECT_EQ(empty, 0);
+  EXPECT_EQ(full, 0);
+  EXPECT_EQ(rect, 0);
 }
 
 }  // namespace

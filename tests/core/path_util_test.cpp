@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -40,6 +41,22 @@ TEST(PathSplit, DirectoryPart) {
   std::string long_dir(261, 'd');
   EXPECT_STREQ(getdirname((long_dir + "/f").c_str()), "");
   EXPECT_EQ(getdirname((long_dir.substr(1) + "/f").c_str()), long_dir.substr(1));
+}
+
+// A current directory that is gone cannot be read: both forms say so through the diagnostic hook
+// and answer an empty text rather than a stale or partial path. In a child process, so that this
+// process keeps its own directory.
+TEST(PathSplitDeathTest, CurrentDirectoryThatCannotBeRead) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto orphaned = [] {
+    char dir[] = "/tmp/ts_getdirname_XXXXXX";
+    if (!mkdtemp(dir) || chdir(dir) != 0 || rmdir(dir) != 0) std::_Exit(2);
+    const bool narrow_empty = *getdirname("name") == 0;
+    const bool wide_empty = *getdirnameW(u"name") == 0;
+    std::_Exit(narrow_empty && wide_empty ? 0 : 1);
+  };
+  EXPECT_EXIT(orphaned(), testing::ExitedWithCode(0),
+              "getdirname: getcwd failed\n(.|\n)*getdirnameW: _wgetcwd failed\n");
 }
 
 TEST(PathSplit, DirectoryResultIsPerThread) {

@@ -213,6 +213,34 @@ TEST(RecordAlloc, FailedMaskResizeKeepsThePreviousWindowWithoutBuffer) {
   EXPECT_EQ(counter.live_bytes(), 0u);
 }
 
+// The grid without origin follows the resize rule, and unlike the maps it also loses its columns
+// and rows when it is resized to nothing or its allocation fails.
+TEST(RecordAlloc, GridResizeClearsItsShapeWhenEmptyOrFailed) {
+  CountingAllocator counter;
+  intgrid g{};
+  ASSERT_EQ(dm_resize_grid(&g, 10, 10, 0), 0);
+  EXPECT_EQ(g.size, 100);
+  ASSERT_EQ(dm_resize_grid(&g, 5, 5, 1), 0);  // kept: the buffer still holds 100
+  EXPECT_EQ(g.size, 100);
+  EXPECT_EQ(g.cols, 5);
+  EXPECT_EQ(g.rows, 5);
+  ASSERT_EQ(dm_resize_grid(&g, 5, 5, 0), 0);  // not kept: exactly 25
+  EXPECT_EQ(g.size, 25);
+  ASSERT_EQ(dm_resize_grid(&g, 0, 7, 1), 0);
+  EXPECT_EQ(g.matrix, nullptr);
+  EXPECT_EQ(g.size, 0);
+  EXPECT_EQ(g.cols, 0);
+  EXPECT_EQ(g.rows, 0);
+  ASSERT_EQ(dm_resize_grid(&g, 4, 4, 0), 0);
+  counter.fail_after(0);
+  EXPECT_EQ(dm_resize_grid(&g, 8, 8, 0), ERR_NO_MEM);
+  EXPECT_EQ(g.matrix, nullptr);
+  EXPECT_EQ(g.size, 0);
+  EXPECT_EQ(g.cols, 0);
+  EXPECT_EQ(g.rows, 0);
+  EXPECT_EQ(counter.live_bytes(), 0u);
+}
+
 TEST(RecordAlloc, MaskRowsArePaddedAndStoredBottomUp) {
   mask m;
   dm_init_mask(&m);

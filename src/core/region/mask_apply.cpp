@@ -158,7 +158,9 @@ int mt_mask_fbmat_binned(const mask* mk, int bin, fbmat* m, int buckets) { retur
 int mt_apply_mask(const mask* mk, datamat* m, uint8_t shrink) {
   if (!mk || !m || !mk->matrix || !m->matrix) return ERR_BAD_PARAM;
   dataExtent ext;
-  if (mt_mask_extent(mk, &mk->window, &ext) == ERR_ALL_BAD_DATA) return ERR_EMPTY_MASK;
+  // No inside pixel is an empty mask; any other failure of the extent (its scratch memory) is the
+  // caller's to hear as it is, not to be read as an extent of nothing.
+  if (int err = mt_mask_extent(mk, &mk->window, &ext)) return err == ERR_ALL_BAD_DATA ? ERR_EMPTY_MASK : err;
   if (ext.n_points == wn_area(mk->window)) return shrink == 1 ? mt_shrink_to_data(m) : 0;
   const windowInfo box{ext.x, ext.y, ext.width, ext.height};
   const bool rectangular = ext.n_points == wn_area(box);

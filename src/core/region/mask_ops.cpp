@@ -184,8 +184,10 @@ void mt_mask_status(const mask* m, dataExtent* extent, uint8_t* empty, uint8_t* 
     *e = {};
     return;
   }
-  if (mt_mask_extent(m, &m->window, e) == ERR_ALL_BAD_DATA) {
-    if (empty) *empty = 1;
+  if (int err = mt_mask_extent(m, &m->window, e)) {
+    // An extent that could not be taken (its scratch memory) tells nothing: the answers stay 0, so
+    // that a caller masks point by point rather than taking the mask for a rectangle.
+    if (err == ERR_ALL_BAD_DATA && empty) *empty = 1;
     return;
   }
   if (full) *full = e->n_points == wn_area(m->window);
