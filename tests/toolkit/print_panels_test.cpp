@@ -231,6 +231,11 @@ TEST_F(PrintPanelTest, RangePanelTakesItsOwnersRange) {
   EXPECT_FALSE(r->allButton()->activated());
   EXPECT_EQ(p->firstIndex(), 1);
   EXPECT_EQ(p->lastIndex(), 10);
+  // The owner's range also bounds what the user may type into either field.
+  for (NumEdit* e : {r->firstEdit(), r->lastEdit()}) {
+    EXPECT_EQ(e->minNumber(), 1.0);
+    EXPECT_EQ(e->maxNumber(), 10.0);
+  }
   clickOn(p->button(B::Data));
   EXPECT_TRUE(r->allButton()->activated());
   EXPECT_TRUE(r->allButton()->latched());
@@ -250,6 +255,8 @@ TEST_F(PrintPanelTest, RangePanelTakesItsOwnersRange) {
   // A new lower bound while Selected overwrites what was typed.
   p->minIndex(2);
   EXPECT_EQ(r->firstEdit()->number(), 2.0);
+  EXPECT_EQ(r->lastEdit()->minNumber(), 2.0);
+  EXPECT_EQ(r->lastEdit()->maxNumber(), 10.0);
   EXPECT_EQ(p->firstIndex(), 2);
   // Pressing the latched button again changes nothing; All goes back to the bounds.
   clickOn(r->selectedButton());
