@@ -223,6 +223,26 @@ TEST_F(PrintPanelTest, OnlyDataPanelsHaveADataFormat) {
   p->deleteLayer();
 }
 
+// A panel or a range box freed while it still holds its parts (free where delete was meant) is
+// reported; delete frees the parts first and reports nothing.
+TEST_F(PrintPanelTest, FreeInsteadOfDeleteIsReported) {
+  RtErrors errors;
+  RangeBox* r = RangeBox::create();
+  std::vector<Layer*> parts;
+  for (uint32_t i = 0; i < r->frontLayers()->size(); ++i) parts.push_back(static_cast<Layer*>(r->frontLayers()->at(int(i))));
+  r->free();
+  EXPECT_EQ(errors.last(), "must use |-delete| to free this object");
+  for (Layer* l : parts) l->deleteLayer();
+  errors.clear();
+  auto* p = open<StdPrintPanel>();
+  p->free();
+  EXPECT_EQ(errors.last(), "must use |-delete| to free this object");
+  errors.clear();
+  p->deleteLayer();
+  RangeBox::create()->deleteLayer();
+  EXPECT_EQ(errors.count(), 0u) << errors.last();
+}
+
 TEST_F(PrintPanelTest, RangePanelTakesItsOwnersRange) {
   auto* p = open<RangePrintPanel>();
   RangeBox* r = p->rangeBox();

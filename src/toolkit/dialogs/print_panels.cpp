@@ -388,6 +388,8 @@ RangeBox* RangeBox::userPushed(rt::Object* button) {
 }
 
 void RangeBox::terminate() {
+  // A plain free leaves the label, buttons and fields detached and nobody's: a programming error.
+  if (frontLayers() && frontLayers()->size()) error("must use |-delete| to free this object");
   if (ownsState_) delete state_;
   state_ = nullptr;
   BorderLayer::terminate();
