@@ -40,6 +40,35 @@ class AreaLessHookList : public ScrollList {
 };
 TS_CLASS(AreaLessHookList, ScrollList, TS_BORDER_LAYER_DESC "@@ii" "@@@@@@@@iii", rt::Archivable::no, TS_FIELDS());
 
+// A list that counts what its model announces, and an item with a menu of its own whose one
+// entry pokes the item.
+class ModelWatchingList : public ScrollList {
+  TS_OBJECT(ModelWatchingList)
+ public:
+  int updates = 0;
+  ScrollList* update() override {
+    ++updates;
+    return this;
+  }
+};
+TS_CLASS(ModelWatchingList, ScrollList, TS_BORDER_LAYER_DESC "@@ii" "@@@@@@@@iii", rt::Archivable::no, TS_FIELDS());
+class MenuDropItem : public DropItem {
+  TS_OBJECT(MenuDropItem)
+ public:
+  int pokes = 0;
+  rt::Object* defaultMenu() override {
+    Menu* m = Menu::str(Menu::staticClass(), "Item");
+    m->append(Menu::strSelectorReceiver(Menu::staticClass(), "Poke", rt::sel<"poke">, this));
+    return m;
+  }
+  MenuDropItem* poke() {
+    ++pokes;
+    return this;
+  }
+};
+TS_CLASS(MenuDropItem, DropItem, TS_BORDER_LAYER_DESC "@@ii" "@", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("poke", poke));
+
 namespace scroll_list_test {
 namespace {
 
@@ -518,6 +547,52 @@ TEST_F(ScrollListTest, TheContextMenuActsOnTheSelection) {
   EXPECT_EQ(m->size(), 0u);
   chooseRow(4);
   EXPECT_EQ(g_asked.size(), 2u) << "nothing to delete: no question";
+}
+
+// The model's own announcements reach the list's hook; its items' do not.
+TEST_F(ScrollListTest, ModelChangesReachTheListsHook) {
+  auto* l = static_cast<ModelWatchingList*>(ScrollList::create(ModelWatchingList::staticClass()));
+  lists.push_back(l);
+  rt::OrdCltn* m = model(2);
+  l->setList(m);
+  const int before = l->updates;
+  m->changed(rt::sel<"add:">);
+  EXPECT_EQ(l->updates, before + 1);
+  item(m, 0)->changed(rt::sel<"title">);
+  EXPECT_EQ(l->updates, before + 1);
+}
+
+// An item with a menu of its own shows it on the right button, with the item as receiver, and its
+// list lets go of the selection. The list stands in the screen's far corner, so that the menu
+// moves to fit there and the press falls on the menu's one entry, which the release chooses.
+TEST_F(ScrollListTest, AnItemsOwnMenuOpensOnTheRightButton) {
+  Quad* area = popup_display_area();
+  root->originExtent(area->origin(), area->extent());
+  ScrollList* l = list(10);
+  auto* m = rt::make<rt::OrdCltn>();
+  models.push_back(m);
+  auto* it = static_cast<MenuDropItem*>(DropItem::create(MenuDropItem::staticClass()));
+  m->add(it);
+  l->setList(m);
+  it->changed(rt::sel<"leftButtonDown">);
+  ASSERT_EQ(l->selection(), it);
+  Menu* menu = static_cast<Menu*>(it->defaultMenu());
+  auto* p = static_cast<PopUpMenu*>(PersisMenu::createInterfaceForButton(PopUpMenu::staticClass(), menu, 2));
+  Layer* row = p->frontLayerAtIndex(1);
+  const PT at = pt_make(int16_t(area->right() + 1 - p->outsideWidth() + row->outsideLeft() + row->outsideWidth() / 2 - p->outsideLeft()),
+                        int16_t(area->bottom() + 1 - p->outsideHeight() + row->outsideTop() + row->outsideHeight() / 2 - p->outsideTop()));
+  p->free();
+  menu->free();
+  screen.mouseMove(pt_x(at), pt_y(at));
+  screen.button(present::kButtonRight, true);
+  while (EventQ::readEvent() != kEvRightButtonDown) {
+  }
+  screen.advance(10);
+  screen.button(present::kButtonRight, false);
+  EXPECT_EQ(it->rightButtonDown(), 1);
+  EventQ::flush();
+  EXPECT_EQ(it->pokes, 1);
+  EXPECT_EQ(l->selection(), nullptr);
 }
 
 // The right button pressed on the list's empty area below its items, delivered as the program
