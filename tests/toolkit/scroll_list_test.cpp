@@ -127,6 +127,17 @@ class ScrollListTest : public layertest::LayerFixture {
     for (uint32_t i = 0; i < m->size(); ++i) s += std::string(item(m, int(i))->getTitleSTR()) + " ";
     return s;
   }
+  // Where a press puts the pointer over a row of the menu when the pop-up opens in the screen's
+  // far corner and moves to fit there.
+  PT farCornerRowPoint(Menu* menu, int row) {
+    Quad* area = popup_display_area();
+    auto* p = static_cast<PopUpMenu*>(PersisMenu::createInterfaceForButton(PopUpMenu::staticClass(), menu, 2));
+    Layer* r = p->frontLayerAtIndex(uint32_t(row));
+    const PT at = pt_make(int16_t(area->right() + 1 - p->outsideWidth() + r->outsideLeft() + r->outsideWidth() / 2 - p->outsideLeft()),
+                          int16_t(area->bottom() + 1 - p->outsideHeight() + r->outsideTop() + r->outsideHeight() / 2 - p->outsideTop()));
+    p->free();
+    return at;
+  }
   void longListWalk(int items, double* spent);
   std::vector<ScrollList*> lists;
   std::vector<rt::OrdCltn*> models;
@@ -577,11 +588,7 @@ TEST_F(ScrollListTest, AnItemsOwnMenuOpensOnTheRightButton) {
   it->changed(rt::sel<"leftButtonDown">);
   ASSERT_EQ(l->selection(), it);
   Menu* menu = static_cast<Menu*>(it->defaultMenu());
-  auto* p = static_cast<PopUpMenu*>(PersisMenu::createInterfaceForButton(PopUpMenu::staticClass(), menu, 2));
-  Layer* row = p->frontLayerAtIndex(1);
-  const PT at = pt_make(int16_t(area->right() + 1 - p->outsideWidth() + row->outsideLeft() + row->outsideWidth() / 2 - p->outsideLeft()),
-                        int16_t(area->bottom() + 1 - p->outsideHeight() + row->outsideTop() + row->outsideHeight() / 2 - p->outsideTop()));
-  p->free();
+  const PT at = farCornerRowPoint(menu, 1);
   menu->free();
   screen.mouseMove(pt_x(at), pt_y(at));
   screen.button(present::kButtonRight, true);
@@ -611,11 +618,7 @@ TEST_F(ScrollListTest, TheRightButtonOnTheEmptyAreaOpensTheListsMenu) {
   l->show();
   // Rows of the menu: the title, then Activate, Deactivate, Delete, Delete All.
   Menu* menu = l->defaultMenu();
-  auto* p = static_cast<PopUpMenu*>(PersisMenu::createInterfaceForButton(PopUpMenu::staticClass(), menu, 2));
-  Layer* row = p->frontLayerAtIndex(4);
-  const PT at = pt_make(int16_t(area->right() + 1 - p->outsideWidth() + row->outsideLeft() + row->outsideWidth() / 2 - p->outsideLeft()),
-                        int16_t(area->bottom() + 1 - p->outsideHeight() + row->outsideTop() + row->outsideHeight() / 2 - p->outsideTop()));
-  p->free();
+  const PT at = farCornerRowPoint(menu, 4);
   menu->free();
   const Layer* items = l->itemArea();
   ASSERT_TRUE(pt_x(at) > items->left() && pt_x(at) < items->right() && pt_y(at) < items->bottom()) << "inside the item area";
