@@ -418,6 +418,7 @@ TEST_F(PrintPanelTest, OneIndexOffersDataAndNoneTakesItAway) {
   EXPECT_EQ(p->printData(), 1);
   EXPECT_TRUE(r->allButton()->activated());
   EXPECT_EQ(p->lastIndex(), 1);
+  EXPECT_EQ(r->lastEdit()->maxNumber(), 1.0);
   p->perform(rt::sel<"maxIndex:">, 6);
   EXPECT_EQ(p->lastIndex(), 6);
   for (const bool file : {false, true}) {
@@ -437,6 +438,7 @@ TEST_F(PrintPanelTest, OneIndexOffersDataAndNoneTakesItAway) {
       EXPECT_EQ(p->button(B::Tif)->activated() != 0, file) << none;
       EXPECT_TRUE(p->button(B::Color)->activated()) << none;
       EXPECT_EQ(p->lastIndex(), 6) << none;
+      EXPECT_EQ(r->firstEdit()->maxNumber(), 6.0) << "no range keeps the last bound";
     }
   }
   p->deleteLayer();
