@@ -17,21 +17,63 @@
 #include "toolkit/display/cursor.h"
 #include "toolkit/modal_script.h"
 
-// A file manager that "picks" one path for a load and hands it to the load operation.
+class PickingFileManager;
+
+// The file manager's own chooser as far as the dialog sees it: a layer that stays up after the
+// load request and picks the manager's path when the user clicks it.
+class StandingChooser : public BorderLayer {
+  TS_OBJECT(StandingChooser)
+ public:
+  PickingFileManager* fm = nullptr;
+  int leftButtonDown() override;
+};
+TS_CLASS(StandingChooser, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
+
+// A file manager that "picks" one path for a load and hands it to the load operation, at once
+// (as the system's file dialog does) or when its standing chooser is clicked.
 class PickingFileManager : public rt::Object {
   TS_OBJECT(PickingFileManager)
  public:
   std::string pick;
   int32_t type = -1;
-  rt::Object* load(int32_t t, rt::Object* target, rt::Sel op, rt::Sel done, rt::Object*, int32_t) {
+  bool standing = false;
+  StandingChooser* chooser = nullptr;
+  rt::Object* target = nullptr;
+  rt::Sel op, done;
+  rt::Object* load(int32_t t, rt::Object* to, rt::Sel loadOp, rt::Sel doneOp, rt::Object*, int32_t) {
     type = t;
+    target = to, op = loadOp, done = doneOp;
+    if (!standing) return finish();
+    chooser = rt::make<StandingChooser>();
+    chooser->fm = this;
+    chooser->outsideOrigin(pt_make(500, 500));
+    chooser->extent(pt_make(60, 40));
+    baseLayer->addFrontLayer(chooser);
+    chooser->show();
+    open = chooser;
+    return this;
+  }
+  rt::Object* finish() {
+    if (chooser) chooser->erase(), baseLayer->removeFrontLayer(chooser);
+    open = nullptr;
     target->perform(op, pick.c_str());
     target->perform(done);
     return this;
   }
+  rt::Object* currentDialog() { return open ? open : nullptr; }
+  StandingChooser* open = nullptr;
+  void terminate() override {
+    if (chooser) chooser->deleteLayer();
+    rt::Object::terminate();
+  }
 };
 TS_CLASS(PickingFileManager, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
-         TS_OP("load:for:loadSelector:doneSelector:dfltName:dirs:", load));
+         TS_OP("load:for:loadSelector:doneSelector:dfltName:dirs:", load), TS_OP("currentDialog", currentDialog));
+
+int StandingChooser::leftButtonDown() {
+  fm->finish();
+  return 1;
+}
 
 class PlotApp : public rt::Object {
   TS_OBJECT(PlotApp)
@@ -253,6 +295,27 @@ TEST_F(CustomPlotDialogTest, BrowseKeepsTheWholePathAndOkMakesTheCell) {
   ASSERT_NE(cell, nullptr);
   EXPECT_STREQ(identOf(cell), "D_CUSTOM_PLOT_2");
   EXPECT_EQ(std::string(labelOf(cell)), "Custom Plot 2 [" + path + "]");
+  cell->free();
+}
+
+// With the manager's own file chooser (no system dialogs) the chooser stays up after Browse and
+// takes the clicks until its pick; only then does the dialog wait for its own answer.
+TEST_F(CustomPlotDialogTest, BrowseWaitsForTheManagersOwnChooser) {
+  TempDir other;
+  const std::string path = other / "Standing.ini";
+  TempDir::write(path, "[CustomPlotConfiguration]\nType=XY\n");
+  app->fm->pick = path;
+  app->fm->standing = true;
+  CustomPlotDialog* d = CustomPlotDialog::masterModelNew(nullptr, app);
+  clickLayer([d] { return d->browseButton(); });
+  clickLayer([this] { return app->fm->chooser; });
+  key(win::VK_RETURN);
+  rt::Object* cell = d->createCustomPlotDataCellWithIndex(3);
+  EXPECT_EQ(app->fm->currentDialog(), nullptr);
+  EXPECT_EQ(d->configFilenameSTR(), path);
+  d->deleteLayer();
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(std::string(labelOf(cell)), "Custom Plot 3 [" + path + "]");
   cell->free();
 }
 

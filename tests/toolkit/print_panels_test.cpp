@@ -223,6 +223,26 @@ TEST_F(PrintPanelTest, OnlyDataPanelsHaveADataFormat) {
   p->deleteLayer();
 }
 
+// A panel or a range box freed while it still holds its parts (free where delete was meant) is
+// reported; delete frees the parts first and reports nothing.
+TEST_F(PrintPanelTest, FreeInsteadOfDeleteIsReported) {
+  RtErrors errors;
+  RangeBox* r = RangeBox::create();
+  std::vector<Layer*> parts;
+  for (uint32_t i = 0; i < r->frontLayers()->size(); ++i) parts.push_back(static_cast<Layer*>(r->frontLayers()->at(int(i))));
+  r->free();
+  EXPECT_EQ(errors.last(), "must use |-delete| to free this object");
+  for (Layer* l : parts) l->deleteLayer();
+  errors.clear();
+  auto* p = open<StdPrintPanel>();
+  p->free();
+  EXPECT_EQ(errors.last(), "must use |-delete| to free this object");
+  errors.clear();
+  p->deleteLayer();
+  RangeBox::create()->deleteLayer();
+  EXPECT_EQ(errors.count(), 0u) << errors.last();
+}
+
 TEST_F(PrintPanelTest, RangePanelTakesItsOwnersRange) {
   auto* p = open<RangePrintPanel>();
   RangeBox* r = p->rangeBox();
@@ -231,6 +251,11 @@ TEST_F(PrintPanelTest, RangePanelTakesItsOwnersRange) {
   EXPECT_FALSE(r->allButton()->activated());
   EXPECT_EQ(p->firstIndex(), 1);
   EXPECT_EQ(p->lastIndex(), 10);
+  // The owner's range also bounds what the user may type into either field.
+  for (NumEdit* e : {r->firstEdit(), r->lastEdit()}) {
+    EXPECT_EQ(e->minNumber(), 1.0);
+    EXPECT_EQ(e->maxNumber(), 10.0);
+  }
   clickOn(p->button(B::Data));
   EXPECT_TRUE(r->allButton()->activated());
   EXPECT_TRUE(r->allButton()->latched());
@@ -250,6 +275,8 @@ TEST_F(PrintPanelTest, RangePanelTakesItsOwnersRange) {
   // A new lower bound while Selected overwrites what was typed.
   p->minIndex(2);
   EXPECT_EQ(r->firstEdit()->number(), 2.0);
+  EXPECT_EQ(r->lastEdit()->minNumber(), 2.0);
+  EXPECT_EQ(r->lastEdit()->maxNumber(), 10.0);
   EXPECT_EQ(p->firstIndex(), 2);
   // Pressing the latched button again changes nothing; All goes back to the bounds.
   clickOn(r->selectedButton());
@@ -391,6 +418,7 @@ TEST_F(PrintPanelTest, OneIndexOffersDataAndNoneTakesItAway) {
   EXPECT_EQ(p->printData(), 1);
   EXPECT_TRUE(r->allButton()->activated());
   EXPECT_EQ(p->lastIndex(), 1);
+  EXPECT_EQ(r->lastEdit()->maxNumber(), 1.0);
   p->perform(rt::sel<"maxIndex:">, 6);
   EXPECT_EQ(p->lastIndex(), 6);
   for (const bool file : {false, true}) {
@@ -410,6 +438,7 @@ TEST_F(PrintPanelTest, OneIndexOffersDataAndNoneTakesItAway) {
       EXPECT_EQ(p->button(B::Tif)->activated() != 0, file) << none;
       EXPECT_TRUE(p->button(B::Color)->activated()) << none;
       EXPECT_EQ(p->lastIndex(), 6) << none;
+      EXPECT_EQ(r->firstEdit()->maxNumber(), 6.0) << "no range keeps the last bound";
     }
   }
   p->deleteLayer();

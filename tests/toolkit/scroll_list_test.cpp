@@ -40,6 +40,35 @@ class AreaLessHookList : public ScrollList {
 };
 TS_CLASS(AreaLessHookList, ScrollList, TS_BORDER_LAYER_DESC "@@ii" "@@@@@@@@iii", rt::Archivable::no, TS_FIELDS());
 
+// A list that counts what its model announces, and an item with a menu of its own whose one
+// entry pokes the item.
+class ModelWatchingList : public ScrollList {
+  TS_OBJECT(ModelWatchingList)
+ public:
+  int updates = 0;
+  ScrollList* update() override {
+    ++updates;
+    return this;
+  }
+};
+TS_CLASS(ModelWatchingList, ScrollList, TS_BORDER_LAYER_DESC "@@ii" "@@@@@@@@iii", rt::Archivable::no, TS_FIELDS());
+class MenuDropItem : public DropItem {
+  TS_OBJECT(MenuDropItem)
+ public:
+  int pokes = 0;
+  rt::Object* defaultMenu() override {
+    Menu* m = Menu::str(Menu::staticClass(), "Item");
+    m->append(Menu::strSelectorReceiver(Menu::staticClass(), "Poke", rt::sel<"poke">, this));
+    return m;
+  }
+  MenuDropItem* poke() {
+    ++pokes;
+    return this;
+  }
+};
+TS_CLASS(MenuDropItem, DropItem, TS_BORDER_LAYER_DESC "@@ii" "@", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("poke", poke));
+
 namespace scroll_list_test {
 namespace {
 
@@ -97,6 +126,17 @@ class ScrollListTest : public layertest::LayerFixture {
     std::string s;
     for (uint32_t i = 0; i < m->size(); ++i) s += std::string(item(m, int(i))->getTitleSTR()) + " ";
     return s;
+  }
+  // Where a press puts the pointer over a row of the menu when the pop-up opens in the screen's
+  // far corner and moves to fit there.
+  PT farCornerRowPoint(Menu* menu, int row) {
+    Quad* area = popup_display_area();
+    auto* p = static_cast<PopUpMenu*>(PersisMenu::createInterfaceForButton(PopUpMenu::staticClass(), menu, 2));
+    Layer* r = p->frontLayerAtIndex(uint32_t(row));
+    const PT at = pt_make(int16_t(area->right() + 1 - p->outsideWidth() + r->outsideLeft() + r->outsideWidth() / 2 - p->outsideLeft()),
+                          int16_t(area->bottom() + 1 - p->outsideHeight() + r->outsideTop() + r->outsideHeight() / 2 - p->outsideTop()));
+    p->free();
+    return at;
   }
   void longListWalk(int items, double* spent);
   std::vector<ScrollList*> lists;
@@ -520,6 +560,48 @@ TEST_F(ScrollListTest, TheContextMenuActsOnTheSelection) {
   EXPECT_EQ(g_asked.size(), 2u) << "nothing to delete: no question";
 }
 
+// The model's own announcements reach the list's hook; its items' do not.
+TEST_F(ScrollListTest, ModelChangesReachTheListsHook) {
+  auto* l = static_cast<ModelWatchingList*>(ScrollList::create(ModelWatchingList::staticClass()));
+  lists.push_back(l);
+  rt::OrdCltn* m = model(2);
+  l->setList(m);
+  const int before = l->updates;
+  m->changed(rt::sel<"add:">);
+  EXPECT_EQ(l->updates, before + 1);
+  item(m, 0)->changed(rt::sel<"title">);
+  EXPECT_EQ(l->updates, before + 1);
+}
+
+// An item with a menu of its own shows it on the right button, with the item as receiver, and its
+// list lets go of the selection. The list stands in the screen's far corner, so that the menu
+// moves to fit there and the press falls on the menu's one entry, which the release chooses.
+TEST_F(ScrollListTest, AnItemsOwnMenuOpensOnTheRightButton) {
+  Quad* area = popup_display_area();
+  root->originExtent(area->origin(), area->extent());
+  ScrollList* l = list(10);
+  auto* m = rt::make<rt::OrdCltn>();
+  models.push_back(m);
+  auto* it = static_cast<MenuDropItem*>(DropItem::create(MenuDropItem::staticClass()));
+  m->add(it);
+  l->setList(m);
+  it->changed(rt::sel<"leftButtonDown">);
+  ASSERT_EQ(l->selection(), it);
+  Menu* menu = static_cast<Menu*>(it->defaultMenu());
+  const PT at = farCornerRowPoint(menu, 1);
+  menu->free();
+  screen.mouseMove(pt_x(at), pt_y(at));
+  screen.button(present::kButtonRight, true);
+  while (EventQ::readEvent() != kEvRightButtonDown) {
+  }
+  screen.advance(10);
+  screen.button(present::kButtonRight, false);
+  EXPECT_EQ(it->rightButtonDown(), 1);
+  EventQ::flush();
+  EXPECT_EQ(it->pokes, 1);
+  EXPECT_EQ(l->selection(), nullptr);
+}
+
 // The right button pressed on the list's empty area below its items, delivered as the program
 // delivers events (from the root down to the front-most layer under the pointer), opens the list's
 // menu: the item area leaves that button to its list. The list fills the screen's far corner, so
@@ -536,11 +618,7 @@ TEST_F(ScrollListTest, TheRightButtonOnTheEmptyAreaOpensTheListsMenu) {
   l->show();
   // Rows of the menu: the title, then Activate, Deactivate, Delete, Delete All.
   Menu* menu = l->defaultMenu();
-  auto* p = static_cast<PopUpMenu*>(PersisMenu::createInterfaceForButton(PopUpMenu::staticClass(), menu, 2));
-  Layer* row = p->frontLayerAtIndex(4);
-  const PT at = pt_make(int16_t(area->right() + 1 - p->outsideWidth() + row->outsideLeft() + row->outsideWidth() / 2 - p->outsideLeft()),
-                        int16_t(area->bottom() + 1 - p->outsideHeight() + row->outsideTop() + row->outsideHeight() / 2 - p->outsideTop()));
-  p->free();
+  const PT at = farCornerRowPoint(menu, 4);
   menu->free();
   const Layer* items = l->itemArea();
   ASSERT_TRUE(pt_x(at) > items->left() && pt_x(at) < items->right() && pt_y(at) < items->bottom()) << "inside the item area";

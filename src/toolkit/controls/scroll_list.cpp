@@ -111,7 +111,7 @@ TS_CLASS(ScrollList, OpaqueLayer, TS_BORDER_LAYER_DESC "@@ii" "@@@@@@@@iii", rt:
          TS_OP("layoutFrom:yPos:", layoutFromYPos), TS_OP("select:", select), TS_OP("deselect", deselect),
          TS_OP("selectionActivate", selectionActivate), TS_OP("selectionDeactivate", selectionDeactivate),
          TS_OP("selectionDelete", selectionDelete), TS_OP("deleteAll", deleteAll),
-         TS_OP("displayMenuForButton:", displayMenuForButton));
+         TS_OP("displayMenuForButton:", displayMenuForButton), TS_OP("update", update));
 
 namespace {
 ScrollList::Decide g_decide = nullptr;
@@ -160,8 +160,13 @@ int DropItem::leftButtonDown() {
 }
 
 int DropItem::rightButtonDown() {
-  if (!defaultMenu()) return 1;
+  rt::Owned<rt::Object> menu(defaultMenu());
+  if (!menu) return 1;
   changed(rt::sel<"rightButtonDown">);
+  if (!menu->is<Menu>()) return 1;
+  rt::Owned<PersisMenu> popUp(
+      PopUpMenu::createInterfaceForButton(PopUpMenu::staticClass(), static_cast<Menu*>(menu.get()), 2));
+  if (popUp && popUp->is<PopUpMenu>()) static_cast<PopUpMenu*>(popUp.get())->openAtObject(EventQ::origin(), this);
   return 1;
 }
 
@@ -539,7 +544,11 @@ int ScrollList::keyboardEvent() {
 void ScrollList::updateBecause(rt::Object* sender, rt::Sel aspect) {
   OpaqueLayer::updateBecause(sender, aspect);
   if (!sender) return;
-  if (sender == theList_) return;
+  if (sender == theList_) {
+    // Its end clears the watching link by itself; every other change goes to the hook.
+    if (aspect != rt::sel<"free">) update();
+    return;
+  }
   if (sender->is<DropItem>() && appLayer_->hasFrontLayer(static_cast<Layer*>(sender))) {
     if (aspect == rt::sel<"leftButtonDown">) select(static_cast<DropItem*>(sender));
     else if (aspect == rt::sel<"rightButtonDown">) deselect();

@@ -106,6 +106,9 @@ class ScrollList : public OpaqueLayer {
   int rightButtonDown() override;
   int keyboardEvent() override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+  // The model announced a change (anything but its end): nothing here; lists that show more of
+  // the model than its items follow it.
+  virtual ScrollList* update() { return this; }
   int isDropTarget() override { return 1; }
   int willAcceptDropOfAt(Layer* item, PT p) override;
   Layer* acceptDropOfAt(Layer* item, PT p) override;

@@ -233,15 +233,24 @@ CustomPlotDialog* CustomPlotDialog::browseForConfigFile() {
   rt::CharString* dflt = rt::make<rt::CharString>("CustomPlot.ini");
   // The picked path arrives whole; the file dialog has answered when the request returns, the
   // manager's own chooser at its Done (the done operation).
-  fileDialog_ = fm;
   if (withDone)
     fm->perform(rt::sel<"load:for:loadSelector:doneSelector:dfltName:dirs:">, kConfigFileType, this,
                 rt::Sel(rt::sel<"setConfigFilename:">), rt::Sel(rt::sel<"fileDialogDone">), dflt, 0);
   else
     fm->perform(rt::sel<"load:for:using:dfltName:dirs:">, kConfigFileType, this,
                 rt::Sel(rt::sel<"setConfigFilename:">), dflt, 0);
-  if (!withDone || !fm->respondsTo(rt::sel<"currentDialog">) || !fm->perform(rt::sel<"currentDialog">).obj())
-    fileDialogDone();
+  // The manager's own chooser stays up after the request: it takes the events from here until its
+  // done operation, since this dialog's wait would take them for itself.
+  rt::Object* chooser = withDone && fm->respondsTo(rt::sel<"currentDialog">)
+                            ? fm->perform(rt::sel<"currentDialog">).obj()
+                            : nullptr;
+  fileDialog_ = chooser && chooser->isKindOf(Layer::staticClass()) ? chooser : nullptr;
+  while (fileDialog_ && fm->perform(rt::sel<"currentDialog">).obj() == fileDialog_) {
+    if (modalNobodyToAnswer()) break;
+    modalRead();
+    static_cast<Layer*>(fileDialog_)->processEvent();
+  }
+  fileDialogDone();
   dflt->free();
   return this;
 }

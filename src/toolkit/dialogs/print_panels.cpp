@@ -251,9 +251,11 @@ RangePrintPanel* RangePrintPanel::clientWithRange(rt::Object* c) {
   return this;
 }
 
+// The owner's bounds also bound what the user may type into First and Last.
 RangePrintPanel* RangePrintPanel::minIndex(int32_t n) {
   pullTyped();
   state_->minIndex(n);
+  if (range_) range_->limitFields(n, range_->firstEdit() ? range_->firstEdit()->maxNumber() : 0);
   sync();
   return this;
 }
@@ -261,6 +263,7 @@ RangePrintPanel* RangePrintPanel::minIndex(int32_t n) {
 RangePrintPanel* RangePrintPanel::maxIndex(int32_t n) {
   pullTyped();
   state_->maxIndex(n);
+  if (range_ && n >= 1) range_->limitFields(range_->firstEdit() ? range_->firstEdit()->minNumber() : 0, n);
   sync();
   return this;
 }
@@ -352,14 +355,16 @@ RangeBox* RangeBox::change(F&& f) {
 RangeBox* RangeBox::init() {
   return change([](fdlg::PrintPanelState& s) { s.resetRange(); });
 }
-RangeBox* RangeBox::minNumber(double v) {
+void RangeBox::limitFields(double lo, double hi) {
   for (NumEdit* e : {firstEdit(), lastEdit()})
-    if (e) e->minNumber(v);
+    if (e) e->minNumber(lo)->maxNumber(hi);
+}
+RangeBox* RangeBox::minNumber(double v) {
+  limitFields(v, firstEdit() ? firstEdit()->maxNumber() : 0);
   return change([v](fdlg::PrintPanelState& s) { s.rangeMinimum(v); });
 }
 RangeBox* RangeBox::maxNumber(double v) {
-  for (NumEdit* e : {firstEdit(), lastEdit()})
-    if (e) e->maxNumber(v);
+  limitFields(firstEdit() ? firstEdit()->minNumber() : 0, v);
   return change([v](fdlg::PrintPanelState& s) { s.rangeMaximum(v); });
 }
 double RangeBox::minNumber() {
@@ -383,6 +388,8 @@ RangeBox* RangeBox::userPushed(rt::Object* button) {
 }
 
 void RangeBox::terminate() {
+  // A plain free leaves the label, buttons and fields detached and nobody's: a programming error.
+  if (frontLayers() && frontLayers()->size()) error("must use |-delete| to free this object");
   if (ownsState_) delete state_;
   state_ = nullptr;
   BorderLayer::terminate();
@@ -419,6 +426,7 @@ void RangeBox::layout() {
     l->centerX(int16_t(centerX()));
   first_->disableEditing();
   last_->disableEditing();
+  limitFields(0, 0);
 }
 
 void RangeBox::show(const fdlg::PrintPanelState& s) {

@@ -144,6 +144,8 @@ class RangeBox : public BorderLayer {
   RangeBox* init();
   RangeBox* minNumber(double v);
   RangeBox* maxNumber(double v);
+  // The lowest and highest number either field takes from the user.
+  void limitFields(double lo, double hi);
   // The bound under All or in an emptied field, else the number in the field.
   double minNumber();
   double maxNumber();
