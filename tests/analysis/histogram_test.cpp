@@ -157,6 +157,10 @@ TEST(Histogram, TheBinnedKernelReadsAWindowsRowsByTheirStride) {
   std::vector<int32_t> got(7, 9);
   hi_bin_values(buffer.data(), kStride, got.data(), 0, 999, 7, kWidth, kRows);
   EXPECT_EQ(got, want);
+  // No rows: the counts are cleared all the same.
+  std::vector<int32_t> none(7, 9);
+  hi_bin_values(buffer.data(), kStride, none.data(), 0, 999, 7, kWidth, 0);
+  EXPECT_EQ(none, std::vector<int32_t>(7, 0));
 }
 
 TEST(Histogram, CurveOfAMap) {

@@ -454,7 +454,8 @@ int hi_set_tally_level(int level) {
 
 void hi_bin_values(const int32_t* first, int64_t stride, int32_t* counts, int32_t min, int32_t max, int32_t bins,
                    int32_t width, int32_t rows_n) {
-  if (!first || bins <= 0 || rows_n <= 0) return;
+  if (bins <= 0 || (!first && rows_n > 0)) return;
+  if (rows_n < 0) rows_n = 0;  // no rows: the counts are cleared and stay 0
   binned<false>(first, stride, rows_n, width, Binning(min, max, bins), max, counts);
 }
 
