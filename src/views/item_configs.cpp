@@ -2,8 +2,10 @@
 
 #include "model/cells/cell_text.h"
 #include "runtime/ask.h"
+#include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
 
 TS_CLASS(ActVwCfg, ItemVwCfg, TS_ITEM_VW_CFG_DESC "*", rt::Archivable::yes, TS_FIELDS(bitmap_),
          TS_OP("actuate", actuate), TS_OP("bitmapSTR", bitmapSTR), TS_OP("bitmapSTR:", bitmapSTR),
@@ -18,7 +20,8 @@ TS_CLASS(ScriptVwCfg, RunVwCfg, TS_ITEM_VW_CFG_DESC "**", rt::Archivable::yes, T
 TS_CLASS(StrVwCfg, ItemVwCfg, TS_ITEM_VW_CFG_DESC "i", rt::Archivable::yes, TS_FIELDS(strWidth_),
          TS_OP("viewClass", viewClass), TS_OP("strWidth", strWidth), TS_OP("strWidth:", strWidth),
          TS_OP("string", string), TS_OP("string:", string), TS_OP("maxLen", maxLen), TS_OP("strValid", strValid));
-TS_CLASS(SelVwCfg, ItemVwCfg, TS_ITEM_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS(), TS_OP("viewClass", viewClass));
+TS_CLASS(SelVwCfg, ItemVwCfg, TS_ITEM_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS(), TS_OP("viewClass", viewClass),
+         TS_OP("selectionList", selectionList));
 TS_CLASS(SelActVwCfg, SelVwCfg, TS_ITEM_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("viewClass", viewClass));
 TS_CLASS(BoolVwCfg, ItemVwCfg, TS_ITEM_VW_CFG_DESC "c", rt::Archivable::yes, TS_FIELDS(fmtType_),
@@ -126,6 +129,17 @@ void SelVwCfg::updateBecause(rt::Object* sender, rt::Sel aspect) {
     changed(rt::sel<"selectionList">);
   else if (aspect == rt::Sel(rt::sel<"clear">))
     changed(rt::sel<"clear">);
+}
+
+rt::OrdCltn* SelVwCfg::selectionList() {
+  auto* list = rt::make<rt::OrdCltn>();
+  rt::Object* cell = client();
+  const int32_t n = cell && cell->respondsTo(rt::sel<"nSelections">) ? cell->perform(rt::sel<"nSelections">).integer() : 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const rt::Value v = cell->perform(rt::sel<"labelAt:">, i);
+    list->add(rt::CharString::str(rt::CharString::staticClass(), v.str() ? v.str() : ""));
+  }
+  return list;
 }
 
 Config* SelActVwCfg::initInterface() {

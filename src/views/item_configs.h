@@ -104,6 +104,9 @@ class SelVwCfg : public ItemVwCfg {
   Config* initInterface() override;
   const rt::Class* viewClass() override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+  // A new collection of the cell's labels, in entry order, whether or not one is chosen; the
+  // caller owns it and the texts in it.
+  rt::OrdCltn* selectionList();
 };
 
 // The selection-action item: a button that performs its cell's action (value alone at creation).

@@ -33,7 +33,7 @@ TS_CLASS(ValueItemVw, ItemVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELD
 TS_CLASS(StrVw, ValueItemVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("stringFromUser", stringFromUser), TS_OP("strWidthFromUser", strWidthFromUser));
 TS_CLASS(SelVw, ValueItemVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
-         TS_OP("selectEntry:", selectEntry));
+         TS_OP("rebuildChoices", rebuildChoices));
 TS_CLASS(SelActVw, SelVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_FACTORY("createViewOf:masterView:", createViewOf));
 TS_CLASS(BoolVw, ValueItemVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
@@ -68,10 +68,6 @@ std::string ask_string(rt::Object* o, rt::Sel op) {
   if (v.str()) return v.str();
   if (auto* t = v.as<rt::CharString>()) return t->str();
   return "";
-}
-
-Menu1* plain_entry(const char* text, rt::Sel op, rt::Object* receiver) {
-  return static_cast<Menu1*>(Menu::strSelectorReceiver(Menu1::staticClass(), text, op, receiver));
 }
 
 }  // namespace
@@ -288,7 +284,14 @@ Menu1* SelVw::menu() { return standardMenu({}); }
 
 void SelVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
   ValueItemVw::updateBecause(sender, aspect);
-  if (sender && sender == config_ && redrawsOn(aspect)) setColors();
+  if (!sender || sender != config_) return;
+  if (redrawsOn(aspect)) setColors();
+  if (aspect == rt::Sel(rt::sel<"clear">)) {
+    if (valueLayer_) valueLayer_->selectionList(nullptr);
+    choices_.held.clear();
+  } else if (aspect == rt::Sel(rt::sel<"activate">) || aspect == rt::Sel(rt::sel<"selectionList">)) {
+    rebuildChoices();
+  }
 }
 
 SelVw* SelVw::setColors() {
@@ -310,6 +313,33 @@ SelVw* SelVw::setColors() {
   return this;
 }
 
+StringLayer* SelVw::defaultValueLayer() {
+  StringLayer* l = ValueItemVw::defaultValueLayer();
+  valueLayer_ = l;
+  rebuildChoices();
+  return l;
+}
+
+SelVw* SelVw::rebuildChoices() {
+  if (!valueLayer_) return this;
+  std::vector<rt::Owned<rt::CharString>> made;
+  rt::OrdCltn* list = nullptr;
+  if (client_ && ask_int(client_, rt::sel<"dropDownMenu">) && config_ && config_->is<SelVwCfg>()) {
+    list = static_cast<SelVwCfg*>(config_)->selectionList();
+    // Each label padded as the value is, so that the current one is found among them.
+    const size_t width = size_t(std::max(0, ask_int(client_, rt::sel<"maxLen">)));
+    for (uint32_t i = 0; i < list->size(); ++i) {
+      auto* label = static_cast<rt::CharString*>(list->at(int(i)));
+      std::string text = label->str() ? label->str() : "";
+      if (text.size() < width) label->assignText(text.append(width - text.size(), ' '));
+      made.emplace_back(label);
+    }
+  }
+  valueLayer_->selectionList(list);  // frees the list it held, not the old texts
+  choices_.held = std::move(made);
+  return this;
+}
+
 int SelVw::leftButtonDown() {
   if (!config_ || config_->readOnly() || !client_) return 1;
   if (!pressStartedInside()) return 1;
@@ -317,32 +347,21 @@ int SelVw::leftButtonDown() {
     if (pressedInside()) client_->perform(rt::sel<"nextSelection">);
     return 1;
   }
-  const int32_t n = ask_int(client_, rt::sel<"nSelections">);
-  if (n <= 0) return 1;
-  rt::Owned<Menu1> list(static_cast<Menu1*>(Menu::str(Menu1::staticClass(), cells::text_of(client_, "labelSTR").c_str())));
-  choices_.clear();
-  auto* cell = static_cast<rt::Object*>(client_);
-  for (int32_t i = 0; i < n; ++i) {
-    const std::string label = cell->perform(rt::sel<"iSelectionSTR:">, i).str() ? cell->perform(rt::sel<"iSelectionSTR:">, i).str() : "";
-    Menu1* e = plain_entry(label.empty() ? " " : label.c_str(), rt::sel<"selectEntry:">, this);
-    choices_.push_back(e);
-    list->append(e);
+  if (!valueLayer_) return 1;
+  {
+    rt::ReleaseHold hold;
+    valueLayer_->leftButtonAction();
   }
-  rt::Owned<PopUpMenu> popUp(
-      static_cast<PopUpMenu*>(PersisMenu::createInterfaceForButton(PopUpMenu::staticClass(), list.get(), 1)));
-  rt::ReleaseHold hold;
-  popUp->openAtObject(gp_currentEvent.position, this);
-  popUp.reset();
-  list.reset();
-  choices_.clear();
+  // The cell takes the label picked; an unchanged text changes nothing.
+  const std::string picked = valueLayer_->str() ? valueLayer_->str() : "";
+  client_->perform(rt::sel<"selectionSTR:">, picked.c_str());
   return 1;
 }
 
-SelVw* SelVw::selectEntry(rt::Object* chosen) {
-  Menu* node = Menu::ofChoice(chosen);
-  for (size_t i = 0; node && client_ && i < choices_.size(); ++i)
-    if (choices_[i] == node) client_->perform(rt::sel<"selectionIndex:">, int32_t(i));
-  return this;
+void SelVw::terminate() {
+  // The value layer, a front layer, has gone with its list before the item ends.
+  choices_.held.clear();
+  ValueItemVw::terminate();
 }
 
 std::string SelActVw::valueSTR() {

@@ -70,18 +70,30 @@ class SelVw : public ValueItemVw {
   explicit SelVw(rt::ArchiveInit a) : ValueItemVw(a) {}
   std::string valueSTR() override;
   Menu1* menu() override;
-  // A drop-down cell offers its labels; any other steps to the next entry.
+  // A drop-down cell's labels drop down below the value, from the value layer's own choice list;
+  // any other cell steps to the next entry.
   int leftButtonDown() override;
-  SelVw* selectEntry(rt::Object* chosen);
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   // Read-only: black behind the value and the label; else the background the item's look asks.
   SelVw* setColors();
+  // The value layer's choices made again from the cell's labels (none when the cell steps).
+  SelVw* rebuildChoices();
+  void terminate() override;
 
  protected:
+  StringLayer* defaultValueLayer() override;
   bool redrawsOn(rt::Sel aspect) override;
 
  private:
-  std::vector<Menu*> choices_;
+  // The choices' texts: the value layer owns its list, not what the list holds. A copy of the
+  // item makes its own when its value layer is made.
+  struct Texts {
+    std::vector<rt::Owned<rt::CharString>> held;
+    Texts() = default;
+    Texts(const Texts&) {}
+    Texts& operator=(const Texts&) { return *this; }
+  };
+  Texts choices_;
 };
 
 class SelActVw : public SelVw {

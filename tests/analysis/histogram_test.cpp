@@ -140,6 +140,29 @@ TEST(Histogram, BinnedCountsEqualTheExactRule) {
   }
 }
 
+// The binned kernel counts a window of a wider buffer row by row at the buffer's stride: the
+// values right of the window, which a stride read as the width would take, stay out.
+TEST(Histogram, TheBinnedKernelReadsAWindowsRowsByTheirStride) {
+  constexpr int kStride = 40, kWidth = 23, kRows = 11;
+  std::vector<int32_t> buffer(size_t(kStride) * kRows), window;
+  u_srand(7);
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kStride; ++c) {
+      // Outside the window every value lands in the last bin, so that reading it shows.
+      const int32_t v = c < kWidth ? int32_t(uint32_t(u_rand_int()) % 1000u) : 999;
+      buffer[size_t(r) * kStride + size_t(c)] = v;
+      if (c < kWidth) window.push_back(v);
+    }
+  const auto want = exact_counts(window, 0, 999, 7);
+  std::vector<int32_t> got(7, 9);
+  hi_bin_values(buffer.data(), kStride, got.data(), 0, 999, 7, kWidth, kRows);
+  EXPECT_EQ(got, want);
+  // No rows: the counts are cleared all the same.
+  std::vector<int32_t> none(7, 9);
+  hi_bin_values(buffer.data(), kStride, none.data(), 0, 999, 7, kWidth, 0);
+  EXPECT_EQ(none, std::vector<int32_t>(7, 0));
+}
+
 TEST(Histogram, CurveOfAMap) {
   Map m(W(0, 0, 5, 1));
   const int32_t v[] = {10, 11, 11, 13, kNoData};

@@ -986,6 +986,50 @@ TEST_F(ItemWindows, ASteppingSelectionItemStepsForAPressOverIt) {
   sel->free();
 }
 
+// A drop-down selection item: its labels drop down just below its value, in their order, and the
+// cell takes the one the release picks; a release away from them changes nothing.
+TEST_F(ItemWindows, ADropDownSelectionItemsLabelsHangBelowItsValue) {
+  auto* sel = rt::make<SelPC>();
+  sel->identSTR("P_DROP_MODE")->labelSTR("Mode:");
+  sel->addKeyLabelSTR(0, "Fast")->addKeyLabelSTR(1, "Slow")->addKeyLabelSTR(2, "Medium");
+  ASSERT_EQ(sel->dropDownMenu(), 1);
+  auto* cfg = configFor<SelVwCfg>(sel);
+  auto* v = static_cast<SelVw*>(ValueItemVw::createViewOf(SelVw::staticClass(), cfg, nullptr));
+  v->attachTo(root);
+  v->origin(pt_make(40, 40));
+  v->show();
+  StringLayer* value = v->valueLayer();
+  ASSERT_NE(value->selectionList(), nullptr);
+  ASSERT_EQ(value->selectionList()->size(), 3u);
+  const PT on = pt_make(value->centerX(), value->centerY());
+  auto pickAt = [&](int y) {
+    sel->selectionKey(2);
+    pressAt(on);
+    moveTo(pt_make(value->centerX(), y));
+    release();
+    EXPECT_EQ(v->leftButtonDown(), 1);
+    return std::string(sel->selectionSTR());
+  };
+  // Down from the value's lower edge: the labels one after the other, the first at once.
+  std::vector<std::string> seen;
+  int first = -1;
+  for (int y = value->adjacentBottom() + 1; y < value->adjacentBottom() + 120 && seen.size() < 3; y += 2) {
+    const std::string got = pickAt(y);
+    if (got == "Medium" && seen.empty()) continue;
+    if (seen.empty()) first = y;
+    if (seen.empty() || seen.back() != got) seen.push_back(got);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"Fast", "Slow", "Medium"}));
+  EXPECT_LE(first, value->adjacentBottom() + 8) << "the labels do not start just below the value";
+  // Released far from the list: the choice stays.
+  EXPECT_EQ(pickAt(value->adjacentBottom() + 300), "Medium");
+  // The cell emptied takes the list away: a click then picks nothing.
+  sel->clear();
+  EXPECT_EQ(value->selectionList(), nullptr);
+  v->free();
+  sel->free();
+}
+
 // The selection-action item is pressed like a button: raised, pushed in only while the pointer is
 // over it, and its cell acts (here, with no client, steps) on a release inside.
 TEST_F(ItemWindows, ASelectionActionItemIsPressedLikeAButton) {

@@ -15,6 +15,12 @@ namespace {
 rt::Value selection_text(rt::Object* self, rt::Sel, const rt::Value*) {
   return rt::Value(static_cast<SelPC*>(self)->selectionSTR());
 }
+// An entry's label whether or not the cell holds a choice (the choices a list offers).
+rt::Value label_at(rt::Object* self, rt::Sel, const rt::Value* args) {
+  const auto* c = static_cast<SelPC*>(self);
+  const int64_t i = args[0].integer();
+  return rt::Value(i >= 0 && i < c->size() ? c->labelAt(int32_t(i)) : "");
+}
 }  // namespace
 
 TS_CLASS(SelPC, ParamCell, TS_PARAMCELL_DESC "iiii", rt::Archivable::yes, TS_FIELDS(key_, dropDown_, maxLen_, index_),
@@ -22,6 +28,7 @@ TS_CLASS(SelPC, ParamCell, TS_PARAMCELL_DESC "iiii", rt::Archivable::yes, TS_FIE
          TS_OP("selectionKey:", selectionKey), TS_OP("selectionIndex", selectionIndex),
          TS_OP("selectionIndex:", selectionIndex), TS_OP("selectionSTR:", selectionSTR),
          rt::OpDef{"selectionSTR", 0, &selection_text, nullptr}, TS_OP("iSelectionSTR:", iSelectionSTR),
+         rt::OpDef{"labelAt:", 1, &label_at, nullptr},
          TS_OP("nextSelection", nextSelection), TS_OP("prevSelection", prevSelection),
          TS_OP("nSelections", nSelections), TS_OP("dropDownMenu:", dropDownMenu),
          TS_OP("dropDownMenu", dropDownMenu), TS_OP("maxLen:", maxLen), TS_OP("maxLen", maxLen),

@@ -452,20 +452,11 @@ int hi_set_tally_level(int level) {
   return tally_level().exchange(level >= 2 ? best : 0);
 }
 
-void hi_bin_values(const int32_t* const* rows, int32_t* counts, int32_t min, int32_t max, int32_t bins,
+void hi_bin_values(const int32_t* first, int64_t stride, int32_t* counts, int32_t min, int32_t max, int32_t bins,
                    int32_t width, int32_t rows_n) {
-  if (bins <= 0) return;
-  const Binning b(min, max, bins);
-  mt_loops::Scratch<int64_t> units(bins + 3);
-  if (!units.p) {
-    std::memset(counts, 0, sizeof(int32_t) * size_t(bins));
-    for (int32_t r = 0; r < rows_n; ++r) bin_row<false, false>(rows[r], width, b, counts);
-    for (int32_t k = 0; k < bins; ++k) counts[k] = (counts[k] + bins / 2) / bins;
-    return;
-  }
-  std::memset(units.p, 0, sizeof(int64_t) * size_t(bins + 3));
-  for (int32_t r = 0; r < rows_n; ++r) bin_row_chunked<false>(rows[r], width, b, units.p);
-  round_units(units.p, counts, bins);
+  if (bins <= 0 || (!first && rows_n > 0)) return;
+  if (rows_n < 0) rows_n = 0;  // no rows: the counts are cleared and stay 0
+  binned<false>(first, stride, rows_n, width, Binning(min, max, bins), max, counts);
 }
 
 void hi_histo(const datamat* m, int32_t min, int32_t max, int32_t* bins, int32_t* counts) {
@@ -475,7 +466,7 @@ void hi_histo(const datamat* m, int32_t min, int32_t max, int32_t* bins, int32_t
     return;
   }
   if (*bins < 0) return;
-  binned<false>(m->matrix, m->window.width, m->window.height, m->window.width, Binning(min, max, *bins), max, counts);
+  hi_bin_values(m->matrix, m->window.width, counts, min, max, *bins, m->window.width, m->window.height);
 }
 
 void hi_bin_values_threaded(const datamat* m, int32_t* counts, int32_t min, int32_t max, int32_t bins,
@@ -485,7 +476,7 @@ void hi_bin_values_threaded(const datamat* m, int32_t* counts, int32_t min, int3
   // Where the processor has one core the call has always binned as hi_histo does; elsewhere with
   // the reciprocal of the bin width, on however many threads take part.
   if (u_num_processors() <= 1 || rows_n < 2) {
-    binned<false>(m->matrix, m->window.width, rows_n, m->window.width, Binning(min, max, bins), max, counts);
+    hi_bin_values(m->matrix, m->window.width, counts, min, max, bins, m->window.width, rows_n);
     return;
   }
   const Binning b(min, max, bins);

@@ -24,8 +24,10 @@ void hi_histo_mt(const datamat* m, int32_t min, int32_t max, int32_t* bins, int3
 // The level the binned mode's per-value tally runs at: 2 its AVX-512 copy (the processor's best
 // when it has one), 0 the plain loop, with the same counts; answers the level before. For tests.
 int hi_set_tally_level(int level);
-// The binned-mode kernel over `rows` rows of `width` values.
-void hi_bin_values(const int32_t* const* rows, int32_t* counts, int32_t min, int32_t max, int32_t bins,
+// The binned-mode kernel over `rows_n` rows of `width` values, the first at `first` and each next
+// one `stride` values further (a map's window rows: its matrix and width). The rows go by their
+// stride, not through a table of row pointers, which costs the map histogram a load per row.
+void hi_bin_values(const int32_t* first, int64_t stride, int32_t* counts, int32_t min, int32_t max, int32_t bins,
                    int32_t width, int32_t rows_n);
 // The threaded binned-mode kernel over the map's first `rows_n` rows.
 void hi_bin_values_threaded(const datamat* m, int32_t* counts, int32_t min, int32_t max, int32_t bins,
