@@ -787,10 +787,9 @@ TEST(PhaseTilt, RemovalPassesAndOffsets) {
   dm_free_fbmat(&fb);
 }
 
-// Debugged, the routine logs its acquisition settings field by field, and at the interactive level
-// asks the console before it moves the tilt: "n" keeps the part, "y", an empty line or no console
-// moves it.
-TEST(PhaseTilt, DebugLevelsLogTheSettingsAndAskBeforeMoving) {
+// Debugged, the routine logs its acquisition settings field by field; at the interactive level it
+// still corrects the tilt whatever the console holds, asking nothing.
+TEST(PhaseTilt, DebugLevelsLogTheSettingsAndMoveWithoutAsking) {
   {
     CapturePrintf cap;
     PhaseAfRig p;
@@ -819,8 +818,7 @@ TEST(PhaseTilt, DebugLevelsLogTheSettingsAndAskBeforeMoving) {
   }
   const struct {
     const char* answer;  // null: no console
-    bool moves;
-  } rows[] = {{"n\n", false}, {"y\n", true}, {"\n", true}, {nullptr, true}};
+  } rows[] = {{"n\n"}, {nullptr}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.answer ? r.answer : "no console");
     CapturePrintf cap;
@@ -846,14 +844,12 @@ TEST(PhaseTilt, DebugLevelsLogTheSettingsAndAskBeforeMoving) {
                                  false, 0, 0, 0.001, 0.001, 0, 0, 0);
     u_prompt_streams(nullptr, nullptr);
     EXPECT_EQ(e, 0) << cap.text();
-    EXPECT_EQ(adjusted, r.moves);
-    EXPECT_EQ(rig.roll() != r0, r.moves);
+    EXPECT_TRUE(adjusted);
+    EXPECT_NE(rig.roll(), r0);
+    EXPECT_NE(cap.text().find("      tilt adjusted\n"), std::string::npos) << cap.text();
     char asked[256] = {};
     std::rewind(out);
-    EXPECT_NE(std::fgets(asked, sizeof asked, out), nullptr);
-    EXPECT_NE(std::string(asked).find("Adjust roll by "), std::string::npos) << asked;
-    EXPECT_NE(std::string(asked).find(" deg (y)? "), std::string::npos) << asked;
-    EXPECT_EQ(cap.text().find("tilt not adjusted") != std::string::npos, !r.moves) << cap.text();
+    EXPECT_EQ(std::fgets(asked, sizeof asked, out), nullptr) << "asked: " << asked;
     // The interactive level also lists the connection settings (60 as a float is 0x42700000) and
     // the data window the tilt is fitted over (the frames' 256 x 192).
     EXPECT_NE(cap.text().find("      discon_filter   = 60 (0x42700000)\n"), std::string::npos) << cap.text();
