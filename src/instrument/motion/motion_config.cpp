@@ -396,6 +396,7 @@ int Reader::special(const std::string& key, Values& v) {
   }
   if (key == "JOYSTICK") {
     const std::string w = upper(v.word());
+    if (w.empty()) return ERR_CORRUPT_DATA_FILE;  // a value missing, not a wrong word
     for (uint8_t i = 0; i < 5; ++i)
       if (w == kJoystickWords[i]) {
         c_.axis[axis_].joystick = i;
@@ -406,6 +407,7 @@ int Reader::special(const std::string& key, Values& v) {
   if (key == "PITCH_GEARRATIO" || key == "ENC_STEPS") {
     if (!v.number(Form::Float, &n, &f)) return ERR_CORRUPT_DATA_FILE;
     const std::string unit = upper(v.word());
+    if (unit.empty()) return ERR_CORRUPT_DATA_FILE;
     const bool pitch = key == "PITCH_GEARRATIO";
     static constexpr const char* kPitchUnits[] = {"REVS_PER_IN", "REVS_PER_MM", "RATIO"};
     static constexpr const char* kEncUnits[] = {"MICRONS", "MICROINCHES", "RATIO"};
