@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/system/console_prompt.h"
 #include "core/text/struct_dump.h"
 #include "instrument/acquisition/ac_parms_dump.h"
 #include "core/fit/surface_fit.h"
@@ -86,10 +85,6 @@ void af_say_dump(const afContext& cx, int level, const std::function<void(FILE*)
 
 void af_say_ac_parms(const afContext& cx, const acParms* parms) {
   af_say_dump(cx, 1, [parms](FILE* m) { dm_dump_ac_parms(m, parms); });
-}
-
-void af_ask_value(const afContext& cx, const char* prompt, double* value) {
-  if (cx.debug_level >= 2) (void)u_prompt_double(prompt, value);
 }
 
 void af_pause(int32_t ms) {
