@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -787,10 +788,9 @@ TEST(PhaseTilt, RemovalPassesAndOffsets) {
   dm_free_fbmat(&fb);
 }
 
-// Debugged, the routine logs its acquisition settings field by field, and at the interactive level
-// asks the console before it moves the tilt: "n" keeps the part, "y", an empty line or no console
-// moves it.
-TEST(PhaseTilt, DebugLevelsLogTheSettingsAndAskBeforeMoving) {
+// Debugged, the routine logs its acquisition settings field by field; at the interactive level it
+// still corrects the tilt whatever the console holds, asking nothing.
+TEST(PhaseTilt, DebugLevelsLogTheSettingsAndMoveWithoutAsking) {
   {
     CapturePrintf cap;
     PhaseAfRig p;
@@ -819,8 +819,7 @@ TEST(PhaseTilt, DebugLevelsLogTheSettingsAndAskBeforeMoving) {
   }
   const struct {
     const char* answer;  // null: no console
-    bool moves;
-  } rows[] = {{"n\n", false}, {"y\n", true}, {"\n", true}, {nullptr, true}};
+  } rows[] = {{"n\n"}, {nullptr}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.answer ? r.answer : "no console");
     CapturePrintf cap;
@@ -846,14 +845,12 @@ TEST(PhaseTilt, DebugLevelsLogTheSettingsAndAskBeforeMoving) {
                                  false, 0, 0, 0.001, 0.001, 0, 0, 0);
     u_prompt_streams(nullptr, nullptr);
     EXPECT_EQ(e, 0) << cap.text();
-    EXPECT_EQ(adjusted, r.moves);
-    EXPECT_EQ(rig.roll() != r0, r.moves);
+    EXPECT_TRUE(adjusted);
+    EXPECT_NE(rig.roll(), r0);
+    EXPECT_NE(cap.text().find("      tilt adjusted\n"), std::string::npos) << cap.text();
     char asked[256] = {};
     std::rewind(out);
-    EXPECT_NE(std::fgets(asked, sizeof asked, out), nullptr);
-    EXPECT_NE(std::string(asked).find("Adjust roll by "), std::string::npos) << asked;
-    EXPECT_NE(std::string(asked).find(" deg (y)? "), std::string::npos) << asked;
-    EXPECT_EQ(cap.text().find("tilt not adjusted") != std::string::npos, !r.moves) << cap.text();
+    EXPECT_EQ(std::fgets(asked, sizeof asked, out), nullptr) << "asked: " << asked;
     // The interactive level also lists the connection settings (60 as a float is 0x42700000) and
     // the data window the tilt is fitted over (the frames' 256 x 192).
     EXPECT_NE(cap.text().find("      discon_filter   = 60 (0x42700000)\n"), std::string::npos) << cap.text();
@@ -864,14 +861,14 @@ TEST(PhaseTilt, DebugLevelsLogTheSettingsAndAskBeforeMoving) {
   }
 }
 
-// At the interactive level the coarse focus walk asks the console for each new focus position:
-// an empty answer or no console keeps the one it names; a number replaces it (one beyond the
-// range fails the focus). The level also lists the frame buffer and the walk's contrast points.
-TEST(PhaseFocus, TheInteractiveLevelAsksForEachFocusStep) {
+// At the interactive level the coarse focus walk takes the positions it names, whatever the
+// console holds, and asks nothing; the level lists the frame buffer and the walk's contrast
+// points, and the call's log opens with a time-stamped separator.
+TEST(PhaseFocus, TheInteractiveLevelWalksWithoutAsking) {
   const struct {
     const char* answer;  // null: no console
     int result;
-  } rows[] = {{nullptr, 0}, {"\n", 0}, {"99999\n", ERR_AUTO_FOCUS_FAILED}};
+  } rows[] = {{nullptr, 0}, {"99999\n", 0}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.answer ? r.answer : "no console");
     CapturePrintf cap;
@@ -897,17 +894,14 @@ TEST(PhaseFocus, TheInteractiveLevelAsksForEachFocusStep) {
     u_prompt_streams(nullptr, nullptr);
     EXPECT_EQ(e, r.result) << tb_err_name(e) << "\n" << cap.text();
     const std::string log = cap.text();
-    // The question names the position the log names.
-    const size_t at = log.find("      newZ = ");
-    ASSERT_NE(at, std::string::npos) << log;
-    const double named = std::stod(log.substr(at + 13));
+    EXPECT_NE(log.find("      newZ = "), std::string::npos) << log;
     char asked[256] = {};
     std::rewind(out);
-    ASSERT_NE(std::fgets(asked, sizeof asked, out), nullptr);
-    char want[64];
-    std::snprintf(want, sizeof want, "      newZ [%4.0f] ? ", named);
-    EXPECT_EQ(std::string(asked).substr(0, std::strlen(want)), want);
-    EXPECT_EQ(log.find("newZ out of range") != std::string::npos, r.result != 0) << log;
+    EXPECT_EQ(std::fgets(asked, sizeof asked, out), nullptr) << "asked: " << asked;
+    EXPECT_EQ(log.find("newZ out of range"), std::string::npos) << log;
+    // "YYYY-MM-DD hh:mm:ss " and 52 '=' open the call's log.
+    const std::regex separator("\\n\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ={52}\n");
+    EXPECT_TRUE(std::regex_search("\n" + log, separator)) << log;
     if (r.result == 0) {
       EXPECT_LE(std::fabs(rig.focus_error_uin()), depth_uin / 4) << log;
     }

@@ -9,6 +9,7 @@
 
 #include "can_sim.h"
 #include "core/errors.h"
+#include "core/instrument_types.h"
 #include "files/syscal/syscal.h"
 #include "instrument/can/can_brush_motor.h"
 #include "instrument/can/can_events.h"
@@ -413,6 +414,28 @@ TEST(CanNodes, MotorDriveRefusals) {
       << log.text();
   EXPECT_EQ("", std::string(inst.sim.log()));
   si->focusNdwAvail = 1;
+  // The motor-drive registers belong to a CAN board: on another board every one of them is
+  // refused before the bus is touched.
+  uint16_t word = 0;
+  uint8_t byte = 0;
+  EXPECT_EQ(0, can_read_dmd_error(si, CAN_NODE_ID_DD_ZOOM, &word));
+  const int32_t board = si->board_type;
+  si->board_type = kBoardRqi;
+  inst.sim.clear_log();
+  const struct {
+    const char* name;
+    int result;
+  } refused[] = {
+      {"error word", can_read_dmd_error(si, CAN_NODE_ID_DD_ZOOM, &word)},
+      {"motor 1 control", can_write_dmd_motor1_control(si, CAN_NODE_ID_DD_ZOOM, 1)},
+      {"motor 2 status", can_read_dmd_motor2_status(si, CAN_NODE_ID_DD_ZOOM, &byte)},
+      {"motor 2 light level", can_write_dmd_motor2_llcLevel(si, CAN_NODE_ID_FOCUS_NDW, 10, 0)},
+      {"motor 2 current", can_write_dmd_motor2_current(si, CAN_NODE_ID_AUX_MOTOR, 500)},
+      {"keypress mode", can_write_dmd_keypress_mode(si, CAN_NODE_ID_DD_ZOOM, 1)},
+  };
+  for (const auto& r : refused) EXPECT_EQ(ERR_INVALID_PARAM, r.result) << r.name;
+  EXPECT_EQ("", std::string(inst.sim.log()));
+  si->board_type = board;
 }
 
 // The wheel's home search on a bridge that refuses its control write, or its status read: the

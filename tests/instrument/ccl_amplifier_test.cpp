@@ -176,6 +176,31 @@ std::string closed_loop_config() {
   return s.replace(s.find("GOT_LIMITS 1\n"), 13, "GOT_LIMITS 1\nCAN_CLOSED_LOOP 1\n");
 }
 
+std::string y_closed_loop_config() {
+  std::string s = nova_config();
+  // Y closes its loop in its amplifier (node 18).
+  const size_t y = s.find("\nAXIS 1\n");
+  return s.replace(s.find("GOT_LIMITS 1\n", y), 13, "GOT_LIMITS 1\nCAN_CLOSED_LOOP 1\n");
+}
+
+// Each axis in turn is put into relative mode and then closes its loop: an amplifier whose fault a
+// reset does not clear ends the set-up before the next axis is touched.
+TEST(CclAmplifier, NovaSetUpTakesEachAxisModeAndLoopInTurn) {
+  Amplifiers a;
+  NovaRig rig;
+  void (*stuck)(uint8_t, int) = reinterpret_cast<void (*)(uint8_t, int)>(dlsym(a.can.handle, "SimCanSetAmplifierStuck"));
+  ASSERT_NE(stuck, nullptr);
+  stuck(18, 1);
+  a.can.set(18, 0x6041, 0, uint16_t(0x0008));
+  CapturePrintf cap;
+  EXPECT_EQ(rig.set_up(y_closed_loop_config()), ERR_MC_CAN_CLOSED_LOOP_AMP_INIT);
+  std::string modes;
+  for (const std::string& line : rig.nova().received)
+    if (line.rfind("MM ", 0) == 0) modes += line + "|";
+  EXPECT_EQ(modes, "MM 0 0 |MM 1 0 |") << cap.text();
+  stuck(18, 0);
+}
+
 TEST(CclAmplifier, NovaSetUpGoesOnWithoutTheDmiNodeAndAWaitMeetsAFault) {
   {
     Amplifiers a;
@@ -201,10 +226,14 @@ TEST(CclAmplifier, NovaSetUpGoesOnWithoutTheDmiNodeAndAWaitMeetsAFault) {
   a.can.set(16, 0x6041, 0, uint16_t(0x0400));
   ASSERT_EQ(mc_driver_table.move(mc, 0, 0.1f), 0);
   EXPECT_EQ(mc_wait_for_stop(mc, 0), 0);
-  // A fault while the axis stops ends the wait and takes the home's validity.
+  // A fault while the axis stops ends the wait and takes the home's validity; the controller's
+  // kind is what its driver reports, whatever the record's field says.
   ASSERT_EQ(mc_driver_table.move(mc, 0, 0.1f), 0);
   a.can.set(16, 0x6041, 0, uint16_t(0x0008));
+  const int kind = mc->kind;
+  mc->kind = MC_KIND_NONE;
   EXPECT_EQ(mc_wait_for_stop(mc, 0), ERR_MC_CAN_AMPLIFIER_FAULT);
+  mc->kind = kind;
   EXPECT_EQ(mc->axis[0].ccl_home_ok, 0);
   // The next move is refused while the fault stands.
   EXPECT_EQ(mc_driver_table.move(mc, 0, 0.1f), ERR_MC_CAN_AMPLIFIER_FAULT);

@@ -4,16 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 
 #include "core/errors.h"
+#include "core/fs/config_dirs.h"
 #include "core/sys_info.h"
 #include "instrument/motion/motion.h"
 #include "instrument/motion/motion_config.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "support/temp_working_dir.h"
 
 namespace motion_config_test {
 
@@ -193,6 +196,10 @@ TEST(MotionConfig, FaultsGiveTheirErrorAndLine) {
       {"copy of an axis not yet read", "AXIS 1\nCOPY 2\n", ERR_CORRUPT_DATA_FILE, 2, ""},
       {"bad set word", "AXIS 0\nPID_DER_GAIN MEDIUM 3\n", ERR_CORRUPT_DATA_FILE, 2, ""},
       {"bad unit word", "AXIS 0\nPITCH_GEARRATIO 2 furlongs\n", ERR_INVALID_PARAM, 2, ""},
+      {"pitch without its unit", "AXIS 0\nPITCH_GEARRATIO 2\n", ERR_CORRUPT_DATA_FILE, 2, ""},
+      {"encoder steps without their unit", "AXIS 0\nENC_STEPS 2\n", ERR_CORRUPT_DATA_FILE, 2, ""},
+      {"joystick without its word", "AXIS 0\nJOYSTICK\n", ERR_CORRUPT_DATA_FILE, 2, ""},
+      {"bad joystick word", "AXIS 0\nJOYSTICK LEFT_X\n", ERR_INVALID_PARAM, 2, ""},
       {"bad axis letter", "AXIS 0\nNAME Q\n", ERR_INVALID_PARAM, 2, ""},
       {"bad QEDMI letter", "AXIS 0\nQEDMI Z 1\n", ERR_CORRUPT_DATA_FILE, 2, ""},
       {"home type 1 without limits", "AXIS 0\nHOME_TYPE 1\nMULT 4\n", ERR_CORRUPT_DATA_FILE, 3, ""},
@@ -366,6 +373,31 @@ TEST(MotionConfig, LoaderCopiesTheUsedValues) {
   EXPECT_EQ(mc_apply_config_file(&mc, path.c_str()), ERR_MC_CONFIG);
   EXPECT_EQ(mc_apply_config_file(&mc, (dir / "missing.cfg").c_str()), ERR_MC_CONFIG);
   EXPECT_NE(cap.text().find("-***- ERROR: Can't open file "), std::string::npos);
+}
+
+// Without a calibration of system 1 the loader reads it before it opens the file: a calibration
+// that cannot be found fails the reading at line 0, whether or not the file is there.
+TEST(MotionConfig, TheCalibrationIsLoadedBeforeTheFileIsOpened) {
+  TempWorkingDir here;
+  const char* old = std::getenv("TB_CONFIG_DIR");
+  const std::string saved = old ? old : "";
+  setenv("TB_CONFIG_DIR", here.path().c_str(), 1);
+  tb_reset_config_dirs();
+  ASSERT_EQ(sysInfoTable[0].calFilePath, nullptr);
+  const std::string stage = here.path() + "/stage.cfg";
+  std::ofstream(stage) << kGolden;
+  for (const std::string& path : {here.path() + "/missing.cfg", stage}) {
+    SCOPED_TRACE(path);
+    mcInfo mc{};
+    CapturePrintf cap;
+    EXPECT_EQ(mc_apply_config_file(&mc, path.c_str()), ERR_MC_CONFIG);
+    EXPECT_EQ(cap.text().find("Can't open file"), std::string::npos) << cap.text();
+    EXPECT_NE(cap.text().find(" in Line 0 of configuration file -***-\n"), std::string::npos) << cap.text();
+    EXPECT_EQ(sysInfoTable[0].calFilePath, nullptr);
+  }
+  if (old) setenv("TB_CONFIG_DIR", saved.c_str(), 1);
+  else unsetenv("TB_CONFIG_DIR");
+  tb_reset_config_dirs();
 }
 
 }  // namespace

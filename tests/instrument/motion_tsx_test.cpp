@@ -161,7 +161,8 @@ TEST(MotionTsx, SetUpLeavesTheFocusHomeToAPositionInstrumentSystem) {
 TEST(MotionTsx, RegisterValuesAtTheirEdges) {
   Fixture f;
   std::ofstream(f.config) << "[axis X]\nnode = -1\nacceleration = 1863.4682405502897\nvelocity = 250003.0517578125\n"
-                             "[axis Y]\nnode = 0\nacceleration = 1e9\nvelocity = 0\n";
+                             "[axis Y]\nnode = 0\nacceleration = 1e9\nvelocity = 0\n"
+                             "[axis Z]\nnode = 1\nacceleration = 0\nvelocity = 1e300\n";
   CapturePrintf cap;
   TsxSystem sys(f.config);
   ASSERT_EQ(sys.result, 0) << cap.text();
@@ -173,6 +174,11 @@ TEST(MotionTsx, RegisterValuesAtTheirEdges) {
   EXPECT_EQ(x.prog_rate, 0x3FFF);   // v x 16 x 32768 / 8000000 is 16384.2
   EXPECT_EQ(y.prog_accel, 1);
   EXPECT_EQ(y.prog_rate, 1);
+  // No acceleration is the slowest the register holds; a velocity past every register its fastest.
+  const mcAxis& z = sys.mc()->axis[2];
+  ASSERT_EQ(z.label, 'Z');
+  EXPECT_EQ(z.prog_accel, 0x7FFF);
+  EXPECT_EQ(z.prog_rate, 0x3FFF);
   EXPECT_EQ(x.motor_num, -1);
   EXPECT_EQ(y.motor_num, 1);
 }
@@ -423,6 +429,54 @@ TEST(MotionTsx, SettingsAndCodesAtTheirEdges) {
       << said.text();
 }
 
+// A library without the closed-loop and align/view entries refuses them only for axes on the
+// controller: an axis without a motor number sets nothing and reads no fault, and with no axis
+// on the controller nothing is called.
+TEST(MotionTsx, OptionalEntriesAreNeededOnlyForAxesOnTheController) {
+  Fixture f;
+  mc_tsx_set_library(lib_path("minimal").c_str());
+  CapturePrintf cap;
+  // Brought up without the set-up's homing: this library's stage does not home.
+  TsxSystem sys(f.config, false);
+  sys.si->motionCtrlInfo = static_cast<mcInfo*>(dm_calloc(1, sizeof(mcInfo)));
+  ASSERT_EQ(mc_init(sys.si, f.config.c_str(), "TessarayX", 1, 0), 0) << cap.text();
+  mcInfo* mc = sys.mc();
+  int16_t motors[kMcAxes];
+  for (int i = 0; i < kMcAxes; ++i) motors[i] = mc->axis[i].motor_num;
+  const std::string closed_loop = "requires v1.5.1.17780 or later", align = "requires v1.5.1.17787 or later";
+  struct Case {
+    bool on_controller;
+    int result;
+  } const cases[] = {{false, 0}, {true, ERR_MC_NOT_SUPPORTED_IN_DLL_VERSION}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.on_controller ? "on the controller" : "no motor numbers");
+    for (int i = 0; i < kMcAxes; ++i) mc->axis[i].motor_num = c.on_controller ? motors[i] : 0;
+    cap.clear();
+    uint8_t fault = 9;
+    EXPECT_EQ(mc_driver_table.set_external_closed_loop_enabled(mc, 0, 1), c.result);
+    EXPECT_EQ(mc_driver_table.get_external_closed_loop_amp_fault(mc, 0, &fault), c.result);
+    EXPECT_EQ(fault, 0);
+    EXPECT_EQ(cap.text().find(closed_loop) != std::string::npos, c.on_controller) << cap.text();
+    EXPECT_EQ(mc_driver_table.set_align_view_indicator(mc, 1), c.result);
+    EXPECT_EQ(cap.text().find(align) != std::string::npos, c.on_controller) << cap.text();
+  }
+  for (int i = 0; i < kMcAxes; ++i) mc->axis[i].motor_num = motors[i];
+}
+
+TEST(MotionTsx, AlignViewIndicatorIsSentOnceForEachAxisOnTheController) {
+  Ready r;
+  ASSERT_EQ(mc_driver_table.set_align_view_indicator(r.mc, 0x101), 0);
+  int axes = 0;
+  for (int i = 0; i < 6; ++i) axes += r.mc->axis[i].active && r.mc->axis[i].motor_num != 0;
+  const std::string log = r.log();
+  int calls = 0;
+  for (size_t at = log.find("SetAlignViewIndicator 1"); at != std::string::npos;
+       at = log.find("SetAlignViewIndicator 1", at + 1))
+    ++calls;
+  EXPECT_EQ(calls, axes) << log;
+  EXPECT_GT(axes, 1);
+}
+
 TEST(MotionTsx, AFocusSearchThatNeverEndsGetsTwoHundredFortyPolls) {
   Ready r;
   r.sim.control("home_seconds", r.mc->z_axis, 1000);
@@ -515,6 +569,19 @@ TEST(MotionTsx, ShowStatusAndLinearVelocity) {
   ASSERT_EQ(mc_set_lin_velocity(r.mc, 0, 0.0123f, &actual), 0);
   const double factor2 = 100000.0 * 2 * 4 * 16 * 32768 / 8e6;
   EXPECT_FLOAT_EQ(actual, float(std::floor(factor2 * double(0.0123f) + 0.5) / factor2));
+  // An axis without a pitch gives register 0, and a request past every register is its largest:
+  // the controller refuses both and the output stays 0.
+  const float pitch = r.mc->axis[0].pitch;
+  struct Refused {
+    float pitch, velocity;
+  } const refused[] = {{0, 0.5f}, {pitch, 1e30f}, {pitch, -1e30f}};
+  for (const Refused& f : refused) {
+    r.mc->axis[0].pitch = f.pitch;
+    actual = -1;
+    EXPECT_EQ(mc_set_lin_velocity(r.mc, 0, f.velocity, &actual), ERR_PARAM_OUT_OF_RANGE) << f.velocity;
+    EXPECT_EQ(actual, 0.0f);
+  }
+  r.mc->axis[0].pitch = pitch;
   r.mc->axis[0].steps = 1, r.mc->axis[0].microstep = 1;
 }
 

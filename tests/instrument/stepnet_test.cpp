@@ -98,6 +98,8 @@ TEST(StepNet, InitialisingResetsWhenForcedOrInError) {
       {"clean, not forced", 0, 0x0000, 0, 0, false},
       {"other bits are no error", 0, 0x0040, 0, 0, false},
       {"forced", 1, 0x0000, 0, 0, true},
+      // Only 1 forces a reset: any other flag is an unforced start that reads no error bits.
+      {"a flag other than 0 or 1", 2, 0x0000, 0, 0, false},
       {"error bit 0x20", 0, 0x0020, 0, 0, true},
       {"error bit 0x80", 0, 0x0080, 0, 0, true},
       {"errors that outlast the reset", 0, 0x00A0, 1, ERR_POS_INSTR_INIT, true},
@@ -173,6 +175,22 @@ TEST(StepNet, AveragedReading) {
   rig.set_node(11, 0x0020);
   rig.si.posInstrNames[0][0] = '1';
   EXPECT_EQ(pi_renishaw_stepnet_read_avg_pos(&rig.si, n, 3, &mm), ERR_POS_INSTR_READ);
+}
+
+// The generic kind names its node before it reads its scale: with both texts wrong the node's
+// line is the one given.
+TEST(StepNet, GenericReadingChecksTheNodeBeforeTheScale) {
+  StepNetRig rig(12);
+  ASSERT_EQ(pi_stepnet_open(&rig.si), 0);
+  si_free_text(&rig.si.posInstrNames[0]);
+  rig.si.posInstrNames[0] = si_strdup("abc");
+  si_free_text(&rig.si.posInstrNames[1]);
+  rig.si.posInstrNames[1] = si_strdup("0");
+  CapturePrintf log;
+  double mm = 0;
+  EXPECT_EQ(pi_stepnet_read_pos(&rig.si, &mm), ERR_INVALID_PARAM);
+  EXPECT_NE(log.text().find("not a valid CAN node ID\n"), std::string::npos) << log.text();
+  EXPECT_EQ(log.text().find("not a valid scale factor"), std::string::npos) << log.text();
 }
 
 TEST(StepNet, OpeningAndInitialisingRefuse) {

@@ -16,6 +16,7 @@
 #include "core/records.h"
 #include "core/row_access.h"
 #include "core/sys_info.h"
+#include "core/system/timer.h"
 #include "core/text/struct_dump.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/autofocus/autofocus.h"
@@ -176,7 +177,6 @@ int af_coarse_focus_lobes_by(const afContext& cx, sysInfo* si, acParms* ac, cons
     } else {
       double next = (slope_set && slope > 0) || (!slope_set && *focus == lowest) ? highest + step : lowest - step;
       af_say(cx, "      newZ = %4.0f\n", next);
-      af_ask_value(cx, "      newZ [%4.0f] ? ", &next);
       if (std::fabs(next) > max_adjust) {
         af_say(cx, "      newZ out of range\n");
         e = ERR_AUTO_FOCUS_FAILED;
@@ -285,7 +285,7 @@ int af_phase_auto_focus_and_tilt(sysInfo* si, const windowInfo* window, const ac
   static const char* const op = "af_phase_auto_focus_and_tilt";
   const afContext cx{debug_level};
   if (cx.debug_level >= 1) {
-    af_say(cx, "%s\n", std::string(52, '=').c_str());
+    tb_printf_ts("%s\n", std::string(52, '=').c_str());
     af_say(cx, "BEGIN %s\n", op);
     if (window)
       af_say(cx, "      window        = %d %d %d %d\n", window->x, window->y, window->width, window->height);

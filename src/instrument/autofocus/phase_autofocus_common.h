@@ -14,9 +14,6 @@ void af_say(const afContext& cx, const char* fmt, ...) __attribute__((format(pri
 void af_say_dump(const afContext& cx, int level, const std::function<void(FILE*)>& dump);
 // The acquisition settings, field by field, to the log at level 1.
 void af_say_ac_parms(const afContext& cx, const acParms* parms);
-// While the routine is debugged interactively (level 2 and above) the engineer on the console may
-// enter another value; an empty line, no console or no number keeps it.
-void af_ask_value(const afContext& cx, const char* prompt, double* value);
 int af_acquire(sysInfo* si, acParms* ac, const windowInfo* window, fbmat* fb);
 // 0 or less: none.
 void af_pause(int32_t ms);

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/system/console_prompt.h"
 #include "core/text/struct_dump.h"
 #include "instrument/acquisition/ac_parms_dump.h"
 #include "core/fit/surface_fit.h"
@@ -68,21 +67,6 @@ int af_acquire(sysInfo* si, acParms* ac, const windowInfo* window, fbmat* fb) {
   return ac_acquire(si, ac, window, fb, nullptr);
 }
 
-namespace phase_tilt_local {
-
-// While the routine is debugged interactively, the engineer on the console may keep the part as
-// it is; without an answer (an empty line, no console) the tilt is adjusted.
-bool confirm_tilt(const afContext& cx, double d_roll, double d_pitch) {
-  if (cx.debug_level < 2) return true;
-  char prompt[128];
-  std::snprintf(prompt, sizeof prompt, "Adjust roll by %.4f and pitch by %.4f deg (%%s)? ", d_roll, d_pitch);
-  uint8_t go = 1;
-  (void)u_prompt_yes_no(prompt, &go);
-  return go != 0;
-}
-
-}  // namespace phase_tilt_local
-
 void af_say_dump(const afContext& cx, int level, const std::function<void(FILE*)>& dump) {
   if (cx.debug_level < level) return;
   char* text = nullptr;
@@ -101,10 +85,6 @@ void af_say_dump(const afContext& cx, int level, const std::function<void(FILE*)
 
 void af_say_ac_parms(const afContext& cx, const acParms* parms) {
   af_say_dump(cx, 1, [parms](FILE* m) { dm_dump_ac_parms(m, parms); });
-}
-
-void af_ask_value(const afContext& cx, const char* prompt, double* value) {
-  if (cx.debug_level >= 2) (void)u_prompt_double(prompt, value);
 }
 
 void af_pause(int32_t ms) {
@@ -180,8 +160,6 @@ int af_remove_tilt_by(const afContext& cx, sysInfo* si, fbmat* fb, int phase_res
       } else if (std::fabs(new_pitch) > max_adjust) {
         af_say(cx, "      newPitch = %7.4f out of range\n", new_pitch);
         e = ERR_AUTO_TILT_FAILED;
-      } else if (!phase_tilt_local::confirm_tilt(cx, d_roll, d_pitch)) {
-        af_say(cx, "      tilt not adjusted\n");
       } else if (!(e = mc_adjust_tilt(mc, d_roll, d_pitch, roll_backlash, pitch_backlash, true))) {
         af_pause(delay);
         *roll = new_roll, *pitch = new_pitch;

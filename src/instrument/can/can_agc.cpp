@@ -428,7 +428,7 @@ int can_get_av_mode(sysInfo* si, uint8_t* mode) {
   }
   if (t == 26 && si->auxMotorAvail) {
     uint8_t position = 0;
-    const int e = can_read_dmd_motor2_position(CAN_NODE_ID_AUX_MOTOR, &position);
+    const int e = can_read_dmd_motor2_position(si, CAN_NODE_ID_AUX_MOTOR, &position);
     if (e) return e == ERR_CAN_SDO_DMD_ERROR ? ERR_CAN_SDO_AUX_MOTOR_ERROR : e;
     *mode = position == 1 ? 1 : position == 2 ? 0 : 255;
   }

@@ -21,16 +21,19 @@ constexpr int kDmdErr = ERR_CAN_SDO_DMD_ERROR;
 constexpr uint8_t kLed = CAN_NODE_ID_LED;
 constexpr int kLedErr = ERR_CAN_SDO_LED_ERROR;
 
-int dmd_read(uint8_t node, uint16_t index, uint8_t sub, int width, const char* op, uint32_t* v) {
+bool can_board(const sysInfo* si) { return si && si->board_type == kBoardCan; }
+int dmd_read(const sysInfo* si, uint8_t node, uint16_t index, uint8_t sub, int width, const char* op, uint32_t* v) {
+  if (!can_board(si)) return ERR_INVALID_PARAM;
   return can_read_value(node, index, sub, width, kDmdErr, op, v);
 }
-int dmd_write(uint8_t node, uint16_t index, uint8_t sub, int width, uint32_t v, const char* op) {
+int dmd_write(const sysInfo* si, uint8_t node, uint16_t index, uint8_t sub, int width, uint32_t v, const char* op) {
+  if (!can_board(si)) return ERR_INVALID_PARAM;
   return can_write_value(node, index, sub, width, v, kDmdErr, op);
 }
 template <typename T>
-int dmd_read_as(uint8_t node, uint16_t index, uint8_t sub, const char* op, T* out) {
+int dmd_read_as(const sysInfo* si, uint8_t node, uint16_t index, uint8_t sub, const char* op, T* out) {
   uint32_t v = 0;
-  int err = dmd_read(node, index, sub, int(sizeof(T)), op, &v);
+  int err = dmd_read(si, node, index, sub, int(sizeof(T)), op, &v);
   if (!err) *out = T(v);
   return err;
 }
@@ -82,67 +85,68 @@ uint32_t float_bits(float f) {
 
 }  // namespace
 
-int can_read_dmd_error(uint8_t node, uint16_t* error) {
+int can_read_dmd_error(const sysInfo* si, uint8_t node, uint16_t* error) {
   uint32_t v = 0;
-  int err = dmd_read(node, 0x1002, 0, 4, "can_read_dmd_error", &v);
+  int err = dmd_read(si, node, 0x1002, 0, 4, "can_read_dmd_error", &v);
   if (!err) *error = uint16_t(v >> 16);
   return err;
 }
-int can_read_dmd_motor1_control(uint8_t node, uint8_t* c) {
-  return dmd_read_as(node, 0x2000, 0, "can_read_dmd_motor1_control", c);
+int can_read_dmd_motor1_control(const sysInfo* si, uint8_t node, uint8_t* c) {
+  return dmd_read_as(si, node, 0x2000, 0, "can_read_dmd_motor1_control", c);
 }
-int can_write_dmd_motor1_control(uint8_t node, uint8_t c) {
-  return dmd_write(node, 0x2000, 0, 1, c, "can_write_dmd_motor1_control");
+int can_write_dmd_motor1_control(const sysInfo* si, uint8_t node, uint8_t c) {
+  return dmd_write(si, node, 0x2000, 0, 1, c, "can_write_dmd_motor1_control");
 }
-int can_read_dmd_motor1_status(uint8_t node, uint8_t* s) {
-  return dmd_read_as(node, 0x2001, 0, "can_read_dmd_motor1_status", s);
+int can_read_dmd_motor1_status(const sysInfo* si, uint8_t node, uint8_t* s) {
+  return dmd_read_as(si, node, 0x2001, 0, "can_read_dmd_motor1_status", s);
 }
-int can_write_dmd_motor1_mode(uint8_t node, int mode) {
+int can_write_dmd_motor1_mode(const sysInfo* si, uint8_t node, int mode) {
   if (mode < 0 || mode > 4) {
     tb_printf("%s: invalid mode=%d\n", "can_write_dmd_motor1_mode", mode);
     return ERR_INVALID_PARAM;
   }
-  return dmd_write(node, 0x2002, 0, 1, uint32_t(mode), "can_write_dmd_motor1_mode");
+  return dmd_write(si, node, 0x2002, 0, 1, uint32_t(mode), "can_write_dmd_motor1_mode");
 }
-int can_write_dmd_motor1_targetVel(uint8_t node, float velocity) {
+int can_write_dmd_motor1_targetVel(const sysInfo* si, uint8_t node, float velocity) {
   if (!(velocity >= 10 && velocity <= 10000)) return ERR_INVALID_PARAM;
-  return dmd_write(node, 0x2004, 0, 4, float_bits(velocity), "can_write_dmd_motor1_targetVel");
+  return dmd_write(si, node, 0x2004, 0, 4, float_bits(velocity), "can_write_dmd_motor1_targetVel");
 }
-int can_write_dmd_motor2_control(uint8_t node, uint8_t c) {
-  return dmd_write(node, 0x2020, 0, 1, c, "can_write_dmd_motor2_control");
+int can_write_dmd_motor2_control(const sysInfo* si, uint8_t node, uint8_t c) {
+  return dmd_write(si, node, 0x2020, 0, 1, c, "can_write_dmd_motor2_control");
 }
-int can_read_dmd_motor2_status(uint8_t node, uint8_t* s) {
-  return dmd_read_as(node, 0x2021, 0, "can_read_dmd_motor2_status", s);
+int can_read_dmd_motor2_status(const sysInfo* si, uint8_t node, uint8_t* s) {
+  return dmd_read_as(si, node, 0x2021, 0, "can_read_dmd_motor2_status", s);
 }
-int can_read_dmd_motor2_llcLevel(uint8_t node, uint16_t* level, int invert) {
+int can_read_dmd_motor2_llcLevel(const sysInfo* si, uint8_t node, uint16_t* level, int invert) {
   uint16_t v = 0;
-  int err = dmd_read_as(node, 0x2028, 0, "can_read_dmd_motor2_llcLevel", &v);
+  int err = dmd_read_as(si, node, 0x2028, 0, "can_read_dmd_motor2_llcLevel", &v);
   if (!err) *level = invert ? uint16_t(~v) : v;
   return err;
 }
-int can_write_dmd_motor2_llcLevel(uint8_t node, uint16_t level, int invert) {
+int can_write_dmd_motor2_llcLevel(const sysInfo* si, uint8_t node, uint16_t level, int invert) {
+  if (!can_board(si)) return ERR_INVALID_PARAM;
   const uint16_t v = invert ? uint16_t(~level) : level;
   // The gain control's own writes are not the user's activity.
   const uint8_t activity = can_agc_running && can_agc_running() ? 0 : 1;
   const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
   return can_sdo_write2(node, 0x2028, 0, b, 2, activity, kDmdErr, "can_write_dmd_motor2_llcLevel");
 }
-int can_write_dmd_motor2_current(uint8_t node, int16_t current) {
+int can_write_dmd_motor2_current(const sysInfo* si, uint8_t node, int16_t current) {
   uint16_t limit = 0;
-  if (int err = can_read_dmd_motor2_maxCurrent(node, &limit)) return err;
-  return dmd_write(node, 0x2034, 0, 2, uint16_t(current), "can_write_dmd_motor2_current");
+  if (int err = can_read_dmd_motor2_maxCurrent(si, node, &limit)) return err;
+  return dmd_write(si, node, 0x2034, 0, 2, uint16_t(current), "can_write_dmd_motor2_current");
 }
-int can_read_dmd_motor2_maxCurrent(uint8_t node, uint16_t* c) {
-  return dmd_read_as(node, 0x2036, 0, "can_read_dmd_motor2_maxCurrent", c);
+int can_read_dmd_motor2_maxCurrent(const sysInfo* si, uint8_t node, uint16_t* c) {
+  return dmd_read_as(si, node, 0x2036, 0, "can_read_dmd_motor2_maxCurrent", c);
 }
-int can_read_dmd_motor2_position(uint8_t node, uint8_t* p) {
-  return dmd_read_as(node, 0x2047, 0, "can_read_dmd_motor2_position", p);
+int can_read_dmd_motor2_position(const sysInfo* si, uint8_t node, uint8_t* p) {
+  return dmd_read_as(si, node, 0x2047, 0, "can_read_dmd_motor2_position", p);
 }
-int can_read_dmd_keypress_mode(uint8_t node, uint8_t* m) {
-  return dmd_read_as(node, 0x2044, 8, "can_read_dmd_keypress_mode", m);
+int can_read_dmd_keypress_mode(const sysInfo* si, uint8_t node, uint8_t* m) {
+  return dmd_read_as(si, node, 0x2044, 8, "can_read_dmd_keypress_mode", m);
 }
-int can_write_dmd_keypress_mode(uint8_t node, uint8_t m) {
-  return dmd_write(node, 0x2044, 8, 1, m, "can_write_dmd_keypress_mode");
+int can_write_dmd_keypress_mode(const sysInfo* si, uint8_t node, uint8_t m) {
+  return dmd_write(si, node, 0x2044, 8, 1, m, "can_write_dmd_keypress_mode");
 }
 
 int can_check_focus_ndw_node(const sysInfo* si, const char* name) { return check(si, kFocus, name); }
@@ -157,14 +161,14 @@ int ndw_error(int err) { return err == kDmdErr ? ERR_CAN_SDO_NDW_ERROR : err; }
 
 int can_read_ndw_llcLevel(sysInfo* si, uint16_t* level, int invert) {
   if (int err = can_check_focus_ndw_node(si, "can_read_ndw_llcLevel")) return err;
-  return ndw_error(can_read_dmd_motor2_llcLevel(CAN_NODE_ID_FOCUS_NDW, level, invert));
+  return ndw_error(can_read_dmd_motor2_llcLevel(si, CAN_NODE_ID_FOCUS_NDW, level, invert));
 }
 
 int can_write_ndw_llcLevel(sysInfo* si, uint16_t level, int invert) {
   if (int err = can_check_focus_ndw_node(si, "can_write_ndw_llcLevel")) return err;
   can_process_msg_queues(si);
   can_ndw_event_reset();
-  int err = can_write_dmd_motor2_llcLevel(CAN_NODE_ID_FOCUS_NDW, level, invert);
+  int err = can_write_dmd_motor2_llcLevel(si, CAN_NODE_ID_FOCUS_NDW, level, invert);
   if (err) {
     can_ndw_event_set();  // nobody may wait for a move that never started
     err = ndw_error(err);
@@ -177,7 +181,7 @@ int can_home_ndw(sysInfo* si, int poll, int32_t timeout_ms) {
   if (int err = can_check_focus_ndw_node(si, op)) return err;
   g_home_state = 0x08;
   if (int err = can_check_focus_ndw_node(si, "can_write_ndw_control")) return err;
-  if (int err = can_write_dmd_motor2_control(CAN_NODE_ID_FOCUS_NDW, 3)) return ndw_error(err);
+  if (int err = can_write_dmd_motor2_control(si, CAN_NODE_ID_FOCUS_NDW, 3)) return ndw_error(err);
   int32_t elapsed = 0;
   // One 100 ms step of a wait: the node's status read, or the queued status messages handled.
   auto step = [&](uint8_t mask, std::atomic<uint8_t>* into) {
@@ -190,7 +194,7 @@ int can_home_ndw(sysInfo* si, int poll, int32_t timeout_ms) {
     }
     if (int err = can_check_focus_ndw_node(si, "can_read_ndw_status")) return err;
     uint8_t status = 0;
-    if (int err = can_read_dmd_motor2_status(CAN_NODE_ID_FOCUS_NDW, &status)) return ndw_error(err);
+    if (int err = can_read_dmd_motor2_status(si, CAN_NODE_ID_FOCUS_NDW, &status)) return ndw_error(err);
     *into = status & mask;
     return 0;
   };
@@ -233,9 +237,9 @@ void can_ndw_pdo_handler(sysInfo*, const canPdoMsg* m) {
 uint8_t can_ndw_home_state() { return g_home_state; }
 
 #define CAN_WRAP_READ(fn, ref, dmd, T) \
-  int fn(sysInfo* si, T* out) { return on_node(si, ref, #fn, [&](uint8_t n) { return dmd(n, out); }); }
+  int fn(sysInfo* si, T* out) { return on_node(si, ref, #fn, [&](uint8_t n) { return dmd(si, n, out); }); }
 #define CAN_WRAP_WRITE(fn, ref, dmd, T) \
-  int fn(sysInfo* si, T value) { return on_node(si, ref, #fn, [&](uint8_t n) { return dmd(n, value); }); }
+  int fn(sysInfo* si, T value) { return on_node(si, ref, #fn, [&](uint8_t n) { return dmd(si, n, value); }); }
 
 CAN_WRAP_READ(can_read_rs_error, kRs, can_read_dmd_error, uint16_t)
 CAN_WRAP_READ(can_read_rs_dd_control, kRs, can_read_dmd_motor1_control, uint8_t)
@@ -262,7 +266,7 @@ CAN_WRAP_WRITE(can_write_focus_keypress_mode, kFocus, can_write_dmd_keypress_mod
 
 int can_write_zoom_dd_targetVel(sysInfo* si, float velocity) {
   int err = on_node(si, kZoom, "can_write_zoom_dd_targetVel",
-                    [&](uint8_t n) { return can_write_dmd_motor1_targetVel(n, velocity); });
+                    [&](uint8_t n) { return can_write_dmd_motor1_targetVel(si, n, velocity); });
   if (!err) si->ddTargetVel = velocity;
   return err;
 }

@@ -8,22 +8,23 @@
 #include "core/sys_info.h"
 #include "instrument/can/can_library.h"
 
-// Shared registers of the motor-drive nodes; an abort gives ERR_CAN_SDO_DMD_ERROR.
-int can_read_dmd_error(uint8_t node, uint16_t* error);  // the status word's upper half
-int can_read_dmd_motor1_control(uint8_t node, uint8_t* control);
-int can_write_dmd_motor1_control(uint8_t node, uint8_t control);
-int can_read_dmd_motor1_status(uint8_t node, uint8_t* status);
-int can_write_dmd_motor1_mode(uint8_t node, int mode);
-int can_write_dmd_motor1_targetVel(uint8_t node, float velocity);
-int can_write_dmd_motor2_control(uint8_t node, uint8_t control);
-int can_read_dmd_motor2_status(uint8_t node, uint8_t* status);
-int can_read_dmd_motor2_llcLevel(uint8_t node, uint16_t* level, int invert);
-int can_write_dmd_motor2_llcLevel(uint8_t node, uint16_t level, int invert);
-int can_write_dmd_motor2_current(uint8_t node, int16_t current);
-int can_read_dmd_motor2_maxCurrent(uint8_t node, uint16_t* current);
-int can_read_dmd_motor2_position(uint8_t node, uint8_t* position);
-int can_read_dmd_keypress_mode(uint8_t node, uint8_t* mode);
-int can_write_dmd_keypress_mode(uint8_t node, uint8_t mode);
+// Shared registers of the motor-drive nodes: only a CAN board has them (ERR_INVALID_PARAM before
+// the bus is touched otherwise); an abort gives ERR_CAN_SDO_DMD_ERROR.
+int can_read_dmd_error(const sysInfo* si, uint8_t node, uint16_t* error);  // the status word's upper half
+int can_read_dmd_motor1_control(const sysInfo* si, uint8_t node, uint8_t* control);
+int can_write_dmd_motor1_control(const sysInfo* si, uint8_t node, uint8_t control);
+int can_read_dmd_motor1_status(const sysInfo* si, uint8_t node, uint8_t* status);
+int can_write_dmd_motor1_mode(const sysInfo* si, uint8_t node, int mode);
+int can_write_dmd_motor1_targetVel(const sysInfo* si, uint8_t node, float velocity);
+int can_write_dmd_motor2_control(const sysInfo* si, uint8_t node, uint8_t control);
+int can_read_dmd_motor2_status(const sysInfo* si, uint8_t node, uint8_t* status);
+int can_read_dmd_motor2_llcLevel(const sysInfo* si, uint8_t node, uint16_t* level, int invert);
+int can_write_dmd_motor2_llcLevel(const sysInfo* si, uint8_t node, uint16_t level, int invert);
+int can_write_dmd_motor2_current(const sysInfo* si, uint8_t node, int16_t current);
+int can_read_dmd_motor2_maxCurrent(const sysInfo* si, uint8_t node, uint16_t* current);
+int can_read_dmd_motor2_position(const sysInfo* si, uint8_t node, uint8_t* position);
+int can_read_dmd_keypress_mode(const sysInfo* si, uint8_t node, uint8_t* mode);
+int can_write_dmd_keypress_mode(const sysInfo* si, uint8_t node, uint8_t mode);
 
 // The ND wheel (node 64).
 int can_check_focus_ndw_node(const sysInfo* si, const char* name);

@@ -175,12 +175,12 @@ int can_set_rs_mode(sysInfo* si, int mode, int wait) {
 
 int can_aux_motor_set_av(sysInfo* si, int mode) {
   if (si->system_type != kSystemOtherCan26) return 0;
-  int err = can_write_dmd_motor2_current(CAN_NODE_ID_AUX_MOTOR, int16_t(mode == 1 ? 500 : -500));
+  int err = can_write_dmd_motor2_current(si, CAN_NODE_ID_AUX_MOTOR, int16_t(mode == 1 ? 500 : -500));
   if (err) return err == ERR_CAN_SDO_DMD_ERROR ? ERR_CAN_AUX_MOTOR_ERROR : err;
   for (int poll = 0; poll < 21; ++poll) {
     pause_250();
     uint8_t status = 0;
-    if ((err = can_read_dmd_motor2_status(CAN_NODE_ID_AUX_MOTOR, &status)))
+    if ((err = can_read_dmd_motor2_status(si, CAN_NODE_ID_AUX_MOTOR, &status)))
       return err == ERR_CAN_SDO_DMD_ERROR ? ERR_CAN_SDO_AUX_MOTOR_ERROR : err;
     if (!(status & 2)) return 0;
   }

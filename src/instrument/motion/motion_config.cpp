@@ -396,6 +396,7 @@ int Reader::special(const std::string& key, Values& v) {
   }
   if (key == "JOYSTICK") {
     const std::string w = upper(v.word());
+    if (w.empty()) return ERR_CORRUPT_DATA_FILE;  // a value missing, not a wrong word
     for (uint8_t i = 0; i < 5; ++i)
       if (w == kJoystickWords[i]) {
         c_.axis[axis_].joystick = i;
@@ -406,6 +407,7 @@ int Reader::special(const std::string& key, Values& v) {
   if (key == "PITCH_GEARRATIO" || key == "ENC_STEPS") {
     if (!v.number(Form::Float, &n, &f)) return ERR_CORRUPT_DATA_FILE;
     const std::string unit = upper(v.word());
+    if (unit.empty()) return ERR_CORRUPT_DATA_FILE;
     const bool pitch = key == "PITCH_GEARRATIO";
     static constexpr const char* kPitchUnits[] = {"REVS_PER_IN", "REVS_PER_MM", "RATIO"};
     static constexpr const char* kEncUnits[] = {"MICRONS", "MICROINCHES", "RATIO"};
@@ -518,19 +520,18 @@ int Reader::validate() {
   return 0;
 }
 
-// The calibration of system 1 supplies PID sets and compensation names; it is read when missing.
+// The calibration of system 1 supplies PID sets and compensation names; it is read when missing,
+// before the configuration itself, and a failure is the reading's failure at line 0.
 int ensure_calibration() {
   if (sysInfoTable[0].calFilePath) return 0;
-  return syscal_read_file(0, nullptr);
+  const int err = syscal_read_file(0, nullptr);
+  if (err) tb_printf("-***- %s in Line %d of configuration file -***-\n", tb_err_name(err), 0);
+  return err;
 }
 
 int read_lines(std::string_view text, mcConfig* cfg) {
   Reader r(*cfg);
-  int err = ensure_calibration();
-  if (err) {
-    tb_printf("-***- %s in Line %d of configuration file -***-\n", tb_err_name(err), 0);
-    return err;
-  }
+  int err = 0;
   // The reader's own joystick presets.
   for (int8_t& j : cfg->hjoystick) j = -1;
   for (int8_t& j : cfg->vjoystick) j = -1;
@@ -714,10 +715,12 @@ void mc_config_defaults(mcConfig* c) {
 }
 
 int mc_read_config_text(const char* text, size_t length, mcConfig* cfg) {
+  if (int err = ensure_calibration()) return err;
   return read_lines(std::string_view(text, length), cfg);
 }
 
 int mc_read_config_file(const char* path, mcConfig* cfg) {
+  if (int err = ensure_calibration()) return err;
   FILE* f = path ? u_fopen_reading(path, kSettingsFileLimit) : nullptr;
   if (!f) {
     tb_printf("-***- ERROR: Can't open file %s -***-\n", path ? path : "");

@@ -1,5 +1,7 @@
 // Moves and waits: the core multi-axis move with held start and backlash take-up, the absolute
 // moves of one axis or a pair, the relative adjustments, the velocity setting and the waits.
+#include <cmath>
+
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "instrument/motion/drivers/ccl_amplifier.h"
@@ -401,7 +403,9 @@ int mc_set_lin_velocity(mcInfo* mc, int axis, float velocity, float* actual) {
   if (!err) {
     const mcAxis& a = mc->axis[axis];
     const double factor = double(a.pitch) * a.steps * a.microstep * a.mult * 32768.0 / 8000000.0;
-    const auto reg = uint16_t(uint32_t(int64_t(factor * velocity + 0.5)));
+    const double scaled = factor * velocity + 0.5;
+    // Taken as its low 16 bits; a request no integer holds is the fastest register.
+    const auto reg = std::fabs(scaled) < 9.2e18 ? uint16_t(uint32_t(int64_t(scaled))) : uint16_t(0xFFFF);
     err = mc_driver_table.set_velocity(mc, axis, reg);
     if (!err && actual) *actual = float(reg / factor);
   }
@@ -453,7 +457,7 @@ int poll_axes(mcInfo* mc, int first, int last, int* err, int64_t settle_start[kM
       if ((*err = mc_driver_table.get_supports_external_closed_loop(mc, i, &supports))) return 0;
       // A CAN closed-loop amplifier behind a Nova controller has stopped when it reaches its
       // target or settles inside its window; every other axis when the controller says so.
-      if (supports && mc->kind == MC_KIND_NOVA) {
+      if (supports && mc_driver_table.controller_kind(mc) == MC_KIND_NOVA) {
         uint16_t amp = 0;
         uint32_t amp2 = 0;
         if ((*err = mc_ccl_get_amplifier_status(mc, i, &amp, &amp2))) return 0;

@@ -58,14 +58,22 @@ int register_source(mcInfo* mc) {
   return dev_add_device(DEV_MOTION, intptr_t(mc->comm_handle), &mc->dev_link);
 }
 
+// A rounded register value taken as its low 16 bits; a value no integer holds (an acceleration of
+// 0 divides by zero) counts as one at or above every clamp.
+uint16_t register_bits(double v) {
+  constexpr double kHuge = 9.2e18;
+  if (!(std::fabs(v) < kHuge)) return 0xFFFF;
+  return uint16_t(uint32_t(int64_t(v)));
+}
+
 // prog_accel and prog_rate from the library's acceleration and velocity, rounded and clamped.
 uint16_t accel_register(double accel, uint16_t mult) {
-  auto v = uint16_t(uint32_t(int64_t(977000000.0 / (accel * mult) + 0.5)));
+  auto v = register_bits(977000000.0 / (accel * mult) + 0.5);
   if (v >= 0x8000) v = 0x7FFF;
   return v == 0 ? 1 : v;
 }
 uint16_t rate_register(double velocity, uint16_t mult) {
-  auto v = uint16_t(uint32_t(int64_t(velocity * mult * 32768.0 / 8000000.0 + 0.5)));
+  auto v = register_bits(velocity * mult * 32768.0 / 8000000.0 + 0.5);
   if (v >= 0x4000) v = 0x3FFF;
   return v == 0 ? 1 : v;
 }
@@ -127,17 +135,14 @@ int init_steps(sysInfo* si, mcInfo* mc, const char* config_path, const char* dev
   mc->B_axis = mc_axis_index(mc, 'B');
   mc->b_axis = mc_axis_index(mc, 'b');
   mc->z_encoder_axis = mc->z_enc_type ? mc->z_axis : MC_AXIS_NOT_FOUND;
+  // Each axis in turn: relative mode, then its CAN closed-loop amplifier closes its loop; a DMI
+  // node that never gets ready leaves the axis as it is and the set-up goes on.
   for (int i = 0; i < kMcAxes && !err; ++i) {
-    if (!mc->axis[i].active) continue;
-    mc->axis[i].mode = -1;
+    mcAxis& a = mc->axis[i];
+    if (!a.active) continue;
+    a.mode = -1;
     err = mc_driver_table.set_mode(mc, i, 0);
-  }
-  if (err) return err;
-  // The CAN closed-loop amplifiers close their loops; a DMI node that never gets ready leaves its
-  // axes as they are and the set-up goes on.
-  for (int i = 0; i < kMcAxes && !err; ++i) {
-    if (!mc->axis[i].active || !mc->axis[i].can_closed_loop) continue;
-    err = mc_ccl_init(mc, i);
+    if (!err && a.can_closed_loop) err = mc_ccl_init(mc, i);
     if (err == ERR_MC_CAN_CLOSED_LOOP_DMI_INIT) err = 0;
   }
   if (err) return err;

@@ -83,8 +83,8 @@ int init_kind(sysInfo* si, const StepnetKind& k, uint8_t force_reset) {
   uint8_t node = 0;
   if (!e) e = get_can_node_id_for_stepnet_device(si, &node);
   uint32_t bits = 0;
-  if (!e && !force_reset) e = error_bits(node, k, &bits);
-  if (!e && (force_reset || bits)) {
+  if (!e && force_reset == 0) e = error_bits(node, k, &bits);
+  if (!e && (force_reset == 1 || bits)) {
     e = reset_node(node, k);
     if (!e) e = error_bits(node, k, &bits);
     if (!e && bits) e = ERR_POS_INSTR_INIT;
@@ -176,6 +176,9 @@ int pi_renishaw_stepnet_read_pos(sysInfo* si, double index_air, double* mm) {
 }
 
 int pi_stepnet_read_pos(sysInfo* si, double* mm) {
+  // The node is named before the scale is read.
+  uint8_t node = 0;
+  if (int e = get_can_node_id_for_stepnet_device(si, &node)) return e;
   double scale = 0;
   if (int e = get_scale_factor_for_stepnet_device(si, &scale)) return e;
   int32_t count = 0;

@@ -341,14 +341,16 @@ int closed_loop_enabled(mcInfo* mc, int axis, uint8_t* flag) {
 }
 constexpr const char* kClosedLoopVersion =
     "Support for motion axes with external closed loop requires v1.5.1.17780 or later of the motion DLL\n";
-// Setting the closed loop and reading the amplifier fault need their entry point bound.
+// Setting the closed loop and reading the amplifier fault of an axis on the controller need their
+// entry point bound; an axis without a motor number has nothing to set or report.
 template <class Fn, class Arg>
 int closed_loop_call(mcInfo* mc, int axis, Fn* fn, Arg arg, const char* op) {
   int err = closed_loop_axis(mc, axis);
+  if (!err && !on_controller(mc->axis[axis])) return 0;
   if (!err && !fn) {
     tb_printf("%s", kClosedLoopVersion);
     err = ERR_MC_NOT_SUPPORTED_IN_DLL_VERSION;
-  } else if (!err && on_controller(mc->axis[axis])) {
+  } else if (!err) {
     err = call(fn(mc->comm_handle, int16_t(axis), arg));
   }
   return fail(mc, op, err);
@@ -362,14 +364,17 @@ int amp_fault(mcInfo* mc, int axis, uint8_t* fault) {
                           "mc_get_external_closed_loop_amp_fault_tsx");
 }
 
+// Once for each axis on the controller; with none there is nothing to call, bound or not.
 int align_view_indicator(mcInfo* mc, int on) {
-  if (!ep().SetAlignViewIndicator) {
-    tb_printf("Support for setting the align/view indicator requires v1.5.1.17787 or later of the motion DLL\n");
-    return ERR_MC_NOT_SUPPORTED_IN_DLL_VERSION;
-  }
   int err = 0;
-  for (int i = 0; i < kTsxAxes && !err; ++i)
-    if (on_controller(mc->axis[i])) err = call(ep().SetAlignViewIndicator(mc->comm_handle, uint8_t(on & 0xFF)));
+  for (int i = 0; i < kTsxAxes && !err; ++i) {
+    if (!on_controller(mc->axis[i])) continue;
+    if (!ep().SetAlignViewIndicator) {
+      tb_printf("Support for setting the align/view indicator requires v1.5.1.17787 or later of the motion DLL\n");
+      return ERR_MC_NOT_SUPPORTED_IN_DLL_VERSION;
+    }
+    err = call(ep().SetAlignViewIndicator(mc->comm_handle, uint8_t(on & 0xFF)));
+  }
   return fail(mc, "mc_set_align_view_indicator_tsx", err);
 }
 
