@@ -307,5 +307,54 @@ TEST_F(GpPrintTest, TextStopsBeforeTheEightyThousandthCharacter) {
   unlink(over.c_str());
 }
 
+// Each device-context slot serves one user at a time. A second request while one is held is
+// reported and takes the slot over; the first user's context is closed when that user ends it,
+// and the slot is free again, without a report, once its new user has ended.
+TEST_F(GpCaptureTest, ASlotAskedForWhileInUseIsReportedAndTakenOver) {
+  struct {
+    const char* report;
+    HDC (*begin)(HBITMAP, HPALETTE);
+    void (*end)(HDC);
+  } const slots[] = {
+      {"comp dc already in use", gp_beginMemoryDC, gp_endMemoryDC},
+      {"comp dc 1 already in use", gp_beginSecondMemoryDC, gp_endSecondMemoryDC},
+  };
+  for (const auto& s : slots) {
+    SCOPED_TRACE(s.report);
+    HBITMAP a = gp_createBitmap(4, 4, 8), b = gp_createBitmap(4, 4, 8);
+    ASSERT_TRUE(a && b);
+    CapturePrintf::clear();
+    HDC first = s.begin(a, nullptr);
+    HDC second = s.begin(b, nullptr);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(printed(), s.report);
+    EXPECT_EQ(second->st.bitmap, b) << "the new user draws on its own bitmap";
+    s.end(first);
+    s.end(second);
+    HDC again = s.begin(a, nullptr);
+    EXPECT_EQ(printed(), s.report) << "the slot was free again";
+    s.end(again);
+    // Neither context holds its bitmap any longer: both can be deleted.
+    EXPECT_TRUE(DeleteObject(a));
+    EXPECT_TRUE(DeleteObject(b));
+  }
+
+  // The cached window context: the same window shares it, another window takes it over.
+  CapturePrintf::clear();
+  HDC onMain = gp_beginWindowDC(&main_win);
+  EXPECT_EQ(gp_beginWindowDC(&main_win), onMain);
+  EXPECT_EQ(printed(), "");
+  gp_endWindowDC(&main_win, onMain);
+  HDC onChild = gp_beginWindowDC(&child_win);
+  ASSERT_NE(onChild, nullptr);
+  EXPECT_EQ(printed(), "win dc already in use");
+  gp_endWindowDC(&main_win, onMain);
+  gp_endWindowDC(&child_win, onChild);
+  gp_releaseWindowDC(&child_win, onChild);
+  HDC next = gp_beginWindowDC(&main_win);
+  EXPECT_EQ(printed(), "win dc already in use") << "the child's context was given back";
+  gp_endWindowDC(&main_win, next);
+}
+
 }  // namespace
 }  // namespace gp_capture_test

@@ -292,5 +292,26 @@ TEST_F(LayerEvents, BringingToFrontWithoutMovingRedrawsAndSizingNormalises) {
 
 }  // namespace layertest
 
+// A drag needs the layer's back layer and the base layer; without them the contract is broken and
+// nothing is dragged. The ordering question needs the back layer's list of front layers.
+TEST_F(LayerEvents, DragsAndOrderingWithoutTheirLayersBreakTheContract) {
+  Layer* lone = plain(nullptr, 0, 0, 10, 10);
+  Source* held = make<Source>(root, 10, 10, 20, 20);
+  Layer* empty = plain(nullptr, 0, 0, 10, 10);
+  Layer* stray = plain(nullptr, 0, 0, 5, 5);
+  stray->backLayer(empty);  // names a back layer that does not list it
+  RtErrors errors;
+  EXPECT_EQ(lone->leftButtonDown(), 0);
+  EXPECT_EQ(lone->dragFromUser(), 0);
+  baseLayer = nullptr;
+  EXPECT_EQ(held->dragFromUser(), 0);
+  baseLayer = root;
+  EXPECT_EQ(stray->isFrontLayer(), 0);
+  stray->backLayer(nullptr);
+  EXPECT_EQ(errors.messages(), (std::vector<std::string>{"nil != [ self backLayer ] ", "nil != [ self backLayer ] ",
+                                                         "nil != baseLayer ", "nil != layers "}));
+  EXPECT_EQ(held->backLayer(), root) << "nothing was dragged";
+}
+
 }  // namespace
 }  // namespace layer_events_test
