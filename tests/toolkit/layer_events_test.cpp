@@ -157,6 +157,24 @@ TEST_F(LayerEvents, DraggingOntoAnAcceptingTargetDropsTheLayerThere) {
   EXPECT_EQ(gp_currentEvent.type, kEvLeftButtonUp) << "the release is put back for the caller";
 }
 
+// The drag puts the release back itself, for a caller that starts it by its own operation.
+TEST_F(LayerEvents, ADragStartedByItsOwnOperationPutsTheReleaseBack) {
+  Source* s = make<Source>(root, 10, 10, 40, 40);
+  Target* t = make<Target>(root, 200, 10, 100, 100);
+  screen.mouseMove(20, 20);
+  screen.button(present::kButtonLeft, true);
+  gp_currentEvent.type = kEvNone;
+  for (int i = 0; i < 8 && gp_currentEvent.type != kEvLeftButtonDown; ++i) EventQ::readEvent();
+  ASSERT_EQ(gp_currentEvent.type, kEvLeftButtonDown);
+  drag({{60, 20}, {250, 50}});
+  screen.button(present::kButtonLeft, false);
+  EXPECT_EQ(s->dragFromUser(), 1);
+  EXPECT_EQ(t->received, s);
+  ASSERT_EQ(EventQ::eventReady(), 1) << "the release is there again without a new event";
+  EventQ::readEvent();
+  EXPECT_EQ(gp_currentEvent.type, kEvLeftButtonUp);
+}
+
 // A target accepts only with an answer of exactly 1.
 TEST_F(LayerEvents, ATargetAnsweringOtherThanOneTakesNoDrop) {
   Source* s = make<Source>(root, 10, 10, 40, 40);
