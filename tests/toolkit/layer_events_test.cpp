@@ -77,6 +77,15 @@ class LayerEvents : public LayerFixture {
     gp_currentEvent.operation = 0;
     return root->processEvent();
   }
+  // The left button pressed at (x, y) and read up to its press. The pointer's way there comes
+  // first: one move, or an entry and moves, by where the case before left it.
+  void press_at(int x, int y) {
+    screen.mouseMove(x, y);
+    screen.button(present::kButtonLeft, true);
+    gp_currentEvent.type = kEvNone;
+    for (int i = 0; i < 8 && gp_currentEvent.type != kEvLeftButtonDown; ++i) EventQ::readEvent();
+    ASSERT_EQ(gp_currentEvent.type, kEvLeftButtonDown);
+  }
   void drag(std::initializer_list<std::pair<int, int>> path) {
     for (auto [x, y] : path) {
       screen.advance(20);
@@ -138,13 +147,7 @@ TEST_F(LayerEvents, AControllerPerformsTheEventsOfItsLayer) {
 TEST_F(LayerEvents, DraggingOntoAnAcceptingTargetDropsTheLayerThere) {
   Source* s = make<Source>(root, 10, 10, 40, 40);
   Target* t = make<Target>(root, 200, 10, 100, 100);
-  screen.mouseMove(20, 20);
-  screen.button(present::kButtonLeft, true);
-  // The pointer's way to the source comes first: one move, or an entry and moves, by where the
-  // case before left it.
-  gp_currentEvent.type = kEvNone;
-  for (int i = 0; i < 8 && gp_currentEvent.type != kEvLeftButtonDown; ++i) EventQ::readEvent();
-  ASSERT_EQ(gp_currentEvent.type, kEvLeftButtonDown);
+  press_at(20, 20);
   drag({{30, 20}, {60, 20}, {250, 50}});
   screen.button(present::kButtonLeft, false);
   EXPECT_EQ(s->leftButtonDown(), 1);
@@ -161,11 +164,7 @@ TEST_F(LayerEvents, DraggingOntoAnAcceptingTargetDropsTheLayerThere) {
 TEST_F(LayerEvents, ADragStartedByItsOwnOperationPutsTheReleaseBack) {
   Source* s = make<Source>(root, 10, 10, 40, 40);
   Target* t = make<Target>(root, 200, 10, 100, 100);
-  screen.mouseMove(20, 20);
-  screen.button(present::kButtonLeft, true);
-  gp_currentEvent.type = kEvNone;
-  for (int i = 0; i < 8 && gp_currentEvent.type != kEvLeftButtonDown; ++i) EventQ::readEvent();
-  ASSERT_EQ(gp_currentEvent.type, kEvLeftButtonDown);
+  press_at(20, 20);
   drag({{60, 20}, {250, 50}});
   screen.button(present::kButtonLeft, false);
   EXPECT_EQ(s->dragFromUser(), 1);
