@@ -34,7 +34,11 @@ class Target : public Probe {
   Layer* received = nullptr;
   PT receivedAt = 0;
   int isDropTarget() override { return 1; }
-  int willAcceptDropOfAt(Layer*, PT) override { return accepts; }
+  std::vector<Cursor*> cursorsSeen;  // the cursor shown each time it was asked
+  int willAcceptDropOfAt(Layer*, PT) override {
+    cursorsSeen.push_back(Cursor::current());
+    return accepts;
+  }
   Layer* acceptDropOfAt(Layer* l, PT p) override {
     received = l;
     receivedAt = p;
@@ -160,15 +164,20 @@ TEST_F(LayerEvents, DraggingOntoAnAcceptingTargetDropsTheLayerThere) {
   EXPECT_EQ(gp_currentEvent.type, kEvLeftButtonUp) << "the release is put back for the caller";
 }
 
-// The drag puts the release back itself, for a caller that starts it by its own operation.
-TEST_F(LayerEvents, ADragStartedByItsOwnOperationPutsTheReleaseBack) {
+// The drag shows whether it has a target, and puts the release back itself, for a caller that
+// starts it by its own operation.
+TEST_F(LayerEvents, ADragStartedByItsOwnOperationShowsItsTargetAndPutsTheReleaseBack) {
   Source* s = make<Source>(root, 10, 10, 40, 40);
   Target* t = make<Target>(root, 200, 10, 100, 100);
   press_at(20, 20);
-  drag({{60, 20}, {250, 50}});
+  drag({{60, 20}, {250, 50}, {260, 60}});
   screen.button(present::kButtonLeft, false);
   EXPECT_EQ(s->dragFromUser(), 1);
   EXPECT_EQ(t->received, s);
+  // Each pass shows the move cursor when the pass before found a target, else the no-target one.
+  ASSERT_GE(t->cursorsSeen.size(), 2u);
+  EXPECT_EQ(t->cursorsSeen.front(), Cursor::builtin(Cursor::kNoTarget));
+  EXPECT_EQ(t->cursorsSeen.back(), Cursor::builtin(Cursor::kMove));
   ASSERT_EQ(EventQ::eventReady(), 1) << "the release is there again without a new event";
   EventQ::readEvent();
   EXPECT_EQ(gp_currentEvent.type, kEvLeftButtonUp);
