@@ -325,11 +325,15 @@ TEST_F(GpCaptureTest, ASlotAskedForWhileInUseIsReportedAndTakenOver) {
     ASSERT_TRUE(a && b);
     CapturePrintf::clear();
     HDC first = s.begin(a, nullptr);
+    ASSERT_NE(first, nullptr);
+    HPEN pen = CreatePen(PS_SOLID, 1, 0);  // held by the first user's context until it ends
+    SelectObject(first, pen);
     HDC second = s.begin(b, nullptr);
-    ASSERT_TRUE(first && second);
+    ASSERT_NE(second, nullptr);
     EXPECT_EQ(printed(), s.report);
     EXPECT_EQ(second->st.bitmap, b) << "the new user draws on its own bitmap";
     s.end(first);
+    EXPECT_TRUE(DeleteObject(pen)) << "the first user's context was closed when that user ended it";
     s.end(second);
     HDC again = s.begin(a, nullptr);
     EXPECT_EQ(printed(), s.report) << "the slot was free again";
@@ -345,10 +349,13 @@ TEST_F(GpCaptureTest, ASlotAskedForWhileInUseIsReportedAndTakenOver) {
   EXPECT_EQ(gp_beginWindowDC(&main_win), onMain);
   EXPECT_EQ(printed(), "");
   gp_endWindowDC(&main_win, onMain);
+  HPEN pen = CreatePen(PS_SOLID, 1, 0);
+  SelectObject(onMain, pen);
   HDC onChild = gp_beginWindowDC(&child_win);
   ASSERT_NE(onChild, nullptr);
   EXPECT_EQ(printed(), "win dc already in use");
   gp_endWindowDC(&main_win, onMain);
+  EXPECT_TRUE(DeleteObject(pen)) << "the main window's context was given back when its user ended it";
   gp_endWindowDC(&child_win, onChild);
   gp_releaseWindowDC(&child_win, onChild);
   HDC next = gp_beginWindowDC(&main_win);
