@@ -307,5 +307,61 @@ TEST_F(GpPrintTest, TextStopsBeforeTheEightyThousandthCharacter) {
   unlink(over.c_str());
 }
 
+// Each device-context slot serves one user at a time. A second request while one is held is
+// reported and takes the slot over; the first user's context is closed when that user ends it,
+// and the slot is free again, without a report, once its new user has ended.
+TEST_F(GpCaptureTest, ASlotAskedForWhileInUseIsReportedAndTakenOver) {
+  struct {
+    const char* report;
+    HDC (*begin)(HBITMAP, HPALETTE);
+    void (*end)(HDC);
+  } const slots[] = {
+      {"comp dc already in use", gp_beginMemoryDC, gp_endMemoryDC},
+      {"comp dc 1 already in use", gp_beginSecondMemoryDC, gp_endSecondMemoryDC},
+  };
+  for (const auto& s : slots) {
+    SCOPED_TRACE(s.report);
+    HBITMAP a = gp_createBitmap(4, 4, 8), b = gp_createBitmap(4, 4, 8);
+    ASSERT_TRUE(a && b);
+    CapturePrintf::clear();
+    HDC first = s.begin(a, nullptr);
+    ASSERT_NE(first, nullptr);
+    HPEN pen = CreatePen(PS_SOLID, 1, 0);  // held by the first user's context until it ends
+    SelectObject(first, pen);
+    HDC second = s.begin(b, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(printed(), s.report);
+    EXPECT_EQ(second->st.bitmap, b) << "the new user draws on its own bitmap";
+    s.end(first);
+    EXPECT_TRUE(DeleteObject(pen)) << "the first user's context was closed when that user ended it";
+    s.end(second);
+    HDC again = s.begin(a, nullptr);
+    EXPECT_EQ(printed(), s.report) << "the slot was free again";
+    s.end(again);
+    // Neither context holds its bitmap any longer: both can be deleted.
+    EXPECT_TRUE(DeleteObject(a));
+    EXPECT_TRUE(DeleteObject(b));
+  }
+
+  // The cached window context: the same window shares it, another window takes it over.
+  CapturePrintf::clear();
+  HDC onMain = gp_beginWindowDC(&main_win);
+  EXPECT_EQ(gp_beginWindowDC(&main_win), onMain);
+  EXPECT_EQ(printed(), "");
+  gp_endWindowDC(&main_win, onMain);
+  HPEN pen = CreatePen(PS_SOLID, 1, 0);
+  SelectObject(onMain, pen);
+  HDC onChild = gp_beginWindowDC(&child_win);
+  ASSERT_NE(onChild, nullptr);
+  EXPECT_EQ(printed(), "win dc already in use");
+  gp_endWindowDC(&main_win, onMain);
+  EXPECT_TRUE(DeleteObject(pen)) << "the main window's context was given back when its user ended it";
+  gp_endWindowDC(&child_win, onChild);
+  gp_releaseWindowDC(&child_win, onChild);
+  HDC next = gp_beginWindowDC(&main_win);
+  EXPECT_EQ(printed(), "win dc already in use") << "the child's context was given back";
+  gp_endWindowDC(&main_win, next);
+}
+
 }  // namespace
 }  // namespace gp_capture_test

@@ -34,7 +34,11 @@ class Target : public Probe {
   Layer* received = nullptr;
   PT receivedAt = 0;
   int isDropTarget() override { return 1; }
-  int willAcceptDropOfAt(Layer*, PT) override { return accepts; }
+  std::vector<Cursor*> cursorsSeen;  // the cursor shown each time it was asked
+  int willAcceptDropOfAt(Layer*, PT) override {
+    cursorsSeen.push_back(Cursor::current());
+    return accepts;
+  }
   Layer* acceptDropOfAt(Layer* l, PT p) override {
     received = l;
     receivedAt = p;
@@ -76,6 +80,15 @@ class LayerEvents : public LayerFixture {
     gp_currentEvent.type = kEvLeftButtonUp;
     gp_currentEvent.operation = 0;
     return root->processEvent();
+  }
+  // The left button pressed at (x, y) and read up to its press. The pointer's way there comes
+  // first: one move, or an entry and moves, by where the case before left it.
+  void press_at(int x, int y) {
+    screen.mouseMove(x, y);
+    screen.button(present::kButtonLeft, true);
+    gp_currentEvent.type = kEvNone;
+    for (int i = 0; i < 8 && gp_currentEvent.type != kEvLeftButtonDown; ++i) EventQ::readEvent();
+    ASSERT_EQ(gp_currentEvent.type, kEvLeftButtonDown);
   }
   void drag(std::initializer_list<std::pair<int, int>> path) {
     for (auto [x, y] : path) {
@@ -138,13 +151,7 @@ TEST_F(LayerEvents, AControllerPerformsTheEventsOfItsLayer) {
 TEST_F(LayerEvents, DraggingOntoAnAcceptingTargetDropsTheLayerThere) {
   Source* s = make<Source>(root, 10, 10, 40, 40);
   Target* t = make<Target>(root, 200, 10, 100, 100);
-  screen.mouseMove(20, 20);
-  screen.button(present::kButtonLeft, true);
-  // The pointer's way to the source comes first: one move, or an entry and moves, by where the
-  // case before left it.
-  gp_currentEvent.type = kEvNone;
-  for (int i = 0; i < 8 && gp_currentEvent.type != kEvLeftButtonDown; ++i) EventQ::readEvent();
-  ASSERT_EQ(gp_currentEvent.type, kEvLeftButtonDown);
+  press_at(20, 20);
   drag({{30, 20}, {60, 20}, {250, 50}});
   screen.button(present::kButtonLeft, false);
   EXPECT_EQ(s->leftButtonDown(), 1);
@@ -155,6 +162,25 @@ TEST_F(LayerEvents, DraggingOntoAnAcceptingTargetDropsTheLayerThere) {
   EXPECT_EQ(Cursor::current(), Cursor::builtin(Cursor::kArrow));
   EventQ::readEvent();
   EXPECT_EQ(gp_currentEvent.type, kEvLeftButtonUp) << "the release is put back for the caller";
+}
+
+// The drag shows whether it has a target, and puts the release back itself, for a caller that
+// starts it by its own operation.
+TEST_F(LayerEvents, ADragStartedByItsOwnOperationShowsItsTargetAndPutsTheReleaseBack) {
+  Source* s = make<Source>(root, 10, 10, 40, 40);
+  Target* t = make<Target>(root, 200, 10, 100, 100);
+  press_at(20, 20);
+  drag({{60, 20}, {250, 50}, {260, 60}});
+  screen.button(present::kButtonLeft, false);
+  EXPECT_EQ(s->dragFromUser(), 1);
+  EXPECT_EQ(t->received, s);
+  // Each pass shows the move cursor when the pass before found a target, else the no-target one.
+  ASSERT_GE(t->cursorsSeen.size(), 2u);
+  EXPECT_EQ(t->cursorsSeen.front(), Cursor::builtin(Cursor::kNoTarget));
+  EXPECT_EQ(t->cursorsSeen.back(), Cursor::builtin(Cursor::kMove));
+  ASSERT_EQ(EventQ::eventReady(), 1) << "the release is there again without a new event";
+  EventQ::readEvent();
+  EXPECT_EQ(gp_currentEvent.type, kEvLeftButtonUp);
 }
 
 // A target accepts only with an answer of exactly 1.
@@ -291,6 +317,27 @@ TEST_F(LayerEvents, BringingToFrontWithoutMovingRedrawsAndSizingNormalises) {
 }
 
 }  // namespace layertest
+
+// A drag needs the layer's back layer and the base layer; without them the contract is broken and
+// nothing is dragged. The ordering question needs the back layer's list of front layers.
+TEST_F(LayerEvents, DragsAndOrderingWithoutTheirLayersBreakTheContract) {
+  Layer* lone = plain(nullptr, 0, 0, 10, 10);
+  Source* held = make<Source>(root, 10, 10, 20, 20);
+  Layer* empty = plain(nullptr, 0, 0, 10, 10);
+  Layer* stray = plain(nullptr, 0, 0, 5, 5);
+  stray->backLayer(empty);  // names a back layer that does not list it
+  RtErrors errors;
+  EXPECT_EQ(lone->leftButtonDown(), 0);
+  EXPECT_EQ(lone->dragFromUser(), 0);
+  baseLayer = nullptr;
+  EXPECT_EQ(held->dragFromUser(), 0);
+  baseLayer = root;
+  EXPECT_EQ(stray->isFrontLayer(), 0);
+  stray->backLayer(nullptr);
+  EXPECT_EQ(errors.messages(), (std::vector<std::string>{"nil != [ self backLayer ] ", "nil != [ self backLayer ] ",
+                                                         "nil != baseLayer ", "nil != layers "}));
+  EXPECT_EQ(held->backLayer(), root) << "nothing was dragged";
+}
 
 }  // namespace
 }  // namespace layer_events_test
