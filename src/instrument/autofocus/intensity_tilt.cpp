@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/surf_info_helpers.h"
 #include "core/errors.h"
 #include "core/fs/whole_file.h"
 #include "core/fit/point_triple_fit.h"
