@@ -64,36 +64,6 @@ void all_surf_info_split(const allSurfInfo* all, surfInfo* piston, surfInfo* pla
   }
 }
 
-int fi_peakval(const surfInfo* fit, double* x, double* y, double* z) {
-  double dummy;
-  if (!x) x = &dummy;
-  if (!y) y = &dummy;
-  if (!z) z = &dummy;
-  *x = *y = *z = 0;
-  if (!fit) return ERR_INVALID_PARAM;
-  double xv, yv, h;
-  if (fit->type == FIT_SPHERE) {
-    const double s = fit->x2y2_coef;
-    if (s > 0) return ERR_COEF_OUT_OF_RANGE;
-    xv = -fit->x_coef / (2 * s);
-    yv = -fit->y_coef / (2 * s);
-    h = fit->offset + fit->x_coef * xv + fit->y_coef * yv + s * (xv * xv + yv * yv);
-  } else if (fit->type == FIT_CYLINDER) {
-    const double a = fit->x2_coef, b = fit->xy_coef, g = fit->y2_coef;
-    const double d = 4 * a * g - b * b;
-    if (d < 0 || a > 0) return ERR_COEF_OUT_OF_RANGE;
-    yv = (b * fit->x_coef - 2 * a * fit->y_coef) / d;
-    xv = (b * yv + fit->x_coef) / (-2 * a);
-    h = fit->offset + fit->x_coef * xv + fit->y_coef * yv + b * xv * yv + a * xv * xv + g * yv * yv;
-  } else {
-    return ERR_INVALID_PARAM;
-  }
-  *x = fit->center_x + xv;
-  *y = fit->center_y + yv;
-  *z = h;
-  return 0;
-}
-
 int fi_cyl_axis_angle(const surfInfo* fit, double* angle) {
   double dummy;
   if (!angle) angle = &dummy;

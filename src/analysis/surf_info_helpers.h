@@ -1,6 +1,6 @@
-// Small operations on surface-fit records: splitting the combined fits of one pass, the highest
-// point of a quadratic fit, the principal-axis angle of a cylinder fit, and fits re-expressed in
-// turned axes. Angles are radians.
+// Small operations on surface-fit records: splitting the combined fits of one pass, the
+// principal-axis angle of a cylinder fit, and fits re-expressed in turned axes (the highest point
+// of a quadratic fit, fi_peakval, is beside the fits themselves). Angles are radians.
 #pragma once
 
 #include "core/fit/surface_fit.h"
@@ -9,11 +9,6 @@
 // record: its own terms, the others 0, the shared centre and point count.
 void all_surf_info_split(const allSurfInfo* all, surfInfo* piston, surfInfo* plane, surfInfo* sphere,
                          surfInfo* cylinder);
-// The highest point of a sphere or cylinder fit (pixel coordinates of the fit's centre plus the
-// offsets from it, not made whole) and the fitted height there. Outputs are set to 0 first.
-// ERR_COEF_OUT_OF_RANGE when the surface has no highest point (a sphere opening upward; a cylinder
-// with x2_coef > 0 or a saddle); ERR_INVALID_PARAM for other types.
-[[nodiscard]] int fi_peakval(const surfInfo* fit, double* x, double* y, double* z);
 // The angle of the principal axes of a cylinder fit's quadratic terms, in (-pi/4, pi/4], pi/4 when
 // x2_coef equals y2_coef. ERR_INVALID_PARAM for other types (angle 0).
 [[nodiscard]] int fi_cyl_axis_angle(const surfInfo* fit, double* angle);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -258,6 +259,22 @@ TEST(TiltSearchRules, TheLiveGridIsASerpentineOfTwoProbeSteps) {
       << printed.text();
   EXPECT_LE(std::fabs(rig.pitch() - pitch0), 1 + 1e-3);
   EXPECT_LE(std::fabs(rig.roll() - roll0), 1 + 1e-3);
+}
+
+// A part that returns the same light at every tilt: the grid has no single top, so the stage
+// stays with the brightest point measured, a finite tilt within the largest adjustment.
+TEST(TiltSearchRules, AFlatLiveGridKeepsTheBrightestPointMeasured) {
+  AfRig rig;
+  ASSERT_EQ(rig.result, 0);
+  rig.world.focus_scene.light_width = std::numeric_limits<double>::infinity();
+  ASSERT_EQ(fg_set_live(rig.si, 1), 0);
+  const windowInfo w{16, 16, 280, 200};
+  const double roll0 = rig.roll(), pitch0 = rig.pitch();
+  CapturePrintf printed;
+  ASSERT_EQ(af_intensity_tilt_live(rig.si, &w, 0.3, 0.25, 1, 0, 0, 0), 0);
+  EXPECT_TRUE(std::isfinite(rig.roll()) && std::isfinite(rig.pitch())) << printed.text();
+  EXPECT_LE(std::fabs(rig.roll() - roll0), 1 + 1e-3) << printed.text();
+  EXPECT_LE(std::fabs(rig.pitch() - pitch0), 1 + 1e-3) << printed.text();
 }
 
 // The automatic find: the request table with its diagnostic lines, each row read back from the

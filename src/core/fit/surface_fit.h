@@ -75,3 +75,9 @@ double fi_tilt_angles(const surfInfo* plane, double pixel_size, tiltInfo* tilt);
 // The fit's value at camera column x and row y, rounded half away from zero (saturated to the
 // 32-bit range). ERR_PARAM_OUT_OF_RANGE for a type outside 0..3.
 [[nodiscard]] int mt_fit_value_at(const surfInfo* fit, int32_t x, int32_t y, int32_t* out);
+
+// The highest point of a sphere or cylinder fit (pixel coordinates of the fit's centre plus the
+// offsets from it, not made whole) and the fitted height there. Outputs are set to 0 first.
+// ERR_COEF_OUT_OF_RANGE when the surface has no highest point (a sphere opening upward; a cylinder
+// with x2_coef > 0 or a saddle); ERR_INVALID_PARAM for other types.
+[[nodiscard]] int fi_peakval(const surfInfo* fit, double* x, double* y, double* z);

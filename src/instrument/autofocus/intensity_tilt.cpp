@@ -105,17 +105,6 @@ int uphill(const Points& pts, const windowInfo& w, double* direction) {
   return 0;
 }
 
-// The highest point of a full quadratic z = c + by y + bx x + d x y + e y^2 + f x^2: where the
-// gradient vanishes, when the surface has a maximum there.
-bool quadratic_peak(const surfInfo& q, double* x, double* y) {
-  const double a11 = 2 * q.x2_coef, a12 = q.xy_coef, a22 = 2 * q.y2_coef;
-  const double det = a11 * a22 - a12 * a12;
-  if (!(a11 < 0) || !(det > 0)) return false;
-  *x = (-q.x_coef * a22 + q.y_coef * a12) / det;
-  *y = (-q.y_coef * a11 + q.x_coef * a12) / det;
-  return true;
-}
-
 // "inten<n>.log" in the diagnostics directory: one try; a file that cannot be made is reported and
 // the search goes on without it.
 void write_log(int32_t n, const Points& pts) {
@@ -312,9 +301,11 @@ int af_intensity_tilt_live(sysInfo* si, const windowInfo* window_in, double prob
       double pr = 0, pp = 0;
       if (int f = grid.fit(3, &q)) {
         tb_printf("af_intensity_tilt_live: fi_fit_poly_surf_to_flt_pnt3_ary failed: %s\n", tb_err_name(f));
-      } else if (!quadratic_peak(q, &pr, &pp)) {
-        tb_printf("af_intensity_tilt_live: fi_peakval failed: %s\n", tb_err_name(ERR_COEF_OUT_OF_RANGE));
-      } else if (std::fabs(pr - roll0) > max_adjust || std::fabs(pp - pitch0) > max_adjust) {
+      } else if (int g = fi_peakval(&q, &pr, &pp, nullptr)) {
+        tb_printf("af_intensity_tilt_live: fi_peakval failed: %s\n", tb_err_name(g));
+      } else if (!(std::fabs(pr - roll0) <= max_adjust && std::fabs(pp - pitch0) <= max_adjust)) {
+        // A grid without a single highest point (a flat one) has its top nowhere: not a finite
+        // place within reach, so the stage stays with the brightest point measured.
         tb_printf("af_intensity_tilt_live: adjustment to grid peak would exceed tiltMaxAdjust\n");
       } else {
         best_r = pr, best_p = pp;
