@@ -32,6 +32,7 @@
 #include "core/errors.h"
 #include "core/fs/whole_file.h"
 #include "core/record_owner.h"
+#include "core/sys_info.h"
 #include "core/system/timer.h"
 #include "files/asphere_job.h"
 #include "files/coord_pairs.h"
@@ -225,8 +226,15 @@ TEST(SpecialFileReaders, RefuseWhatIsNoSmallRegularFileAtOnce) {
          return e;
        }), kSettingsFileLimit},
       {"motion configuration", "motion.cfg", logged([](const char* path) {
+         // The reader takes the system calibration first: one in place, so that what it meets
+         // next is the file.
+         sysInfo& si = sysInfoTable[0];
+         const bool had = si.calFilePath != nullptr;
+         if (!had) si.calFilePath = si_strdup("test calibration");
          auto cfg = std::make_unique<mcConfig>();
-         return mc_read_config_file(path, cfg.get());
+         const int e = mc_read_config_file(path, cfg.get());
+         if (!had) si_free_text(&si.calFilePath);
+         return e;
        }), kSettingsFileLimit},
       {"pendant menu", "pendant.mnu", logged([](const char* path) {
          dtMenu* table = nullptr;
