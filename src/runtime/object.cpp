@@ -119,9 +119,13 @@ Object::Object(const Object& other) noexcept : cls_(other.cls_) {
 uint32_t objects_made() { return g_objects_made.load(std::memory_order_relaxed); }
 uint32_t objects_destroyed() { return g_objects_destroyed.load(std::memory_order_relaxed); }
 
+// An object ends for the counts when the object layer releases it (a debug build keeps released
+// objects a while in a quarantine), or, for one never released, when it is destroyed.
+void detail::note_released() { g_objects_destroyed.fetch_add(1, std::memory_order_relaxed); }
+
 Object::~Object() {
-  g_objects_destroyed.fetch_add(1, std::memory_order_relaxed);
   using A = detail::ObjectAccess;
+  if (!A::has(this, A::kReleased)) g_objects_destroyed.fetch_add(1, std::memory_order_relaxed);
   if (A::has(this, A::kHasDependents | A::kIsDependent)) detail::forget_dependents(this);
   if (extraShares_ > 0) detail::note_shared(-1);
 }

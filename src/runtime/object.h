@@ -219,8 +219,8 @@ void destroy_now(Object* o);
 // Number of objects whose share count is above 1.
 size_t shared_object_count();
 
-// Objects constructed and destroyed since the program started, of every class (the diagnostics'
-// allocation counts).
+// Objects constructed, and objects released (or destroyed without a release), since the program
+// started, of every class (the diagnostics' allocation counts).
 uint32_t objects_made();
 uint32_t objects_destroyed();
 
