@@ -156,8 +156,8 @@ TEST(ProgramHooks, OnTheBackgroundThreadAbortChecksAndScriptOperationsHoldTheGui
 }
 
 // The diagnostics' allocation line (the script's get_obj_alloc_info$) counts what the object run
-// time and the rectangle lists made and released: New and Freed follow the objects the test makes
-// and frees, Rect the region nodes made beyond the pool, and Net leaves the pooled nodes out.
+// time and the rectangle lists made and released: New and Freed follow the objects the test makes,
+// copies and frees, Rect the region nodes made beyond the pool, and Net leaves the pooled nodes out.
 TEST(ProgramHooks, TheAllocationCountsFollowTheObjectsMadeAndFreed) {
   install_program_hooks();
   (void)RectList::initialize();
@@ -179,6 +179,9 @@ TEST(ProgramHooks, TheAllocationCountsFollowTheObjectsMadeAndFreed) {
   for (auto*& o : kept) o = rt::make<rt::OrdCltn>();
   kept[0]->free();
   kept[1]->free();
+  // A copy is one more object made.
+  rt::Object* copied = kept[2]->shallowCopy();
+  ASSERT_NE(copied, nullptr);
   // The pool's nodes and three more, which only a fresh node can give.
   const int32_t pooled = RectList::poolSize();
   RectList* region = nullptr;
@@ -188,14 +191,15 @@ TEST(ProgramHooks, TheAllocationCountsFollowTheObjectsMadeAndFreed) {
     region = n;
   }
   const Counts after = read();
-  EXPECT_EQ(after.made - before.made, 5 + 3);
+  EXPECT_EQ(after.made - before.made, 5 + 1 + 3);
   EXPECT_EQ(after.freed - before.freed, 2);
   EXPECT_EQ(after.rects - before.rects, 3);
-  EXPECT_EQ(after.net - before.net, 3);
+  EXPECT_EQ(after.net - before.net, 4);
   EXPECT_EQ(after.net, after.made - after.freed - after.rects);
   region->freeAll();
   for (int i = 2; i < 5; ++i) kept[i]->free();
-  EXPECT_EQ(read().freed - before.freed, 5);
+  copied->free();
+  EXPECT_EQ(read().freed - before.freed, 6);
 }
 
 }  // namespace
