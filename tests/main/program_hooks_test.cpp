@@ -179,9 +179,11 @@ TEST(ProgramHooks, TheAllocationCountsFollowTheObjectsMadeAndFreed) {
   for (auto*& o : kept) o = rt::make<rt::OrdCltn>();
   kept[0]->free();
   kept[1]->free();
-  // A copy is one more object made.
+  // A copy is one more object made; one destroyed at once, without a release (as a refused
+  // archive's objects are), counts as freed too.
   rt::Object* copied = kept[2]->shallowCopy();
   ASSERT_NE(copied, nullptr);
+  rt::destroy_now(rt::make<rt::OrdCltn>());
   // The pool's nodes and three more, which only a fresh node can give.
   const int32_t pooled = RectList::poolSize();
   RectList* region = nullptr;
@@ -191,15 +193,15 @@ TEST(ProgramHooks, TheAllocationCountsFollowTheObjectsMadeAndFreed) {
     region = n;
   }
   const Counts after = read();
-  EXPECT_EQ(after.made - before.made, 5 + 1 + 3);
-  EXPECT_EQ(after.freed - before.freed, 2);
+  EXPECT_EQ(after.made - before.made, 5 + 1 + 1 + 3);
+  EXPECT_EQ(after.freed - before.freed, 2 + 1);
   EXPECT_EQ(after.rects - before.rects, 3);
   EXPECT_EQ(after.net - before.net, 4);
   EXPECT_EQ(after.net, after.made - after.freed - after.rects);
   region->freeAll();
   for (int i = 2; i < 5; ++i) kept[i]->free();
   copied->free();
-  EXPECT_EQ(read().freed - before.freed, 6);
+  EXPECT_EQ(read().freed - before.freed, 7);
 }
 
 }  // namespace
