@@ -12,6 +12,7 @@
 #include "instrument/autofocus/scan_focus.h"
 #include "model/startup/abort_check.h"
 #include "phase/bucket_phase.h"
+#include "toolkit/geometry/rect_list.h"
 #include "toolkit/platform/gp_locks.h"
 
 void install_program_hooks() {
@@ -36,4 +37,6 @@ void install_program_hooks() {
   u_file_dialog_presenter = &fileManagerSystemDialog;
   claimGuiLockHook = [](int timeout_ms) { return NT_ClaimLaykitLock(timeout_ms); };
   releaseGuiLockHook = [] { (void)NT_ReleaseLaykitLock(); };
+  // The diagnostics' allocation counts take the rectangles from the toolkit's pool of regions.
+  rectNodeCountHook = &RectList::nodeCount;
 }

@@ -1,5 +1,6 @@
 #include "runtime/object.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "runtime/archive/ascii_filer.h"
@@ -104,8 +105,27 @@ TS_CLASS(Object, void, "#SS", Archivable::no, TS_FIELDS(),
 
 const Class* Object::classInfo() const { return staticClass(); }
 
+namespace {
+// Any thread may make objects (a script's, the remote-access server's): the counts are atomic.
+std::atomic<uint32_t> g_objects_made{0};
+std::atomic<uint32_t> g_objects_destroyed{0};
+}  // namespace
+
+Object::Object() noexcept { g_objects_made.fetch_add(1, std::memory_order_relaxed); }
+Object::Object(const Object& other) noexcept : cls_(other.cls_) {
+  g_objects_made.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint32_t objects_made() { return g_objects_made.load(std::memory_order_relaxed); }
+uint32_t objects_destroyed() { return g_objects_destroyed.load(std::memory_order_relaxed); }
+
+// An object ends for the counts when the object layer releases it (a debug build keeps released
+// objects a while in a quarantine), or, for one never released, when it is destroyed.
+void detail::note_released() { g_objects_destroyed.fetch_add(1, std::memory_order_relaxed); }
+
 Object::~Object() {
   using A = detail::ObjectAccess;
+  if (!A::has(this, A::kReleased)) g_objects_destroyed.fetch_add(1, std::memory_order_relaxed);
   if (A::has(this, A::kHasDependents | A::kIsDependent)) detail::forget_dependents(this);
   if (extraShares_ > 0) detail::note_shared(-1);
 }

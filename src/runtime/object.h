@@ -70,8 +70,8 @@ class Object {
   static const ClassDef& ts_def();
   virtual const Class* classInfo() const;
 
-  Object() = default;
-  Object(const Object& other) noexcept : cls_(other.cls_) {}
+  Object() noexcept;
+  Object(const Object& other) noexcept;
   Object& operator=(const Object&) = delete;
 
   // ---- class registry
@@ -218,5 +218,10 @@ void destroy_now(Object* o);
 
 // Number of objects whose share count is above 1.
 size_t shared_object_count();
+
+// Objects constructed, and objects released (or destroyed without a release), since the program
+// started, of every class (the diagnostics' allocation counts).
+uint32_t objects_made();
+uint32_t objects_destroyed();
 
 }  // namespace rt

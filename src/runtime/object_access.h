@@ -30,5 +30,7 @@ void forget_dependents(Object* o);
 void drop_dependents_list(Object* o);
 // Shares: counts objects shared by more than one owner.
 void note_shared(int delta);
+// Counts an object released by the object layer (its memory may be kept a while longer).
+void note_released();
 
 }  // namespace rt::detail

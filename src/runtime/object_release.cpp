@@ -51,6 +51,7 @@ void release(Object* o) {
     return;
   }
   ObjectAccess::set(o, ObjectAccess::kReleased);
+  note_released();
   clear_watches(o);
   if (ObjectAccess::has(o, ObjectAccess::kHasDependents | ObjectAccess::kIsDependent)) forget_dependents(o);
   ReleaseState& s = state();

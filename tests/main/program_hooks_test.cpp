@@ -17,9 +17,11 @@
 #include "instrument/autofocus/phase_autofocus.h"
 #include "main/program_hooks.h"
 #include "model/startup/abort_check.h"
+#include "runtime/ord_cltn.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "toolkit/choosers/file_dialog.h"
+#include "toolkit/geometry/rect_list.h"
 #include "toolkit/platform/gp_locks.h"
 
 namespace program_hooks_test {
@@ -151,6 +153,55 @@ TEST(ProgramHooks, OnTheBackgroundThreadAbortChecksAndScriptOperationsHoldTheGui
   EXPECT_TRUE(claimGuiLockHook(-1));
   EXPECT_EQ(NT_GetNumLaykitLocks(), 0);
   releaseGuiLockHook();
+}
+
+// The diagnostics' allocation line (the script's get_obj_alloc_info$) counts what the object run
+// time and the rectangle lists made and released: New and Freed follow the objects the test makes,
+// copies and frees, Rect the region nodes made beyond the pool, and Net leaves the pooled nodes out.
+TEST(ProgramHooks, TheAllocationCountsFollowTheObjectsMadeAndFreed) {
+  install_program_hooks();
+  (void)RectList::initialize();
+  struct Counts {
+    int made, rects, freed, net, dep;
+  };
+  auto read = [] {
+    char line[256];
+    formatAllocationCounts(line, sizeof line);
+    Counts c{};
+    EXPECT_EQ(std::sscanf(line, "   New: %d  Rect: %d  Freed: %d  Net: %d  Dep: %d", &c.made, &c.rects, &c.freed,
+                          &c.net, &c.dep),
+              5)
+        << line;
+    return c;
+  };
+  const Counts before = read();
+  rt::OrdCltn* kept[5];
+  for (auto*& o : kept) o = rt::make<rt::OrdCltn>();
+  kept[0]->free();
+  kept[1]->free();
+  // A copy is one more object made; one destroyed at once, without a release (as a refused
+  // archive's objects are), counts as freed too.
+  rt::Object* copied = kept[2]->shallowCopy();
+  ASSERT_NE(copied, nullptr);
+  rt::destroy_now(rt::make<rt::OrdCltn>());
+  // The pool's nodes and three more, which only a fresh node can give.
+  const int32_t pooled = RectList::poolSize();
+  RectList* region = nullptr;
+  for (int32_t i = 0; i < pooled + 3; ++i) {
+    RectList* n = RectList::create();
+    n->successor(region);
+    region = n;
+  }
+  const Counts after = read();
+  EXPECT_EQ(after.made - before.made, 5 + 1 + 1 + 3);
+  EXPECT_EQ(after.freed - before.freed, 2 + 1);
+  EXPECT_EQ(after.rects - before.rects, 3);
+  EXPECT_EQ(after.net - before.net, 4);
+  EXPECT_EQ(after.net, after.made - after.freed - after.rects);
+  region->freeAll();
+  for (int i = 2; i < 5; ++i) kept[i]->free();
+  copied->free();
+  EXPECT_EQ(read().freed - before.freed, 7);
 }
 
 }  // namespace

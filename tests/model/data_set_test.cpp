@@ -11,6 +11,7 @@
 #include "core/record_alloc.h"
 #include "files/data_file/data_file.h"
 #include "model/startup/error_text.h"
+#include "support/capture_printf.h"
 #include "support/rt_errors.h"
 #include "support/temp_dir.h"
 #include "toolkit/controls/menu.h"
@@ -125,6 +126,21 @@ TEST(DataSet, SavingRefusals) {
 
   t.app->setLastDataFilePathSTR("");
   EXPECT_EQ(t.app->getLastDataFilePath(), nullptr);
+}
+
+// A writer's library error reaches the user as its message alone, and the log names the error:
+// a grid file asked for without a map is refused by its writer as an internal error.
+TEST(DataSet, AWritersLibraryErrorIsShownByItsMessageAndLoggedByName) {
+  CellTree t;
+  TempDir dir;
+  fill_map(t.app, 0, 0, 100, 50);
+  std::string grid = dir / "no_map.cvg";
+  CapturePrintf log;
+  EXPECT_EQ(text(t.app->saveDataToRecordsAsWith(grid.c_str(), t.app->dfattrPtr(), t.app->acmatPtr(), nullptr, 0, 16,
+                                                0, 1)),
+            " Internal error ");
+  EXPECT_NE(log.text().find(" Internal error \nTidebase: ERR_INVALID_PARAM\n"), std::string::npos) << log.text();
+  EXPECT_FALSE(exists(grid));
 }
 
 // The count of data sets is taken from 0 to 10, and more than one only into the binary format:

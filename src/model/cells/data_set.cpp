@@ -182,6 +182,8 @@ rt::CharString* DataSet::saveDataTo(const char* path) { return saveDataToAsWith(
 
 namespace {
 rt::CharString* message(int32_t n) { return rt::make<rt::CharString>(messageText(n)); }
+// The user reads the message of a library error alone; the error's own name goes to the log.
+rt::CharString* libraryErrorMessage(int err) { return message(errorNumToMessage(err)); }
 }  // namespace
 
 bool DataSet::savableFileKind(int32_t code) {
@@ -233,7 +235,7 @@ rt::CharString* write_data_set_file(rt::Object* model, const char* path, dfAttr*
     if (w % 2 == 0) return message(662);
     int err = dm_clone(dm, &crop.m);
     if (!err) err = mt_shrink_to_data(&crop.m);
-    if (err) return rt::make<rt::CharString>(errorNumToText(err));
+    if (err) return libraryErrorMessage(err);
     const int32_t mw = crop.m.window.width, mh = crop.m.window.height;
     rows = mw > 0 ? w * mh / mw : 0;
     if (rows % 2 == 0) rows += 1;
@@ -269,7 +271,7 @@ rt::CharString* write_data_set_file(rt::Object* model, const char* path, dfAttr*
     case 20: err = df_write_xyz_file(path, &sw, attr, ac, dm); break;
     default: return message(1146);
   }
-  if (err) return rt::make<rt::CharString>(errorNumToText(err));
+  if (err) return libraryErrorMessage(err);
   return nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include "core/system/memory_status.h"
 #include "core/system/message_box.h"
 #include "runtime/dep_object.h"
+#include "runtime/object.h"
 #include "model/startup/event_queue.h"
 #include "model/startup/remote_control.h"
 #include "model/startup/startup_services.h"
@@ -48,8 +49,10 @@ int noMotion(void*, int*) { return -1; }
 int grantLock(int) { return 1; }
 void releaseLock() {}
 time_t systemClock() { return std::time(nullptr); }
+// The rectangle lists' nodes are toolkit objects: the toolkit's count is added where it is linked.
 allocationCounts runtimeCounts() {
-  return {0, 0, 0, static_cast<int32_t>(rt::dependents_count())};
+  return {static_cast<int32_t>(rt::objects_made()), static_cast<int32_t>(rectNodeCountHook ? rectNodeCountHook() : 0),
+          static_cast<int32_t>(rt::objects_destroyed()), static_cast<int32_t>(rt::dependents_count())};
 }
 
 bool isEscapeCarrier(int32_t type) { return type == EV_KEYBOARD || type == EV_KEYPAD || type == EV_POSTED_REQUEST; }
@@ -70,6 +73,7 @@ int32_t net(const allocationCounts& c) { return c.created - c.freed - c.rects; }
 
 }  // namespace
 
+int32_t (*rectNodeCountHook)() = nullptr;
 int (*motionStateHook)(void* context, int* before) = &noMotion;
 int (*claimGuiLockHook)(int timeout_ms) = &grantLock;
 void (*releaseGuiLockHook)() = &releaseLock;

@@ -59,6 +59,8 @@ struct allocationCounts {
 };
 // The counts of the object run time and the rectangle lists.
 extern allocationCounts (*allocationCountsHook)();
+// The rectangle-list nodes ever made, which the default counts take from the toolkit.
+extern int32_t (*rectNodeCountHook)();
 void formatAllocationCounts(char* buffer, size_t size);
 void formatAllocationDelta(char* buffer, size_t size);
 void showMemoryUsage(int full);
