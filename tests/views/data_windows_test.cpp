@@ -507,7 +507,9 @@ TEST_F(ItemWindows, ABitmapWindowWithoutAFileAsksForOne) {
     EXPECT_EQ(pictures, 1);
     ASSERT_NE(b->bitmapLayer(), nullptr);
     EXPECT_STREQ(b->bitmapLayer()->BMPFileSTR(), "other.bmp");
-    if (shown) EXPECT_EQ(b->bitmapLayer()->selected(), 1);
+    if (shown) {
+      EXPECT_EQ(b->bitmapLayer()->selected(), 1);
+    }
     EXPECT_EQ(b->bitmapLayer()->backLayer(), b);
   }
 }
