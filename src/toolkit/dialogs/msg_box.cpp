@@ -250,9 +250,9 @@ MsgBox* MsgBox::insideColor(DispObject* c) {
 }
 
 MsgBox* MsgBox::insideColorIndex(int32_t index) {
-  SolidColor* c = SolidColor::withColorIndex(static_cast<uint16_t>(index));
-  insideColor(c);
-  c->free();
+  BorderLayer::insideColorIndex(index);
+  if (auto* body = static_cast<BorderLayer*>(applicationLayer_); body && body->isKindOf(BorderLayer::staticClass()))
+    body->insideColorIndex(index);
   return this;
 }
 
