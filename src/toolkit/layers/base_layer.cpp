@@ -66,7 +66,7 @@ BaseLayer* BaseLayer::current() { return g_base; }
 
 void BaseLayer::wakeEventRead() { gp_wakeEventRead(); }
 
-PT BaseLayer::defaultWindowOrigin() { return 0; }
+PT BaseLayer::defaultWindowOrigin() { return gp_defaultOrigin(); }
 
 PT BaseLayer::defaultWindowExtent() {
   Display::initializeClass();
