@@ -251,6 +251,12 @@ TEST_F(DialogTest, EachKindOfBoxHasItsTitleColours) {
   b->insideColorIndex(blue);
   EXPECT_EQ(b->insideColorIndex(), blue);
   EXPECT_EQ(body->insideColorIndex(), blue);
+  // Without a body only the box takes it.
+  b->applicationLayer(nullptr);
+  b->insideColor(stdGreen);
+  EXPECT_EQ(b->insideColorIndex(), green);
+  b->insideColorIndex(red);
+  EXPECT_EQ(b->insideColorIndex(), red);
   b->deleteLayer();
   for (int i = 0; i < 6; ++i) {
     (*named[i])->free();
