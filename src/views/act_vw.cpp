@@ -100,16 +100,22 @@ ActVw* ActVw::updateLabel() {
 }
 
 ActVw* ActVw::updateBitmap() {
-  if (bitmapLayer_) {
-    bitmapLayer_->removeFromBackLayer();
-    bitmapLayer_->free();
-    bitmapLayer_ = nullptr;
+  const char* name = bitmapSTR();
+  if (bitmapLayer_ && *name) {
+    // The picture shown takes the new file name (or names the file it cannot load).
+    bitmapLayer_->assignBMPFileSTR(name);
+  } else {
+    if (bitmapLayer_) {
+      bitmapLayer_->removeFromBackLayer();
+      bitmapLayer_->free();
+      bitmapLayer_ = nullptr;
+    }
+    if (*name) bitmapLayer_ = BitMapLayer::fromBMPFile(BitMapLayer::staticClass(), name);
   }
-  if (*bitmapSTR()) bitmapLayer_ = BitMapLayer::fromBMPFile(BitMapLayer::staticClass(), bitmapSTR());
   updateLabel();
   // The picture stays above the label.
   if (labelLayer_) labelLayer_->removeFromBackLayer();
-  if (bitmapLayer_) group_->addFrontLayer(bitmapLayer_);
+  if (bitmapLayer_ && bitmapLayer_->backLayer() != group_) group_->addFrontLayer(bitmapLayer_);
   if (labelLayer_) group_->addFrontLayer(labelLayer_);
   return fitToContents();
 }

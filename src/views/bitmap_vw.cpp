@@ -112,14 +112,17 @@ BitMapVw* BitMapVw::resetBitmapLayer() {
 }
 
 BitMapVw* BitMapVw::updateBitmapLayer() {
-  if (bitmapLayer_) {
+  BitMapVwCfg* b = bitmapConfig();
+  const char* name = b ? b->bitmapSTR() : nullptr;
+  if (bitmapLayer_ && name) {
+    // The picture the window shows takes the new file name (or names the file it cannot load).
+    bitmapLayer_->assignBMPFileSTR(name);
+  } else if (bitmapLayer_) {
     bitmapLayer_->removeFromBackLayer();
     bitmapLayer_->free();
     bitmapLayer_ = nullptr;
-  }
-  BitMapVwCfg* b = bitmapConfig();
-  if (b && b->bitmapSTR()) {
-    bitmapLayer_ = BitMapLayer::fromBMPFile(nullptr, b->bitmapSTR());
+  } else if (name) {
+    bitmapLayer_ = BitMapLayer::fromBMPFile(nullptr, name);
     bitmapLayer_->attachTo(this);
   }
   extent(defaultExtent());

@@ -218,6 +218,16 @@ TEST_F(BaseLayerLoop, TheRootRefusesASecondWindowAndWhatMakesNoSenseForIt) {
   EXPECT_EQ(errors.count(), 2u);
   EXPECT_EQ(errors.last(), "Only one window available at a time");
   EXPECT_EQ(BaseLayer::current(), root);
+  // The root has no rectangle for the user to draw: its class's fromUser is not implemented, for
+  // the root's subclasses too, and makes no layer.
+  for (const rt::Class* cls : {BaseLayer::staticClass(), ScriptedBase::staticClass()}) {
+    const size_t before = errors.count();
+    EXPECT_TRUE(cls->perform(rt::sel<"fromUser">).isNil()) << cls->name();
+    EXPECT_EQ(errors.count(), before + 1);
+    EXPECT_EQ(errors.last(), std::string("Class : |") + cls->name() +
+                                 "|\nMethod: |fromUser|\nMethod |fromUser| not implemented");
+  }
+  EXPECT_EQ(BaseLayer::current(), root);
 }
 
 // A new title goes to the system menu; the pop-up widens to a title wider than itself and keeps

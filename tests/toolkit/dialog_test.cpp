@@ -242,6 +242,22 @@ TEST_F(DialogTest, EachKindOfBoxHasItsTitleColours) {
     EXPECT_EQ(paper->colorIndex(), black);
     b->deleteLayer();
   }
+  // A box's inside colour is its body's too, given by name or by index.
+  MsgBox* b = MsgBox::newMessageSTR(nullptr, "Lamp");
+  b->perform(rt::sel<"insideColor:">, static_cast<rt::Object*>(stdRed));
+  auto* body = static_cast<BorderLayer*>(b->applicationLayer());
+  EXPECT_EQ(b->insideColorIndex(), red);
+  EXPECT_EQ(body->insideColorIndex(), red);
+  b->insideColorIndex(blue);
+  EXPECT_EQ(b->insideColorIndex(), blue);
+  EXPECT_EQ(body->insideColorIndex(), blue);
+  // Without a body only the box takes it.
+  b->applicationLayer(nullptr);
+  b->insideColor(stdGreen);
+  EXPECT_EQ(b->insideColorIndex(), green);
+  b->insideColorIndex(red);
+  EXPECT_EQ(b->insideColorIndex(), red);
+  b->deleteLayer();
   for (int i = 0; i < 6; ++i) {
     (*named[i])->free();
     *named[i] = kept[i];

@@ -350,6 +350,25 @@ TEST_F(DisplayTest, PatternsTileAlignedAtThePoint) {
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(at(32, 21), m->redIndex());
   EXPECT_EQ(at(73, 21), m->redIndex());
+
+  // A pattern over a bitmap of its own, coloured and edited pixel by pixel by name: every tile
+  // shows the edited pixel.
+  uint8_t rows[32];
+  for (int y = 0; y < 16; ++y) rows[2 * y] = rows[2 * y + 1] = 0;  // all paper
+  BitMap* image = BitMap::withImage(pt_make(16, 16), rows, 1);
+  auto* own = static_cast<Pattern*>(Pattern::staticClass()->perform(rt::sel<"bitMap:">, image).obj());
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->bitMap(), image);
+  own->perform(rt::sel<"convertMonoTo:and:">, int32_t(m->whiteIndex()), int32_t(m->blackIndex()));
+  own->perform(rt::sel<"valueAt:put:">, pt_make(3, 2), int32_t(m->blueIndex()));
+  EXPECT_EQ(own->perform(rt::sel<"valueAt:">, pt_make(3, 2)).integer(), m->blueIndex());
+  EXPECT_EQ(own->perform(rt::sel<"valueAt:">, pt_make(4, 2)).integer(), m->whiteIndex());
+  display->fillWithAtSize(own, pt_make(100, 60), pt_make(40, 20));
+  for (int x : {103, 119, 135})
+    for (int y : {62, 78}) EXPECT_EQ(at(x, y), m->blueIndex()) << x << "," << y;
+  EXPECT_EQ(at(104, 62), m->whiteIndex());
+  EXPECT_EQ(at(103, 70), m->whiteIndex());
+  own->free();
 }
 
 TEST(DispMedium, FillWithTilesColumnByColumn) {

@@ -145,6 +145,14 @@ TEST_F(EchoBoxes, ReadOutsSitInsideBelowAboveOrNowhere) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EchoBox* b = box(20, c.y, 300, c.h);
+    // Asked for directly, either read-out shows whether or not the drags are to show it.
+    b->show();
+    b->showExtentReadout();
+    EXPECT_EQ(b->readoutShown(), 1);
+    b->eraseReadout();
+    b->showOriginReadout();
+    EXPECT_EQ(b->readoutShown(), 1);
+    b->erase();
     b->enableExtentReadout(1);
     b->show();
     b->showExtentReadout();

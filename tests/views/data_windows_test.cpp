@@ -496,12 +496,21 @@ TEST_F(ItemWindows, ABitmapWindowWithoutAFileAsksForOne) {
       EXPECT_EQ(pictures, 0);
       EXPECT_EQ(b->bitmapLayer(), nullptr);
     }
-    // Naming a file afterwards, as the window's own operation, gives it that picture.
+    // Naming a file afterwards, as the window's own operation, gives it that picture: a picture
+    // already shown takes the new name itself.
+    BitMapLayer* shown = b->bitmapLayer();
+    if (shown) shown->selected(1);  // marks the layer itself: a freed one's memory may be reused
     b->perform(rt::sel<"assignBitmapSTR:">, "other.bmp");
     EXPECT_STREQ(bcfg->bitmapSTR(), "other.bmp");
     pictures = 0;
     for (uint32_t i = 0; i < b->frontLayerCount(); ++i) pictures += b->frontLayerAtIndex(i)->is<BitMapLayer>();
     EXPECT_EQ(pictures, 1);
+    ASSERT_NE(b->bitmapLayer(), nullptr);
+    EXPECT_STREQ(b->bitmapLayer()->BMPFileSTR(), "other.bmp");
+    if (shown) {
+      EXPECT_EQ(b->bitmapLayer()->selected(), 1);
+    }
+    EXPECT_EQ(b->bitmapLayer()->backLayer(), b);
   }
 }
 

@@ -870,6 +870,14 @@ TEST_F(StdVwTest, AButtonShowsItsPictureOverItsLabelAtTheSizeBothNeed) {
   auto* pictureOnly = place<ActVw>(w, bareCfg, pt_make(10, 80));
   EXPECT_EQ(pictureOnly->labelLayer(), nullptr);
   EXPECT_EQ(pictureOnly->extent(), pt_make(7, 5));
+  // A new file name goes to the picture shown, which then names the file it cannot load.
+  pictureOnly->bitmapLayer()->selected(1);  // marks the layer itself: a freed one's memory may be reused
+  bareCfg->bitmapSTR("missing.bmp");
+  ASSERT_NE(pictureOnly->bitmapLayer(), nullptr);
+  EXPECT_EQ(pictureOnly->bitmapLayer()->selected(), 1);
+  EXPECT_STREQ(pictureOnly->bitmapLayer()->BMPFileSTR(), "missing.bmp");
+  EXPECT_GT(pt_x(pictureOnly->bitmapLayer()->extent()), 7);
+  EXPECT_EQ(pictureOnly->extent(), pictureOnly->bitmapLayer()->extent());
   pictureOnly->free();
   bare->free();
   // A typed file that cannot be read shows the error picture; a name typed empty changes nothing.

@@ -33,7 +33,7 @@ TS_CLASS(MsgBox, BorderLayer, TS_BORDER_LAYER_DESC "@@@s", rt::Archivable::no,
          TS_FACTORY("errorMessageSTR:", newErrorMessageSTR), TS_FACTORY("helpMessageSTR:", newHelpMessageSTR),
          TS_OP("title", title), TS_OP("titleSTR:", titleSTR), TS_OP("messageSTR:", messageSTR),
          TS_OP("titleLayer", titleLayer), TS_OP("applicationLayer", applicationLayer), TS_OP("textLayer", textLayer),
-         TS_OP("add:at:", add), TS_OP("showFor:", showFor), TS_OP("format", format),
+         TS_OP("add:at:", add), TS_OP("insideColor:", insideColor), TS_OP("showFor:", showFor), TS_OP("format", format),
          TS_OP("setApplicationLayer", setApplicationLayer), TS_OP("setSelf", setSelf),
          TS_OP("resetTitleLayer", resetTitleLayer), TS_OP("resetApplicationLayer", resetApplicationLayer));
 
@@ -239,6 +239,13 @@ MsgBox* MsgBox::messageSprintf(const char* format, ...) {
   messageText_ = text;
   textLayer_->assignSTR(text);
   if (visible()) textLayer_->repaint();
+  return this;
+}
+
+MsgBox* MsgBox::insideColor(DispObject* c) {
+  BorderLayer::insideColor(c);
+  if (auto* body = static_cast<BorderLayer*>(applicationLayer_); body && body->isKindOf(BorderLayer::staticClass()))
+    body->insideColor(c);
   return this;
 }
 

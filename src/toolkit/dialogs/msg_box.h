@@ -56,6 +56,9 @@ class MsgBox : public BorderLayer {
   // Replaces the body's contents by a new text layer with the text (shown as it is).
   MsgBox* messageSTR(const char* text);
   MsgBox* messageSprintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // The box and its body take the colour together.
+  MsgBox* insideColor(DispObject* c);
+  using BorderLayer::insideColor;
   MsgBox* insideColorIndex(int32_t index);
   using BorderLayer::insideColorIndex;
 

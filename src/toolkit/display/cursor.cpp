@@ -14,6 +14,7 @@
 #include "toolkit/platform/gp_api.h"
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_region.h"
+#include "toolkit/platform/gp_rows.h"
 #include "toolkit/platform/gp_window.h"
 
 TS_CLASS(Cursor, DispObject, "#SSiiii@", rt::Archivable::no, TS_FIELDS(number_, bitMap_), TS_FACTORY("push:", push),
@@ -125,22 +126,18 @@ gpCursor* gp_createcursor(const uint8_t* image, const uint8_t* mask, int32_t dep
     gp_error("gp_createcursor: calloc(%d) failed\n", int(sizeof(gpCursor)));
     std::exit(1);
   }
-  const int row = width / 8;
+  // Rows of width / 8 bytes (cursor widths are multiples of 16, so these are the toolkit's rows),
+  // turned into the platform's bit order and inverted: the AND plane is the inverted mask, the
+  // XOR plane NOT (inverted image) AND NOT (inverted mask), that is image AND mask.
+  const int row = width / 8, toolkitRow = ((width + 15) / 16) * 2;
   std::vector<uint8_t> and_plane(size_t(row) * size_t(height)), xor_plane(and_plane.size());
-  // Toolkit rows hold the first pixel in a byte's lowest bit, the platform's in its highest.
-  auto reversed = [](uint8_t b) {
-    uint8_t r = 0;
-    for (int i = 0; i < 8; ++i) r = uint8_t(r | (((b >> i) & 1) << (7 - i)));
-    return r;
-  };
-  const int toolkitRow = ((width + 15) / 16) * 2;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < row; ++x) {
-      uint8_t m = reversed(mask[size_t(y) * size_t(toolkitRow) + size_t(x)]);
-      uint8_t i = reversed(image[size_t(y) * size_t(toolkitRow) + size_t(x)]);
-      and_plane[size_t(y) * size_t(row) + size_t(x)] = uint8_t(~m);
-      xor_plane[size_t(y) * size_t(row) + size_t(x)] = uint8_t(i & m);
-    }
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(and_plane.data() + size_t(y) * size_t(row), mask + size_t(y) * size_t(toolkitRow), size_t(row));
+    std::memcpy(xor_plane.data() + size_t(y) * size_t(row), image + size_t(y) * size_t(toolkitRow), size_t(row));
+  }
+  gp_reverseRowBits(and_plane.data(), int32_t(and_plane.size()), 1, 0, 1);
+  gp_reverseRowBits(xor_plane.data(), int32_t(xor_plane.size()), 1, 0, 1);
+  for (size_t k = 0; k < xor_plane.size(); ++k) xor_plane[k] = uint8_t(~xor_plane[k] & ~and_plane[k]);
   rec->cursor = gp_cursorFromBits(nullptr, hot_x, hot_y, height, width, and_plane.data(), xor_plane.data());
   return rec;
 }

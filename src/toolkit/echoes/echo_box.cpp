@@ -161,10 +161,13 @@ EchoBox* EchoBox::updateReadout(int show, int kind) {
   if (!show) return this;
   int ox = pt_x(origin()), oy = pt_y(origin()), ex = pt_x(extent()), ey = pt_y(extent());
   Rect R{int16_t(ex < 0 ? ox + ex : ox), int16_t(ey < 0 ? oy + ey : oy), int16_t(std::abs(ex)), int16_t(std::abs(ey))};
+  // Asked for, a read-out shows its numbers; with a caption they join it only when enabled, so a
+  // drag that only says what a press does shows its words alone.
+  const bool plain = caption_.empty();
   char numbers[64] = "";
-  if (kind == 1 && originReadoutOn_)
+  if (kind == 1 && (originReadoutOn_ || plain))
     std::snprintf(numbers, sizeof numbers, "%4d , %4d", R.x + pt_x(originReadoutOffset_), R.y + pt_y(originReadoutOffset_));
-  else if (kind == 2 && extentReadoutOn_)
+  else if (kind == 2 && (extentReadoutOn_ || plain))
     std::snprintf(numbers, sizeof numbers, "%4d x %4d", int(R.width), int(R.height));
   const std::string text = caption_.empty() ? numbers : numbers[0] ? numbers + ("  " + caption_) : caption_;
   if (text.empty()) return this;

@@ -48,7 +48,7 @@ const GpBaseLayerHooks kBaseLayerHooks{&hookDispatch, &hookTerminate};
 TS_CLASS(BaseLayer, BorderLayer, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no,
          TS_FIELDS(keepControl_, windowIcon_, cursor_), TS_FACTORY("new", create),
          TS_FACTORY("origin:extent:", originExtent), TS_FACTORY("defaultOrigin", defaultWindowOrigin),
-         TS_FACTORY("defaultExtent", defaultWindowExtent), TS_OP("initialize", initialize),
+         TS_FACTORY("defaultExtent", defaultWindowExtent), TS_FACTORY("fromUser", fromUser), TS_OP("initialize", initialize),
          TS_OP("controlStart", controlStart), TS_OP("dispatchEvent", dispatchEvent),
          TS_OP("controlTerminate", controlTerminate), TS_OP("keepControl", keepControl),
          TS_OP("keyboardEvent", keyboardEvent), TS_OP("leftButtonDown", leftButtonDown),
@@ -66,7 +66,7 @@ BaseLayer* BaseLayer::current() { return g_base; }
 
 void BaseLayer::wakeEventRead() { gp_wakeEventRead(); }
 
-PT BaseLayer::defaultWindowOrigin() { return 0; }
+PT BaseLayer::defaultWindowOrigin() { return gp_defaultOrigin(); }
 
 PT BaseLayer::defaultWindowExtent() {
   Display::initializeClass();
@@ -94,6 +94,12 @@ BaseLayer* BaseLayer::onDisplay(const rt::Class* cls, Display* display) {
   currentMedium = display;
   b->initialize();
   return b;
+}
+
+BaseLayer* BaseLayer::fromUser(const rt::Class* cls) {
+  rt::report(nullptr, "Class : |%s|\nMethod: |fromUser|\nMethod |fromUser| not implemented",
+             cls ? cls->name() : staticClass()->name());
+  return nullptr;
 }
 
 const BaseLayer::MenuItem* BaseLayer::systemMenuItems(int* count) {

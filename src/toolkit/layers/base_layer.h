@@ -31,6 +31,9 @@ class BaseLayer : public BorderLayer {
   static BaseLayer* onDisplay(const rt::Class* cls, Display* display);
   static PT defaultWindowOrigin();
   static PT defaultWindowExtent();
+  // The root covers the whole main window: there is no rectangle for the user to draw, so the
+  // class's "fromUser" is refused as not implemented (nil) instead of running a layer's rubber band.
+  static BaseLayer* fromUser(const rt::Class* cls);
   // The system menu's labels, operations and whether each can be chosen, in menu order.
   struct MenuItem {
     const char* label;

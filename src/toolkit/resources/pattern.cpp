@@ -9,9 +9,12 @@
 #include "toolkit/platform/gp_palette.h"
 #include "toolkit/platform/mp_pixmap.h"
 
-TS_CLASS(Pattern, DispObject, "#SSiii@", rt::Archivable::no, TS_FIELDS(bitMap_), TS_OP("bitMap", bitMap),
+TS_CLASS(Pattern, DispObject, "#SSiii@", rt::Archivable::no, TS_FIELDS(bitMap_), TS_FACTORY("fromBitMap:", fromBitMap),
+         TS_FACTORY("bitMap:", withBitMap), TS_OP("bitMap", bitMap), TS_OP("bitMap:", bitMap),
          TS_OP("colorIndex", colorIndex), TS_OP("sameColor:", sameColor), TS_OP("asBitMap", asBitMap),
-         TS_OP("copyWithImage", copyWithImage));
+         TS_OP("copyWithImage", copyWithImage), TS_OP("valueAt:", valueAt), TS_OP("valueAt:put:", valueAtPut),
+         TS_OP("convertMonoTo:and:", convertMonoToAnd), TS_OP("convertToColor:", convertToColor),
+         TS_OP("convertColor:to:", convertColorTo));
 
 namespace {
 
@@ -82,6 +85,12 @@ Pattern* Pattern::fromBitMap(BitMap* b) {
   return p;
 }
 
+Pattern* Pattern::withBitMap(BitMap* b) {
+  Pattern* p = rt::make<Pattern>();
+  p->initialize();
+  return p->bitMap(b);
+}
+
 Pattern* Pattern::standard(int32_t which) {
   if (which < 0 || which >= kStandardCount) return nullptr;
   if (!g_standard[which]) g_standard[which] = make_standard(which);
@@ -127,6 +136,10 @@ Pattern* Pattern::bitMap(BitMap* b) {
 }
 
 int32_t Pattern::valueAt(PT p) { return bitMap_ ? bitMap_->valueAt(p) : 0; }
+Pattern* Pattern::valueAtPut(PT p, int32_t index) {
+  if (bitMap_) bitMap_->valueAtPut(p, index);
+  return this;
+}
 uint8_t* Pattern::asImageArray(int32_t depth) { return bitMap_ ? bitMap_->asImageArray(depth) : nullptr; }
 BitMap* Pattern::asBitMap() { return bitMap_ ? bitMap_->copyWithImage() : nullptr; }
 

@@ -33,6 +33,8 @@ class Pattern : public DispObject {
   static Pattern* withImage(PT size, const uint8_t* rows, int32_t depth);
   // A pattern of a bitmap's image at the display depth.
   static Pattern* fromBitMap(BitMap* b);
+  // A new pattern holding the bitmap (which it then owns).
+  static Pattern* withBitMap(BitMap* b);
   // The standard patterns, built on first use.
   static Pattern* standard(int32_t which);
   // Whether a standard pattern has ink at a pixel (the tiles repeat every 16
@@ -50,6 +52,7 @@ class Pattern : public DispObject {
   BitMap* bitMap() const { return bitMap_; }
   Pattern* bitMap(BitMap* b);
   int32_t valueAt(PT p);
+  Pattern* valueAtPut(PT p, int32_t index);
   uint8_t* asImageArray(int32_t depth);
   BitMap* asBitMap();
   Pattern* copyWithImage();
