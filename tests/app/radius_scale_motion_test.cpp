@@ -34,6 +34,8 @@
 #include "script/session.h"
 #include "support/capture_printf.h"
 #include "toolkit/display/cursor.h"
+#include "toolkit/dialogs/msg_box.h"
+#include "toolkit/layers/layer.h"
 #include "toolkit/platform/gp_window.h"
 #include "results/numeric/num_dc.h"
 #include "views/params/bool_pc.h"
@@ -200,6 +202,47 @@ TEST(RadiusScaleMotion, ByHandAndSemiAutomaticallyBothPositionsAreMeasured) {
     EXPECT_NEAR(s.rs->slideDistance(), 0.5e-3, 2e-3 * s.step_mm);
     EXPECT_NEAR(dynamic_cast<NumPC*>(s.app->valueCellWithIdent("P_CATSEYE_POS"))->numberInUnits(19), s.p0 + 1.0,
                 2 * s.step_mm);
+  }
+}
+
+// By hand each box tells the user where to slide the part, in its own words and nothing more:
+// first the position the sequence starts at, then (while the DMI follows the slide) the other.
+TEST(RadiusScaleMotion, ByHandEachBoxSaysWhereToSlide) {
+  const struct {
+    int32_t sequence;
+    double catseye_mm, confocal_mm;  // the stage starts at the first position, 0
+    int32_t first, second;           // the messages of the two boxes
+  } rows[] = {{0, 0, 0.5, 750, 751}, {1, 0.5, 0, 751, 750}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.sequence);
+    const Interactive shown(0);  // the boxes are put up
+    CapturePrintf cap;
+    Scale s;
+    ASSERT_NO_FATAL_FAILURE(s.set_up(r.catseye_mm, r.confocal_mm, 1));
+    set_cell(s.app, "P_SLIDE_SEQUENCE", r.sequence);
+    // The boxes go in front of a plain desktop layer, where the test reads them.
+    Layer* desktop = rt::make<Layer>();
+    desktop->originExtent(0, pt_make(800, 600));
+    baseLayer = desktop;
+    std::vector<std::string> texts;
+    auto front_box = []() -> std::string {
+      for (uint32_t i = 0; baseLayer && i < baseLayer->frontLayerCount(); ++i)
+        if (Layer* l = baseLayer->frontLayerAtIndex(i); l->is<MsgBox>() && l->visible())
+          return static_cast<MsgBox*>(l)->messageText();
+      return "";
+    };
+    const User user([&](int) {
+      const std::string text = front_box();
+      if (!text.empty() && (texts.empty() || texts.back() != text)) texts.push_back(text);
+      if (texts.size() == 2 && std::fabs(s.z_mm() - s.p0 - 0.5) > s.step_mm) return s.slide_by_hand(0.5);
+      press(13);
+    });
+    s.app->measure();
+    baseLayer = nullptr;
+    desktop->free();
+    ASSERT_EQ(userAbortFlag, 0) << s.app->errorNum() << " " << cap.text();
+    const std::vector<std::string> expected = {messageText(r.first), messageText(r.second)};
+    EXPECT_EQ(texts, expected);
   }
 }
 

@@ -322,9 +322,7 @@ bool RadSlApp::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const wind
   if (slideMotion_ == 1) {
     if ((libErr = push())) return finish();
     userAbortFlag = 0;
-    char text[400];
-    std::snprintf(text, sizeof text, "%s\n%s", messageText(122), messageText(first.catseye ? 750 : 751));
-    MsgBox* box = show_busy_box(text, true);
+    MsgBox* box = show_busy_box(messageText(first.catseye ? 750 : 751), true);
     while (!checkUserInterrupt()) mc_sleep_ms(10);
     remove_busy_box(box);
     if (userAbortFlag) return fail(kScaleAcqAborted);
