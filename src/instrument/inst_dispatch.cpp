@@ -132,6 +132,12 @@ void inst_note_on_failure(const char* why) { g_on_failure = why ? why : ""; }
 
 int inst_on(sysInfo* si, int tolerant) {
   g_on_failure.clear();
+  // A record switched on again (the instrument's reset) that fails is not on: the flag follows
+  // the last switch-on, so that nothing takes the half-set instrument for a working one.
+  auto failed = [si](int e) {
+    si->instOn = 0;
+    return e;
+  };
   const instSequences& q = inst_sequences;
   int err = 0;
   switch (board_of(si)) {
@@ -147,15 +153,15 @@ int inst_on(sysInfo* si, int tolerant) {
     case kBoardNotNeeded: break;
     default: err = ERR_WRONG_INSTR_BOARD; break;
   }
-  if (err) return err;
+  if (err) return failed(err);
   if (si->cameraType == kCameraUnknown) {
     tb_printf("Unknown camera type\n");
-    return ERR_SB_INST_CONFIG;
+    return failed(ERR_SB_INST_CONFIG);
   }
-  if ((err = check_camera(si))) return err;
+  if ((err = check_camera(si))) return failed(err);
   if (si->lightType < 1 || si->lightType > 5) {
     tb_printf("Unknown light type\n");
-    return ERR_SB_INST_CONFIG;
+    return failed(ERR_SB_INST_CONFIG);
   }
   const int bd = si->board_type;
   if ((u_one_of(bd, {kBoardVktr, kBoardRqi, kBoardHlf}) &&

@@ -123,7 +123,6 @@ int temp_comm_read(int32_t port, char* text, int type) {
 }
 
 int temp_comm_write(int32_t port, char* msg, int len, int type) {
-  if (port < 0) return 0;
   if (len < 0 || len > kTempTextMax - 10) return ERR_TEMP_SENSOR_COMM;
   uint8_t frame[kTempTextMax];
   int n = 0;

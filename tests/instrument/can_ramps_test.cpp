@@ -218,6 +218,12 @@ TEST(CanRamps, ADigitalScannersProfileIsCheckedBeforeItsFirstRun) {
       EXPECT_EQ(0x0101u, r.value(127, 0x2010, 2));
       EXPECT_NE(std::string::npos, log.find("sdo 127 2041/6 1 bytes = 1\n")) << log;
     }
+    // Loading the entry checks an unstarted profile the same way, and a mismatch is the load's
+    // failure, reported as such.
+    CapturePrintf printed;
+    EXPECT_EQ(c.error, rr_load_ramp(si, 0));
+    const std::string failed = std::string("rr_load_ramp failed: ") + tb_err_name(ERR_MISMATCHED_PI_DIG_RAMP_PARAMS) + "\n";
+    EXPECT_EQ(c.error != 0, printed.text().find(failed) != std::string::npos) << printed.text();
     can_free_info(si);
     si->pifoc = nullptr;
   }

@@ -107,6 +107,7 @@ TEST(InstDispatch, SequencesByBoardType) {
     SCOPED_TRACE(d.board * 100 + d.system);
     Record();
     sysInfo si = Rec(d.board, d.system);
+    si.instOn = 1;  // switched on again, as the instrument's reset does: a failure leaves it off
     EXPECT_EQ(inst_on(&si, 1), d.result);
     EXPECT_EQ(si.instOn, d.result ? 0 : 1);
     si.instOn = 1;
@@ -189,14 +190,18 @@ TEST(InstDispatch, SwitchOnChecksCameraFrameGrabberAndLight) {
       {0, 5, 0, 20, 1, 0, "", 1},
       {0, 8, 0, 4, 1, 0, "", 0},
   };
-  for (const C& c : rows) {
-    SCOPED_TRACE(c.log);
+  // Each from an instrument that is off and from one switched on again (the instrument's reset):
+  // a failed check leaves the flag clear either way.
+  for (const C& c : rows)
+  for (int8_t was_on : {int8_t(0), int8_t(1)}) {
+    SCOPED_TRACE(testing::Message() << c.log << " was on " << int(was_on));
     Record();
     sysInfo si = Rec(c.board, 6);
     si.frameGrabberType = c.fg;
     si.boardVersion = uint8_t(c.version);
     si.cameraType = c.camera;
     si.lightType = c.light;
+    si.instOn = was_on;
     CapturePrintf log;
     EXPECT_EQ(inst_on(&si, 0), c.result);
     EXPECT_EQ(log.text(), c.log);

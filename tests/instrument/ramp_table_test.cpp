@@ -675,9 +675,28 @@ TEST(RampTable, DirectoryMode) {
   for (int k = 0; k < 6; ++k) EXPECT_STREQ(si->rampTable[k].fileName, names[k]);
   EXPECT_NE(log.text().find("Error: ramp data file \"q7c30.p100001\" has an invalid header\n"),
             std::string::npos);
-  // Without a PIFOC the profiler refuses to build a table.
+  // The refusals before the build leave the table standing and name their error.
+  const rampInfo* const built = si->rampTable;
+  sysPifoc* const pifoc = si->pifoc;
+  struct Refusal {
+    const char* why;
+    int8_t valid;
+    bool pifoc;
+    int error;
+  } const refusals[] = {{"an invalid record", 0, true, ERR_SYS_INFO_NOT_AVAIL},
+                        {"a profiler without a PIFOC", 1, false, ERR_WRONG_SYSTEM_TYPE}};
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.why);
+    si->valid = r.valid;
+    si->pifoc = r.pifoc ? pifoc : nullptr;
+    log.clear();
+    EXPECT_EQ(rr_get_ramp_info(si), r.error);
+    EXPECT_EQ(log.text(), std::string("rr_get_ramp_info: ") + tb_err_name(r.error) + "\n");
+    EXPECT_EQ(si->rampTable, built);
+    EXPECT_EQ(si->rampCount, 6);
+  }
+  si->valid = 1;
   si->pifoc = nullptr;
-  EXPECT_EQ(rr_get_ramp_info(si), ERR_WRONG_SYSTEM_TYPE);
 }
 
 TEST(RampTable, SmallConversions) {
@@ -809,6 +828,16 @@ TEST(RampSlots, DownloadBlocksAndRepeats) {
       EXPECT_FALSE(held.loaded);
     }
   }
+  // A block the board answers with a nonzero status is its verdict on the data: not sent again.
+  board.faults.nak = board.faults.nak_after = 0;
+  board.state.ramp_data_status = 1;
+  board.received.clear();
+  const rampInfo& e = si->rampTable[1];
+  EXPECT_EQ(uz_download_ramp(si, 3, &e.hdr, e.points), ERR_RAMP_LOAD);
+  size_t blocks_sent = 0;
+  for (const auto& f : board.received) blocks_sent += f.size() > 6 && f[0] == 4;
+  EXPECT_EQ(blocks_sent, 1u);
+  EXPECT_FALSE(board.state.slots[3].loaded);
 }
 
 TEST(RampSlots, EachBoardTypesSlotCount) {

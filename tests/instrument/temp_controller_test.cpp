@@ -101,6 +101,16 @@ TEST(TempController, RefusalsAndSilence) {
     EXPECT_EQ(rig.device.error_reports, 1);
     EXPECT_EQ(rig.device.selects.size(), 1u);  // the set-up stops at the refusal
   }
+  {
+    // A closed port sends nothing: the exchange fails as a failed send, it is not taken as done.
+    CapturePrintf log;
+    EXPECT_EQ(temp_init_sensor(-1), ERR_TEMP_SENSOR_COMM);
+    double t = -1;
+    EXPECT_EQ(temp_reading(-1, &t), ERR_TEMP_SENSOR_COMM);
+    EXPECT_EQ(t, 0);
+    EXPECT_EQ(log.text(), "temp_comm_write: sio_send_data failed: nbytes=15\n"
+                          "temp_comm_write: sio_send_data failed: nbytes=8\n");
+  }
   TempRig rig;
   rig.device.silent = true;
   int32_t before = -1, after = -2;

@@ -137,12 +137,15 @@ int uz_download_ramp(sysInfo* si, int slot, const rr_ramp_hdr_t* h, const uint16
   int err = uz_ramp_load(si, slot, &uh);
   for (int32_t first = 0; !err && first < h->nPoints; first += kRampBlock) {
     const int32_t count = std::min<int32_t>(kRampBlock, h->nPoints - first);
-    // Each failed block is repeated once, on its own outcome; a board that refuses the block's
-    // data (a nonzero status) has failed it too.
+    // A block the link failed is repeated once; a block the board answered with a nonzero
+    // status it has judged, and sending it again would be judged the same.
     for (int attempt = 0; attempt < 2; ++attempt) {
       int32_t status = 0;
       err = uz_ramp_data(si, count, points + first, &status);
-      if (!err && status != 0) err = ERR_RAMP_LOAD;
+      if (!err && status != 0) {
+        err = ERR_RAMP_LOAD;
+        break;
+      }
       if (!err) break;
     }
   }
@@ -166,7 +169,7 @@ int rr_load_ramp(sysInfo* si, int index) {
     // A PI scanner's profile is checked against its entry before its first use.
     if (e.lastUsed == 0 && inst_has_pi_scanner(si) && rr_can_ramp_ops.has_pi_ramp_load &&
         rr_can_ramp_ops.has_pi_ramp_load(si))
-      return rr_check_pi_ramp(si, &e);
+      if (int mismatch = rr_check_pi_ramp(si, &e)) return fail(mismatch);
     return 0;
   }
   int slot = -1;
@@ -194,7 +197,7 @@ int rr_load_ramp(sysInfo* si, int index) {
       return fail(err);
   } else {
     if (!e.points) return fail(ERR_NO_RAMP_INFO);
-    if ((err = uz_download_ramp(si, slot, &e.hdr, e.points))) return fail(err);
+    if ((err = uz_load_ramp(si, slot, &e.hdr, e.points))) return fail(err);
   }
   e.slot = uint8_t(slot);
   si->rampSlots[slot] = uint8_t(e.hdr.rampID);

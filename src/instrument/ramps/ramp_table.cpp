@@ -364,7 +364,10 @@ int rr_get_ramp_index(sysInfo* si, int type, int buckets, double scan_len, int m
 }
 
 int rr_get_ramp_info(sysInfo* si) {
-  if (!si || !si->valid) return ERR_SYS_INFO_NOT_AVAIL;
+  if (!si || !si->valid) {
+    tb_printf("rr_get_ramp_info: %s\n", tb_err_name(ERR_SYS_INFO_NOT_AVAIL));
+    return ERR_SYS_INFO_NOT_AVAIL;
+  }
   int err = 0;
   if (!si->pifoc && system_in(si, {5, 7, 11, 13, 20, 22, 28, 31, 34})) {
     err = ERR_WRONG_SYSTEM_TYPE;
