@@ -17,6 +17,7 @@
 #include "model/startup/error_text.h"
 #include "model/startup/abort_check.h"
 #include "runtime/char_string.h"
+#include "support/counting_alloc.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 #include "views/params/num_pc.h"
@@ -209,6 +210,23 @@ TEST_F(MtfMap, ATransformFailureReachesTheUserAndStops) {
   table->dataStale(1);
   table->requestData();
   EXPECT_EQ(table->dataValid(), 0);
+}
+
+// A map that cannot be had is the user's " Out of memory. " and stops the analysis like any
+// other failure of the map: a running sequence must not go on to results of a map never made.
+TEST_F(MtfMap, AMapWithoutMemoryStopsTheAnalysis) {
+  const int32_t errors = app->errorCount();
+  {
+    CountingAllocator memory;
+    memory.pass_foreign_frees();
+    memory.fail_after(0);
+    mtf->dataStale(1);
+    mtf->process();
+  }
+  EXPECT_EQ(mtf->dataValid(), 0);
+  EXPECT_EQ(app->errorCount(), errors + 1);
+  EXPECT_EQ(app->errorNum(), 809);
+  EXPECT_EQ(userAbortFlag, 1);
 }
 
 // The table's listing: its description, 44 values named by frequency and direction, the cutoff;
