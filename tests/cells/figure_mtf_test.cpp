@@ -119,6 +119,12 @@ TEST_F(MtfMap, PlaneWavefrontIsDiffractionLimited) {
   mtf->dataStale(1);
   mtf->requestData();
   ASSERT_EQ(mtf->dataValid(), 1);
+  // The transform's 64 x 64 points, from the origin whatever window the pupil had.
+  const windowInfo& w = mtf->datamatPtr()->window;
+  EXPECT_EQ(w.x, 0);
+  EXPECT_EQ(w.y, 0);
+  EXPECT_EQ(w.width, 64);
+  EXPECT_EQ(w.height, 64);
   for (int d : {0, 2}) {
     SCOPED_TRACE(d);
     for (int k = 0; k < kMtfProfileLength; ++k)

@@ -157,6 +157,8 @@ TEST_F(PsfMap, MatchesTheNumpyTransformOfThePupil) {
     const datamat* m = psf->datamatPtr();
     ASSERT_EQ(m->window.width, r.n);
     ASSERT_EQ(m->window.height, r.n);
+    EXPECT_EQ(m->window.x, 0);
+    EXPECT_EQ(m->window.y, 0);
     const double peak = psf->peakvalInfoPtr()->peak;
     ASSERT_GT(peak, 0);
     double worst = 0;
