@@ -17,6 +17,7 @@
 #include "model/startup/error_text.h"
 #include "model/startup/abort_check.h"
 #include "runtime/char_string.h"
+#include "support/counting_alloc.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 #include "views/params/num_pc.h"
@@ -118,6 +119,12 @@ TEST_F(MtfMap, PlaneWavefrontIsDiffractionLimited) {
   mtf->dataStale(1);
   mtf->requestData();
   ASSERT_EQ(mtf->dataValid(), 1);
+  // The transform's 64 x 64 points, from the origin whatever window the pupil had.
+  const windowInfo& w = mtf->datamatPtr()->window;
+  EXPECT_EQ(w.x, 0);
+  EXPECT_EQ(w.y, 0);
+  EXPECT_EQ(w.width, 64);
+  EXPECT_EQ(w.height, 64);
   for (int d : {0, 2}) {
     SCOPED_TRACE(d);
     for (int k = 0; k < kMtfProfileLength; ++k)
@@ -209,6 +216,23 @@ TEST_F(MtfMap, ATransformFailureReachesTheUserAndStops) {
   table->dataStale(1);
   table->requestData();
   EXPECT_EQ(table->dataValid(), 0);
+}
+
+// A map that cannot be had is the user's " Out of memory. " and stops the analysis like any
+// other failure of the map: a running sequence must not go on to results of a map never made.
+TEST_F(MtfMap, AMapWithoutMemoryStopsTheAnalysis) {
+  const int32_t errors = app->errorCount();
+  {
+    CountingAllocator memory;
+    memory.pass_foreign_frees();
+    memory.fail_after(0);
+    mtf->dataStale(1);
+    mtf->process();
+  }
+  EXPECT_EQ(mtf->dataValid(), 0);
+  EXPECT_EQ(app->errorCount(), errors + 1);
+  EXPECT_EQ(app->errorNum(), 809);
+  EXPECT_EQ(userAbortFlag, 1);
 }
 
 // The table's listing: its description, 44 values named by frequency and direction, the cutoff;

@@ -20,6 +20,7 @@
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
+#include "support/counting_alloc.h"
 #include "support/run_shell.h"
 #include "views/params/sel_pc.h"
 
@@ -156,6 +157,8 @@ TEST_F(PsfMap, MatchesTheNumpyTransformOfThePupil) {
     const datamat* m = psf->datamatPtr();
     ASSERT_EQ(m->window.width, r.n);
     ASSERT_EQ(m->window.height, r.n);
+    EXPECT_EQ(m->window.x, 0);
+    EXPECT_EQ(m->window.y, 0);
     const double peak = psf->peakvalInfoPtr()->peak;
     ASSERT_GT(peak, 0);
     double worst = 0;
@@ -172,6 +175,24 @@ TEST_F(PsfMap, MatchesTheNumpyTransformOfThePupil) {
     }
     EXPECT_EQ(static_cast<SelPC*>(psf->lookupCell("D_PSF_MAT/A_PSF_SIZE"))->selectionKey(), r.n);
   }
+}
+
+// A map that cannot be had is the user's " Out of memory. " and stops the analysis like any
+// other failure of the map: a running sequence must not go on to results of a map never made.
+TEST_F(PsfMap, AMapWithoutMemoryStopsTheAnalysis) {
+  wavefront(0, 0);
+  const int32_t errors = app->errorCount();
+  {
+    CountingAllocator memory;
+    memory.pass_foreign_frees();
+    memory.fail_after(0);
+    psf->dataStale(1);
+    psf->process();
+  }
+  EXPECT_EQ(psf->dataValid(), 0);
+  EXPECT_EQ(app->errorCount(), errors + 1);
+  EXPECT_EQ(app->errorNum(), 809);
+  EXPECT_EQ(userAbortFlag, 1);
 }
 
 // "HiRes" keeps a 64 x 64 map of the centre: the first dark ring of a plane wavefront lies at

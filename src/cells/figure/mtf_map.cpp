@@ -113,7 +113,7 @@ DataCell* MtfMatDC::process() {
   const windowInfo* window = nullptr;
   const datamat* in = figure::source_map(this, windowSel_, &window);
   if (!in) return this;
-  if (sizeTo(0, 0, kSide, kSide)) return this;
+  if (!figure::size_own_map(this, 0, 0, kSide, kSide)) return this;
   rt::Object* model = masterModel();
   const figure::Optics optics = figure::model_optics(model);
   const double wavelength = optics.wavelength;

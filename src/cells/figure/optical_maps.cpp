@@ -21,15 +21,18 @@ const datamat* source_map(DataCell* c, rt::Sel windowSel, const windowInfo** win
   return in;
 }
 
+bool size_own_map(MatDC* c, int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (c->sizeTo(x, y, width, height) == 0) return true;
+  userAbortFlag = 1;
+  return false;
+}
+
 bool take_data_window(MatDC* c, const datamat* in, windowInfo* window) {
   if (int err = mt_find_data_window(in, &in->window, window)) {
     report_library_error(c->masterModel(), err);
     return false;
   }
-  if (c->sizeTo(window->x, window->y, window->width, window->height)) {
-    userAbortFlag = 1;
-    return false;
-  }
+  if (!size_own_map(c, window->x, window->y, window->width, window->height)) return false;
   if (int err = mt_extract(in, c->ownMap())) {
     report_library_error(c->masterModel(), err);
     return false;

@@ -33,6 +33,11 @@ const datamat* source_map(DataCell* c, rt::Sel windowSel, const windowInfo** win
 // cannot be sized already by the cell) and answers false with the update pass stopped.
 bool take_data_window(MatDC* c, const datamat* in, windowInfo* window);
 
+// The map cell's own map sized to the window. A map that cannot be had is reported by the cell
+// (" Out of memory. ") and, like every other failure of the analysis, stops the update pass;
+// answers false then.
+bool size_own_map(MatDC* c, int32_t x, int32_t y, int32_t width, int32_t height);
+
 // Wavelength (metres), the phase scale (interferometer scale factor times obliquity) and the phase
 // resolution code of the application.
 struct Optics {

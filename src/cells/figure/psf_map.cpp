@@ -80,7 +80,7 @@ DataCell* PsfMatDC::process() {
   SelPC* size = sizeCell("P_PSF_SIZE");
   const int32_t key = size ? size->selectionKey() : 64;
   const int32_t n = std::abs(key);
-  if (sizeTo(0, 0, n, n)) return this;
+  if (!figure::size_own_map(this, 0, 0, n, n)) return this;
   rt::Object* model = masterModel();
   numAperture_ = figure::number(model, rt::sel<"numericAperture">, 0);
   const figure::Optics optics = figure::model_optics(model);
