@@ -1337,6 +1337,8 @@ TEST_F(RadiusCalibrateOnTheBench, AnAbortAtTheSecondPositionTakesTheStageBack) {
   si->radCrvFocCal = 1.25f, si->radCrvPwrCal = 0.75f;
   float start = 0;
   ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &start), 0);
+  const int32_t joystickTop = mc->joystick_top, reportTop = mc->pos_report_top;
+  const uint8_t joystickBits = mc->joystick_bits, reportOn = mc->pos_report_on;
   auto* saved = tb_check_abort;
   g_moved_mc = mc, g_moved_from = start;
   tb_check_abort = abort_once_moved;
@@ -1356,6 +1358,13 @@ TEST_F(RadiusCalibrateOnTheBench, AnAbortAtTheSecondPositionTakesTheStageBack) {
   EXPECT_EQ(mgr->confocalDfAttr()->surface_type, kConfocalSurface) << "the first position was recorded";
   EXPECT_FALSE(mgr_second_surface_filled(app)) << "the second was not";
   EXPECT_EQ(host.calls, (std::vector<std::string>{"busy", "idle"})) << "no done message";
+  // The aborted calibration gives the operator the joysticks and the position reports back as
+  // they were, and later measurements work on the application's records again.
+  EXPECT_EQ(mc->joystick_top, joystickTop);
+  EXPECT_EQ(mc->joystick_bits, joystickBits);
+  EXPECT_EQ(mc->pos_report_top, reportTop);
+  EXPECT_EQ(mc->pos_report_on, reportOn);
+  EXPECT_EQ(mgr->calibrating(), 0);
   userAbortFlag = 0;
 }
 
