@@ -258,6 +258,12 @@ TEST(ScriptDevices, TheEncodedZoomInCountsOrMagnification) {
     EXPECT_EQ(out.rfind("200:", 0) == 0, c.fails) << out;
     EXPECT_EQ(at(), c.at);
   }
+  // A move whose switch to program mode fails at the limits hands the zoom back to the wand.
+  can.set_abort(64, 0x607D, 1, 0x06010000);
+  const std::string out = run_script_lines(app, "10 setrqizoom(2000, 0)\n");
+  EXPECT_EQ(out.rfind("200:", 0), 0u) << out;
+  EXPECT_EQ(at(), 3000);
+  EXPECT_EQ(can.object(64, 0x2002, 0), std::vector<uint8_t>{3});
   app->instrHardware(nullptr);
   app->free();
   hw->free();

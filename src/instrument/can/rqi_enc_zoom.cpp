@@ -296,7 +296,12 @@ int rqi_enc_zoom_move_to_pos(sysInfo* si, double pos, char* msg) {
   if (int err = rqi_enc_zoom_local::rd(0x2002, 1, "rqi_enc_zoom_get_motion_mode", &mode)) return err;
   const bool switched = mode != 4;
   if (switched)
-    if (int err = rqi_enc_zoom_set_prog_mode()) return err;
+    if (int err = rqi_enc_zoom_set_prog_mode()) {
+      // The mode may have changed before the limits failed: a zoom left in program mode would
+      // no longer follow the wand.
+      (void)rqi_enc_zoom_set_wand_mode(si);
+      return err;
+    }
   const int32_t target = int32_t(std::floor(pos + 0.5));
   uint8_t motion = 0;
   uint32_t position_status = 0;
