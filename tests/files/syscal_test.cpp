@@ -416,6 +416,32 @@ TEST(SysCalWrite, EveryMagnificationSurvivesTheRoundTrip) {
   for (const std::string& f : files) EXPECT_EQ(got[f], want[f]) << TempDir::read(f);
 }
 
+// The encoded zoom's backlash is kept by a save whatever its sign: a negative one written out and
+// read back is the same, and none stays none.
+TEST(SysCalWrite, TheZoomBacklashSurvivesTheRoundTripWhateverItsSign) {
+  CapturePrintf cap;
+  TempDir dir;
+  for (int backlash : {-1000, -5, 0, 7}) {
+    std::string text = std::string("# Quor System Calibration File\n") + si_system_type_name(4) +
+                       "  01  02  1234\nVersion  None  0  None\nInvertData  0\nPifoc  99  1.0  0.01\n"
+                       "LLC Target  150\nNomMag 1.0\nSysMag 1.0\nRqiEncZoomConfig  1\n";
+    if (backlash != 0) text += "RqiEncZoomBacklash  " + std::to_string(backlash) + "\n";
+    const std::string in = dir / "in.cal", out = dir / "out.cal";
+    TempDir::write(in, text);
+    Record first;
+    ASSERT_EQ(first.read(in), 0) << text << cap.text();
+    ASSERT_NE(first.si.encZoom, nullptr);
+    ASSERT_EQ(first.si.encZoom->backlash, backlash);
+    ASSERT_EQ(syscal_write_record(&first.si, out.c_str()), 0) << cap.text();
+    const std::string written = TempDir::read(out);
+    EXPECT_EQ(written.find("RqiEncZoomBacklash") != std::string::npos, backlash != 0) << written;
+    Record again;
+    ASSERT_EQ(again.read(out), 0) << written << cap.text();
+    ASSERT_NE(again.si.encZoom, nullptr);
+    EXPECT_EQ(again.si.encZoom->backlash, backlash) << written;
+  }
+}
+
 // The gauge, Tarn and Peralux systems must name their data inversion even when it is off, or the
 // file written could not be read again.
 TEST(SysCalWrite, AnInversionOfZeroIsWrittenWhereTheReaderNeedsIt) {

@@ -384,7 +384,8 @@ int write_lines(Out& o, const sysInfo* si) {
           si->gpibDev->secondary);
   if (const sysEncZoom* z = si->encZoom) {
     o.put("%-*s  %d\n", W, "RqiEncZoomConfig", z->config);
-    if (z->backlash > 0) o.put("%-*s  %d\n", W, "RqiEncZoomBacklash", z->backlash);
+    // A backlash of either sign is the node's: only none (0) goes unwritten.
+    if (z->backlash != 0) o.put("%-*s  %d\n", W, "RqiEncZoomBacklash", z->backlash);
     if (z->progLimLow > 0 || z->progLimHigh > 0)
       o.put("%-*s  %d  %d\n", W, "RqiEncZoomProgLim", z->progLimLow, z->progLimHigh);
     if (z->wandLimLow > 0 || z->wandLimHigh > 0)
