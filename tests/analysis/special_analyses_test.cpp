@@ -8,6 +8,7 @@
 #include <complex>
 #include <numbers>
 #include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "core/record_alloc.h"
 #include "core/system/parallel_bands.h"
 #include "support/capture_printf.h"
+#include "support/run_shell.h"
 #include "test_maps.h"
 
 namespace special_analyses_test {
@@ -1258,6 +1260,166 @@ TEST(EdgeBlend, AStraightChamferHasNoRadius) {
   EXPECT_EQ(info.min_blend_radius, 0);
   EXPECT_EQ(info.max_blend_radius, 0);
   EXPECT_EQ(info.avg_blend_radius, 0);
+}
+
+namespace special_analyses_test {
+// The measurement written out step by step with numpy and scipy (a least-squares line levels the
+// land, scipy's natural cubic spline rebuilds the blend, numpy's polyfit gives the parabolas), for
+// a map whose rows run from the edge into the part as stored. Answers the fifteen statistics of
+// each fit type and rejection, then the rewritten map.
+const char* const kBlendReference = R"PY(
+import sys, numpy as np
+from scipy.interpolate import CubicSpline
+def rnd(x): return float(np.sign(x) * np.floor(abs(x) + 0.5))
+def blend(M, limit, fit, reject, s):
+    H, W = M.shape
+    M = M.copy()
+    valid = ~np.isnan(M)
+    firsts = [(r, np.argmax(valid[r])) for r in range(H) if valid[r].any()]
+    cos_t = np.cos(np.arctan(np.polyfit([a for a, _ in firsts], [b for _, b in firsts], 1)[0]))
+    pos = [None] * H
+    for r in range(H):
+        v = M[r]; ref = None
+        for i in range(W - 5):
+            if np.isnan(v[i]) or np.isnan(v[i + 4]): continue
+            neg = v[i] - v[i + 4] < 0
+            if ref is None: ref = neg
+            elif neg != ref: pos[r] = i; break
+    rows = [r for r in range(H) if pos[r] is not None]
+    c = np.polyfit(rows, [pos[r] for r in rows], 2)
+    land = [min(rnd(np.polyval(c, r)) + 4, W - 1) if pos[r] is not None else W - 1 for r in range(H)]
+    start = [None] * H; height = [None] * H; end = [None] * H; curv = [None] * H; measured = 0
+    for r in range(H):
+        v = M[r]; L = int(land[r])
+        idx = [i for i in range(L, W) if not np.isnan(v[i])]
+        if len(idx) < 2: continue
+        b, a = np.polyfit(idx, v[idx], 1)
+        for i in range(W):
+            if not np.isnan(v[i]): v[i] = rnd(v[i] - (a + b * i))
+        measured += 1
+        st = int(np.argmax(~np.isnan(v))); start[r] = st; height[r] = v[st]
+        kx, ky, top = [], [], -np.inf
+        for i in range(st, L + 1):
+            if np.isnan(v[i]): continue
+            if v[i] >= top: kx.append(i); ky.append(v[i])
+            top = max(top, v[i])
+        if len(kx) > 5:
+            sp = CubicSpline(kx, ky, bc_type='natural')
+            for i in range(st, kx[-1] + 1):
+                if i not in kx: v[i] = float(np.trunc(sp(i)))
+        seq = []
+        for i in range(st, W):
+            if np.isnan(v[i]): continue
+            seq.append(v[i])
+            if v[i] > limit:
+                end[r] = i; curv[r] = np.polyfit(range(len(seq)), seq, 2)[0] if len(seq) >= 3 else 0.0
+                break
+    flag = [False] * H
+    for r in range(H):
+        ok = start[r] is not None and end[r] is not None and start[r] != end[r]
+        if ok and reject:
+            v = M[r]
+            for i in range(start[r] + 1, end[r] + 1):
+                if not np.isnan(v[i]) and not np.isnan(v[i - 1]) and v[i] < v[i - 1]: ok = False
+        flag[r] = ok
+        if not ok: start[r] = end[r] = None
+    fitted = start
+    def par(vals):
+        rr = [r for r in range(H) if vals[r] is not None]
+        cc = np.polyfit(rr, [vals[r] for r in rr], 2)
+        return [rnd(np.polyval(cc, r)) if flag[r] and vals[r] is not None else None for r in range(H)]
+    if fit in (1, 2):
+        fitted = par(start)
+        if fit == 2: end = par(end)
+    F = [r for r in range(H) if flag[r]]
+    L = np.array([end[r] - fitted[r] for r in F], float)
+    hts = np.array([height[r] for r in F], float)
+    k = np.array([abs(curv[r]) for r in F if curv[r] != 0])
+    rad = s * s / (2 * k)
+    out = [-hts.max(), -hts.min(), -hts.mean(), rad.min() * cos_t, rad.max() * cos_t,
+           s * s / (2 * k.mean()) * cos_t, hts.std(), hts.std() / abs(hts.mean()),
+           L.min() * cos_t, L.max() * cos_t, L.mean() * cos_t, L.std() * cos_t, L.std() / abs(L.mean()),
+           measured, len(F)]
+    return out, M
+d = DATA.split()
+H, W, limit, s = int(d[0]), int(d[1]), float(d[2]), float(d[3])
+M = np.array([np.nan if t == 'n' else float(t) for t in d[4:4 + H * W]]).reshape(H, W)
+for fit in (0, 1, 2):
+    for reject in (0, 1):
+        print(' '.join(repr(float(x)) for x in blend(M, limit, fit, reject, s)[0]))
+print(' '.join('n' if np.isnan(x) else str(int(x)) for x in blend(M, limit, 0, 0, s)[1].ravel()))
+)PY";
+
+// A steep edge flattening at column 4 (a point below the rise at column 2 and a gap at column 3
+// in every third row, rebuilt by the spline), a step up starting at column 16, 17, 18 or 19 by
+// the row's tens, flat land, and a fall towards the far side. Every fourth row has a one-pixel
+// bump at column 12, well beyond the land found at column 8 and before the blend's end; every
+// fifth row from 1 on starts a column late; the last row keeps only one point beyond column 7. A
+// tilt of 60 counts a line along the edge keeps the energy across the rows even, as stored.
+int32_t rough_blend_height(int r, int c) {
+  if ((r == 39 && c >= 8 && c < 59) || (r % 5 == 1 && c == 0) || (r % 3 == 0 && c == 3)) return kNoData;
+  const int32_t edge[4] = {-3000, -2400, -2600, -1500};
+  const int step = 16 + r / 10;
+  int32_t v = c < 4      ? edge[c]
+              : c < step ? -1200
+              : c < step + 5 ? -1200 + 240 * (c - step + 1)
+              : c < 40 ? 0
+                       : -150 * (c - 39);
+  if (r % 4 == 0 && c == 12) v += 300;
+  return v + 60 * r;
+}
+}  // namespace special_analyses_test
+
+TEST(EdgeBlend, FitTypesAndRoughRejectAgreeWithAStepByStepReference) {
+  using special_analyses_test::rough_blend_height;
+  constexpr int kW = 60, kH = 40;
+  Map source({0, 0, kW, kH});
+  source.fill(rough_blend_height);
+  std::string data = std::to_string(kH) + " " + std::to_string(kW) + " -100 2.0";
+  for (int r = 0; r < kH; ++r)
+    for (int c = 0; c < kW; ++c) data += dm_valid(source.at(r, c)) ? " " + std::to_string(source.at(r, c)) : " n";
+  const std::string answer = run_shell("/usr/bin/python3 - <<'PYEOF'\nDATA = '" + data + "'\n" +
+                                       special_analyses_test::kBlendReference + "\nPYEOF\n:");
+  std::istringstream in(answer);
+  struct Case {
+    const char* name;
+    int fit;
+    uint8_t reject;
+  } cases[] = {
+      {"None", BLEND_FIT_NONE, 0},         {"None, rough rejected", BLEND_FIT_NONE, 1},
+      {"Edge", BLEND_FIT_EDGE, 0},         {"Edge, rough rejected", BLEND_FIT_EDGE, 1},
+      {"Edge and Border", BLEND_FIT_EDGE_AND_BORDER, 0},
+      {"Edge and Border, rough rejected", BLEND_FIT_EDGE_AND_BORDER, 1},
+  };
+  for (const Case& k : cases) {
+    double want[15];
+    for (double& x : want) ASSERT_TRUE(in >> x) << k.name << ": " << answer.substr(0, 2000);
+    Map m({0, 0, kW, kH});
+    m.fill(rough_blend_height);
+    edgeBlendInfo info;
+    ASSERT_EQ(mt_edge_blend(&m.m, 100, k.fit, k.reject, 2.0, 0, &info), 0) << k.name;
+    EXPECT_EQ(info.as_stored, 1) << k.name;
+    EXPECT_EQ(info.unmirrored, 1) << k.name;
+    const double got[15] = {info.min_blend_depth, info.max_blend_depth, info.avg_blend_depth, info.min_blend_radius,
+                            info.max_blend_radius, info.avg_blend_radius, info.sdev_blend_depth, info.cv_blend_depth,
+                            info.min_blend_length, info.max_blend_length, info.avg_blend_length,
+                            info.sdev_blend_length, info.cv_blend_length, double(info.blends_measured),
+                            double(info.blends_used)};
+    for (int i = 0; i < 15; ++i)
+      EXPECT_NEAR(got[i], want[i], 1e-9 * std::max(1.0, std::fabs(want[i]))) << k.name << " " << i;
+    // the wiggle rows (every fourth) go when rough blends are rejected; the one-point land row never counts
+    EXPECT_EQ(info.blends_measured, kH - 1) << k.name;
+    EXPECT_EQ(info.blends_used, k.reject ? kH - 1 - 10 : kH - 1) << k.name;
+  }
+  // the map comes back levelled, with the spline's values in the rebuilt points
+  edgeBlendInfo info;
+  ASSERT_EQ(mt_edge_blend(&source.m, 100, BLEND_FIT_NONE, 0, 2.0, 0, &info), 0);
+  for (int r = 0; r < kH; ++r)
+    for (int c = 0; c < kW; ++c) {
+      std::string t;
+      ASSERT_TRUE(in >> t) << r << "," << c;
+      ASSERT_EQ(source.at(r, c), t == "n" ? kNoData : std::stoi(t)) << r << "," << c;
+    }
 }
 
 // ---- Z angles --------------------------------------------------------------------------------
