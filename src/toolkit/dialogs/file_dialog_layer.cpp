@@ -29,8 +29,9 @@ constexpr int kListLine = 7;
 constexpr int kMessageLine = 2, kFolderLine = 4, kFiltersLine = 6;
 constexpr int32_t kMargin = 6;
 constexpr int16_t kBorder = 2;
-// The preview area of the bitmap open dialog, and the gap between it and the texts beside it.
-constexpr int32_t kAreaWidth = 135, kAreaHeight = 116, kColumnGap = 12;
+// The preview area of the bitmap open dialog (90 x 77 dialog units of an 8-point font), and the
+// gap between it and the texts beside it.
+constexpr int32_t kAreaWidth = 135, kAreaHeight = 125, kColumnGap = 12;
 
 bool extraEnabled(const fdlg::Session& s) {
   return s.sagEnabled() || s.vectorEnabled();
@@ -317,6 +318,8 @@ fdlg::Answer FileDialogLayer::run(fdlg::Session& s, uint32_t& failCode) {
           s.selectFiles(typed, {});
           s.typeName("");
           relist(s);
+          // A directory is no picture: the preview empties.
+          if (withPreview()) selectionChanged();
           redraw = true;
         } else {
           answer = fdlg::Answer::Ok;
