@@ -31,12 +31,6 @@ Preview loadPreview(const std::string& path) {
   return out;
 }
 
-std::array<std::string, 4> previewTexts(const std::string& path) {
-  Preview p = loadPreview(path);
-  if (p.picture) gdi::DeleteObject(p.picture);
-  return p.texts;
-}
-
 PreviewRect fitPreview(int imageW, int imageH, const PreviewRect& area) {
   PreviewRect r = area;
   if (imageW <= 0 || imageH <= 0) return r;

@@ -106,15 +106,15 @@ void FileDialogLayer::selectionChanged() {
   preview_ = fdlg::loadPreview(joined(s.directory(), picked));
   if (!preview_.picture) return;
   // The picture is stretched once into the shape the area shows, not at every repaint.
-  const PT size = gp_bitmapSize(preview_.picture);
-  fittedAt_ = fdlg::fitPreview(pt_x(size), pt_y(size), {0, 0, kAreaWidth, kAreaHeight});
+  fittedAt_ = fdlg::fitPreview(preview_.width, preview_.height, {0, 0, kAreaWidth, kAreaHeight});
   if (fittedAt_.w <= 0 || fittedAt_.h <= 0) return;
   gdi::HBITMAP shown = gp_createBitmap(fittedAt_.w, fittedAt_.h, 8);
   if (!shown) return;
   gdi::HDC to = gp_beginMemoryDC(shown, nullptr);
   gdi::HDC from = gp_beginSecondMemoryDC(preview_.picture, nullptr);
   if (to && from)
-    gdi::StretchBlt(to, 0, 0, fittedAt_.w, fittedAt_.h, from, 0, 0, pt_x(size), pt_y(size), gdi::SRCCOPY);
+    gdi::StretchBlt(to, 0, 0, fittedAt_.w, fittedAt_.h, from, 0, 0, preview_.width, preview_.height,
+                    gdi::SRCCOPY);
   if (from) gp_endSecondMemoryDC(from);
   if (to) gp_endMemoryDC(to);
   fitted_ = mp_createFromBitmap(shown);
