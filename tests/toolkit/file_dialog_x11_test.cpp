@@ -217,8 +217,9 @@ TEST_F(FileDialogX11, TheBitmapDialogPreviewsThePickedPictureUntilShowPreviewIsC
     return out;
   };
   const std::string seen = read(shot);
-  for (const char* text : {"preview", "show preview", "width: 40 pixels", "height: 20 pixels",
-                           "colors: 16 millions", "size: 2 kb"})
+  // The dialog's own lines stand above the preview as before.
+  for (const char* text : {"select bitmap file to load", "file name: pic", "preview", "show preview",
+                           "width: 40 pixels", "height: 20 pixels", "colors: 16 millions", "size: 2 kb"})
     EXPECT_NE(seen.find(text), std::string::npos) << text << " in: " << seen;
 
   // Cleared, the box leaves no picture and no facts.
