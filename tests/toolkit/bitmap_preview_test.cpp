@@ -30,6 +30,13 @@ std::string bmp(int w, int h, int bits) {
   return b;
 }
 
+// The four lines of a file's preview (its picture released).
+std::array<std::string, 4> previewTexts(const std::string& path) {
+  fdlg::Preview p = fdlg::loadPreview(path);
+  if (p.picture) gdi::DeleteObject(p.picture);
+  return p.texts;
+}
+
 TEST(BitmapPreview, ShowsSizeColoursAndFileSizeOfBitmapsOnly) {
   TempDir dir;
   const struct {
@@ -50,7 +57,7 @@ TEST(BitmapPreview, ShowsSizeColoursAndFileSizeOfBitmapsOnly) {
   for (const auto& c : cases) {
     std::string path = dir / ("p" + std::to_string(c.w) + "x" + std::to_string(c.bits) + ".bmp");
     TempDir::write(path, bmp(c.w, c.h, c.bits));
-    auto t = fdlg::previewTexts(path);
+    auto t = previewTexts(path);
     EXPECT_EQ(t[0], "Width: " + std::to_string(c.w) + " pixels");
     EXPECT_EQ(t[1], "Height: " + std::to_string(c.h) + " pixels");
     EXPECT_EQ(t[2], c.colors);
@@ -58,11 +65,11 @@ TEST(BitmapPreview, ShowsSizeColoursAndFileSizeOfBitmapsOnly) {
   }
   // Whole Kb of the file's own size, bytes after the picture included: 1023 bytes are 0 Kb.
   TempDir::write(dir / "tail.bmp", bmp(322, 1, 24) + '\0');
-  EXPECT_EQ(fdlg::previewTexts(dir / "tail.bmp")[3], "Size: 0 Kb");
+  EXPECT_EQ(previewTexts(dir / "tail.bmp")[3], "Size: 0 Kb");
   TempDir::write(dir / "text.bmp", "not a bitmap");
   const std::array<std::string, 4> none{};
-  EXPECT_EQ(fdlg::previewTexts(dir / "text.bmp"), none);
-  EXPECT_EQ(fdlg::previewTexts(dir.path()), none);
+  EXPECT_EQ(previewTexts(dir / "text.bmp"), none);
+  EXPECT_EQ(previewTexts(dir.path()), none);
 }
 
 TEST(BitmapPreview, ThePictureKeepsItsAspectCentredInTheArea) {

@@ -399,6 +399,30 @@ TEST(FileDialog, ADialogStartsAtTheFilterLastPickedForItsTypeAndDirection) {
   EXPECT_EQ(save(15, 1), 1);  // and a save after an open too
 }
 
+TEST(FileDialog, TheShowPreviewBoxKeepsTheUsersWordFromOneBitmapDialogToTheNext) {
+  fdlg::FileDialogs d;
+  Record r;
+  r.fileType = 21;
+  // Each dialog sees the box as the last one left it, whether it was left by a cancel, and a
+  // reset keeps it; the box starts set.
+  std::vector<bool> seen;
+  auto dialog = [&](bool leave) {
+    Script s;
+    s.then([&, leave](Session& x) {
+      seen.push_back(x.showPreview());
+      x.setShowPreview(leave);
+      return Answer::Cancel;
+    });
+    EXPECT_EQ(d.open(r, s, nullptr), 0);
+  };
+  dialog(false);
+  dialog(false);
+  d.reset();
+  dialog(true);
+  dialog(true);
+  EXPECT_EQ(seen, (std::vector<bool>{true, false, false, true}));
+}
+
 TEST(FileDialog, CentringKeepsTheDialogInsideTheWorkArea) {
   const fdlg::Rect work{0, 0, 1280, 1000};
   struct Case {

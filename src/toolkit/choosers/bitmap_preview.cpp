@@ -6,25 +6,28 @@
 
 namespace fdlg {
 
-std::array<std::string, 4> previewTexts(const std::string& path) {
-  std::array<std::string, 4> out;
+Preview loadPreview(const std::string& path) {
+  Preview out;
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return out;
-  gdi::HBITMAP bitmap = nullptr;
   gdi::BmpInfo info{};
-  if (gdi::bmp_load_file(path.c_str(), &bitmap, &info) != 0) return out;
-  gdi::DeleteObject(bitmap);
-  out[0] = "Width: " + std::to_string(info.width) + " pixels";
-  out[1] = "Height: " + std::to_string(info.height) + " pixels";
+  if (gdi::bmp_load_file(path.c_str(), &out.picture, &info) != 0) {
+    out.picture = nullptr;
+    return out;
+  }
+  out.width = info.width;
+  out.height = info.height;
+  out.texts[0] = "Width: " + std::to_string(info.width) + " pixels";
+  out.texts[1] = "Height: " + std::to_string(info.height) + " pixels";
   switch (info.bits_per_pixel) {
-    case 1: out[2] = "Colors: 2 (monocromatic)"; break;
-    case 4: out[2] = "Colors: 16"; break;
-    case 8: out[2] = "Colors: 256"; break;
-    case 16: out[2] = "Colors: 65,536"; break;
-    case 24: out[2] = "Colors: 16 millions"; break;
+    case 1: out.texts[2] = "Colors: 2 (monocromatic)"; break;
+    case 4: out.texts[2] = "Colors: 16"; break;
+    case 8: out.texts[2] = "Colors: 256"; break;
+    case 16: out.texts[2] = "Colors: 65,536"; break;
+    case 24: out.texts[2] = "Colors: 16 millions"; break;
     default: break;
   }
-  out[3] = "Size: " + std::to_string(long(st.st_size / 1024)) + " Kb";
+  out.texts[3] = "Size: " + std::to_string(long(st.st_size / 1024)) + " Kb";
   return out;
 }
 

@@ -4,11 +4,19 @@
 #include <array>
 #include <string>
 
+#include "platform/gdi/gdi.h"
+
 namespace fdlg {
 
-// Width, height, colours and size lines of a bitmap file; four empty lines for anything that is
-// no bitmap (a directory, another kind of file).
-std::array<std::string, 4> previewTexts(const std::string& path);
+// The picture of a bitmap file at its own size with its width, height, colours and size lines;
+// no picture and four empty lines for anything that is no bitmap (a directory, another kind of
+// file). The caller releases the picture.
+struct Preview {
+  gdi::HBITMAP picture = nullptr;
+  int width = 0, height = 0;
+  std::array<std::string, 4> texts;
+};
+Preview loadPreview(const std::string& path);
 
 // The picture fitted into the area keeping its aspect ratio and centred on the lost side.
 struct PreviewRect {

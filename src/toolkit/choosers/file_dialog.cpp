@@ -360,7 +360,10 @@ int FileDialogs::open(Record& r, FileDialogUser& user, const Notify& tooMany) {
   for (;;) {
     r.nameCount = 0;
     uint32_t code = 0;
+    s.showPreview_ = showPreview_;
     Answer a = runUntilAccepted(s, user, code, [&] { return acceptOpen(s, user); });
+    // However the dialog ended, the box stays as the user left it.
+    if (s.request_.extra == Extra::Preview) showPreview_ = s.showPreview_;
     if (a != Answer::Ok) {
       if (a == Answer::Fail) reportFailure(code, user);
       return 0;

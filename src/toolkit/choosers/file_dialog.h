@@ -84,12 +84,17 @@ class Session {
   int shown() const { return shown_; }
   void noteShown() { ++shown_; }
   const std::string& vectorText() const { return vector_; }
+  // The "Show Preview" box of the bitmap open dialog: whether the selected file's picture and
+  // facts are shown.
+  bool showPreview() const { return showPreview_; }
+  void setShowPreview(bool on) { showPreview_ = on; }
 
  private:
   friend class FileDialogs;
   Request request_;
   int filterIndex_ = 1;
   int shown_ = 0;
+  bool showPreview_ = true;
   std::string name_, dir_, sag_, vector_;
   std::vector<std::string> selection_;
 };
@@ -138,6 +143,9 @@ class FileDialogs {
   int lastFilterIndex_ = 0;
   bool lastWasOpen_ = false;
   int32_t pickedType_ = kNoType, sagWidth_ = -1, vector_ = -1;
+  // The user's last word on the preview box, kept from one bitmap dialog to the next; a reset
+  // leaves it.
+  bool showPreview_ = true;
 };
 
 // Path checks and parts as the dialogs and the file manager use them ('/' separated, UTF-8).

@@ -12,7 +12,10 @@
 #include "toolkit/graphics/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
+#include "toolkit/platform/gp_bitmap.h"
+#include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_event.h"
+#include "toolkit/platform/mp_pixmap.h"
 
 TS_CLASS(FileDialogLayer, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
 
@@ -26,6 +29,9 @@ constexpr int kListLine = 7;
 constexpr int kMessageLine = 2, kFolderLine = 4, kFiltersLine = 6;
 constexpr int32_t kMargin = 6;
 constexpr int16_t kBorder = 2;
+// The preview area of the bitmap open dialog (90 x 77 dialog units of an 8-point font), and the
+// gap between it and the texts beside it.
+constexpr int32_t kAreaWidth = 135, kAreaHeight = 125, kColumnGap = 12;
 
 bool extraEnabled(const fdlg::Session& s) {
   return s.sagEnabled() || s.vectorEnabled();
@@ -59,6 +65,81 @@ FileDialogLayer::FileDialogLayer() {
 
 int32_t FileDialogLayer::lineHeight() const {
   return (font_ ? font_->height() : 16) + 2;
+}
+
+int32_t FileDialogLayer::listBottom() const { return kMargin + (kListLine + kRows) * lineHeight(); }
+
+bool FileDialogLayer::withPreview() const {
+  return session_ && session_->request().extra == fdlg::Extra::Preview;
+}
+
+PT FileDialogLayer::previewArea() const { return pt_make(kMargin + 4, listBottom() + lineHeight()); }
+
+PT FileDialogLayer::previewColumn() const {
+  return pt_make(pt_x(previewArea()) + kAreaWidth + kColumnGap, pt_y(previewArea()));
+}
+
+PT FileDialogLayer::showPreviewPoint() const {
+  PT c = previewColumn();
+  return pt_make(pt_x(openAt_) + kBorder + pt_x(c) + lineHeight() / 2,
+                 pt_y(openAt_) + kBorder + pt_y(c) + lineHeight() / 2);
+}
+
+bool FileDialogLayer::onShowPreviewBox(PT p) const {
+  // The box's line from the box to the dialog's right edge, its text as much as the box.
+  int32_t x = pt_x(p) - left() - pt_x(previewColumn()), y = pt_y(p) - top() - pt_y(previewColumn());
+  return withPreview() && x >= 0 && x < width() - kMargin - pt_x(previewColumn()) && y >= 0 && y < lineHeight();
+}
+
+void FileDialogLayer::dropPreview() {
+  if (preview_.picture) gdi::DeleteObject(preview_.picture);
+  preview_ = fdlg::Preview();
+  mp_destroy(fitted_);
+  fitted_ = nullptr;
+}
+
+void FileDialogLayer::selectionChanged() {
+  dropPreview();
+  if (!session_ || !session_->showPreview()) return;
+  const fdlg::Session& s = *session_;
+  const std::string& picked = s.selection().size() == 1 ? s.selection()[0] : s.nameText();
+  preview_ = fdlg::loadPreview(joined(s.directory(), picked));
+  if (!preview_.picture) return;
+  // The picture is stretched once into the shape the area shows, not at every repaint.
+  fittedAt_ = fdlg::fitPreview(preview_.width, preview_.height, {0, 0, kAreaWidth, kAreaHeight});
+  if (fittedAt_.w <= 0 || fittedAt_.h <= 0) return;
+  gdi::HBITMAP shown = gp_createBitmap(fittedAt_.w, fittedAt_.h, 8);
+  if (!shown) return;
+  gdi::HDC to = gp_beginMemoryDC(shown, nullptr);
+  gdi::HDC from = gp_beginSecondMemoryDC(preview_.picture, nullptr);
+  if (to && from)
+    gdi::StretchBlt(to, 0, 0, fittedAt_.w, fittedAt_.h, from, 0, 0, preview_.width, preview_.height,
+                    gdi::SRCCOPY);
+  if (from) gp_endSecondMemoryDC(from);
+  if (to) gp_endMemoryDC(to);
+  fitted_ = mp_createFromBitmap(shown);
+}
+
+void FileDialogLayer::paintPreview() {
+  const PT area = previewArea(), column = previewColumn();
+  const int32_t columnWidth = width() - kMargin - pt_x(column);
+  writeText(pt_make(kMargin, listBottom()), kAreaWidth, "Preview", black(), white());
+  if (fitted_)
+    drawImageAtSizeFromAtRuleClipByMask(pt_make(pt_x(area) + fittedAt_.x, pt_y(area) + fittedAt_.y),
+                                        pt_make(fittedAt_.w, fittedAt_.h), fitted_, 0, 3, clipList(), nullptr);
+  // The box: a frame, filled while it is set.
+  const int32_t box = lineHeight() - 6;
+  const PT at = pt_make(pt_x(column), pt_y(column) + 3);
+  fillColorIndexAtSizeRuleClipBy(int16_t(black()), at, pt_make(box, box), 3, clipList());
+  fillColorIndexAtSizeRuleClipBy(int16_t(white()), pt_add(at, pt_make(1, 1)), pt_make(box - 2, box - 2), 3,
+                                 clipList());
+  if (session_->showPreview())
+    fillColorIndexAtSizeRuleClipBy(int16_t(black()), pt_add(at, pt_make(3, 3)), pt_make(box - 6, box - 6), 3,
+                                   clipList());
+  writeText(pt_make(pt_x(column) + box + 6, pt_y(column)), columnWidth - box - 6, "Show Preview", black(), white());
+  for (int i = 0; i < 4; ++i)
+    writeText(pt_make(pt_x(column), pt_y(column) + (i + 2) * lineHeight()), columnWidth,
+              preview_.texts[size_t(i)], black(), white());
 }
 
 PT FileDialogLayer::rowPoint(int row) const {
@@ -125,8 +206,11 @@ void FileDialogLayer::writeLines(int line, int count, const std::string& text, i
 }
 
 void FileDialogLayer::writeLine(int line, const std::string& text, int32_t fg, int32_t bg) {
-  PT at = pt_make(kMargin, kMargin + line * lineHeight());
-  fillColorIndexAtSizeRuleClipBy(int16_t(bg), at, pt_make(width() - 2 * kMargin, lineHeight()), 3, clipList());
+  writeText(pt_make(kMargin, kMargin + line * lineHeight()), width() - 2 * kMargin, text, fg, bg);
+}
+
+void FileDialogLayer::writeText(PT at, int32_t room, const std::string& text, int32_t fg, int32_t bg) {
+  fillColorIndexAtSizeRuleClipBy(int16_t(bg), at, pt_make(room, lineHeight()), 3, clipList());
   std::string shown = text.substr(0, 200);
   textWriteLengthAtFontForegroundBackgroundRuleClipBy(shown.c_str(), int16_t(shown.size()), at, font_, fg, bg,
                                                       rule(), clipList());
@@ -177,6 +261,7 @@ Layer* FileDialogLayer::paintBackground() {
     bool picked = on && (sel.size() > 1 ? std::find(sel.begin(), sel.end(), name) != sel.end() : name == s.nameText());
     writeLine(kListLine + r, "  " + name, picked ? white() : black(), picked ? black() : white());
   }
+  if (withPreview()) paintPreview();
   return this;
 }
 
@@ -209,6 +294,11 @@ fdlg::Answer FileDialogLayer::run(fdlg::Session& s, uint32_t& failCode) {
   if (s.shown() <= 1 || !extraEnabled(s)) onExtra_ = false;
   session_ = &s;
   shownTitle_ = s.request().title;
+  dropPreview();
+  // The bitmap dialog is taller by its preview: the label over the area, and the area or the
+  // box and the four texts beside it (two lines apart), whichever is taller.
+  const int32_t preview = lineHeight() + std::max(kAreaHeight, 6 * lineHeight()) + kMargin;
+  extent(pt_make(kWidth, listBottom() + kMargin + (withPreview() ? preview : 0)));
   relist(s);
   open();
   fdlg::Answer answer = fdlg::Answer::Cancel;
@@ -228,6 +318,8 @@ fdlg::Answer FileDialogLayer::run(fdlg::Session& s, uint32_t& failCode) {
           s.selectFiles(typed, {});
           s.typeName("");
           relist(s);
+          // A directory is no picture: the preview empties.
+          if (withPreview()) selectionChanged();
           redraw = true;
         } else {
           answer = fdlg::Answer::Ok;
@@ -278,6 +370,10 @@ fdlg::Answer FileDialogLayer::run(fdlg::Session& s, uint32_t& failCode) {
         s.typeName(t);
         redraw = true;
       }
+    } else if (type == kEvLeftButtonUp && onShowPreviewBox(e.position)) {
+      s.setShowPreview(!s.showPreview());
+      selectionChanged();
+      redraw = true;
     } else if (type == kEvLeftButtonUp) {
       int row = rowAt(e.position);
       fdlg::Pager pager(files_.size(), kRows);
@@ -300,6 +396,7 @@ fdlg::Answer FileDialogLayer::run(fdlg::Session& s, uint32_t& failCode) {
           picked.push_back(name);
         }
         s.selectFiles(s.directory(), picked);
+        if (withPreview()) selectionChanged();
         redraw = true;
       }
     }
@@ -309,6 +406,7 @@ fdlg::Answer FileDialogLayer::run(fdlg::Session& s, uint32_t& failCode) {
     }
   }
   close();
+  dropPreview();
   session_ = nullptr;
   status_.clear();
   return answer;
@@ -327,6 +425,7 @@ bool FileDialogLayer::ask(const std::string& text) {
 }
 
 void FileDialogLayer::terminate() {
+  dropPreview();
   if (backLayer()) backLayer()->removeFrontLayer(this);
   BorderLayer::terminate();
 }

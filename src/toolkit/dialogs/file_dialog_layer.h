@@ -5,15 +5,20 @@
 // click on a file puts its name into the name line (Control-clicks pick several where the type
 // allows it), Page Down and Page Up turn the page, Tab picks the next filter, and Down and Up
 // move the typing between the name and the sag grid width or vector letter of the filter.
+// The bitmap open dialog adds a preview under the files: the picked file's picture fitted into
+// the preview area, its width, height, colours and size, and the "Show Preview" box that a click
+// turns on and off.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "toolkit/layers/border_layer.h"
+#include "toolkit/choosers/bitmap_preview.h"
 #include "toolkit/choosers/dir_listing.h"
 #include "toolkit/choosers/file_dialog.h"
 
 class Font;
+struct mp_pixmap;
 
 class FileDialogLayer : public BorderLayer, public fdlg::FileDialogUser {
   TS_OBJECT(FileDialogLayer)
@@ -29,6 +34,8 @@ class FileDialogLayer : public BorderLayer, public fdlg::FileDialogUser {
   }
   // The window point at the middle of a file row of the page, for pointer users.
   PT rowPoint(int row) const;
+  // The window point at the middle of the "Show Preview" box of the bitmap open dialog.
+  PT showPreviewPoint() const;
 
   fdlg::Answer run(fdlg::Session& s, uint32_t& failCode) override;
   void message(const std::string& title, const std::string& text) override;
@@ -40,6 +47,8 @@ class FileDialogLayer : public BorderLayer, public fdlg::FileDialogUser {
  private:
   void relist(const fdlg::Session& s);
   void writeLine(int line, const std::string& text, int32_t fg, int32_t bg);
+  // One line of text at a point of the inside, its background over room pixels.
+  void writeText(PT at, int32_t room, const std::string& text, int32_t fg, int32_t bg);
   // The text over count lines from line on, broken where it no longer fits (after a blank or a
   // '/' where it can), the last line's middle given as "..." when even they are too few.
   void writeLines(int line, int count, const std::string& text, int32_t fg, int32_t bg);
@@ -49,6 +58,15 @@ class FileDialogLayer : public BorderLayer, public fdlg::FileDialogUser {
   int rowAt(PT p) const;
   void open();
   void close();
+  bool withPreview() const;
+  int32_t listBottom() const;  // where the lines of files end, inside the border
+  PT previewArea() const;      // top left of the preview area, inside the border
+  PT previewColumn() const;    // top left of the box and the texts beside the area
+  bool onShowPreviewBox(PT p) const;
+  // The picked file's picture and facts, loaded again as the selection or the box changes.
+  void selectionChanged();
+  void dropPreview();
+  void paintPreview();
 
   Font* font_ = nullptr;
   PT openAt_ = 0;
@@ -60,4 +78,7 @@ class FileDialogLayer : public BorderLayer, public fdlg::FileDialogUser {
   std::string status_;
   std::string shownTitle_;  // the title of the dialog last shown, whose messages come after it
   bool onExtra_ = false;  // typing goes to the sag width or vector field
+  fdlg::Preview preview_;  // the picked bitmap at its own size, and its four lines
+  mp_pixmap* fitted_ = nullptr;  // the picture as the preview area shows it
+  fdlg::PreviewRect fittedAt_{0, 0, 0, 0};
 };
