@@ -88,8 +88,10 @@ const char* si_ramp_config_name(const sysInfo* si) {
   return si->rampConfigFile ? si->rampConfigFile : kRampConfigDefault;
 }
 
+bool si_on_can_board(const sysInfo* si) { return si && si->board_type == kBoardCan; }
+
 bool si_has_dual_brush_motor(const sysInfo* si) {
-  if (!si || si->board_type != kBoardCan) return false;
+  if (!si_on_can_board(si)) return false;
   switch (si->system_type) {
     case kSystemVexorCan11: case kSystemVexorCan13: return true;
     case kSystemLumivex22: case kSystemLumivex28: case kSystemLumivex29: case kSystemLumivex31:

@@ -462,6 +462,8 @@ void si_close_cal_file(sysInfo* si);
 // The ramp configuration file name in use.
 const char* si_ramp_config_name(const sysInfo* si);
 bool si_has_dual_brush_motor(const sysInfo* si);
+// Whether the record names an instrument on the CAN board (false without a record).
+bool si_on_can_board(const sysInfo* si);
 
 // Sub-records: each create answers 0 when the record exists or a new one was made with its
 // defaults, else ERR_NO_MEM; each free releases it with what it owns and sets it to none.

@@ -270,10 +270,13 @@ int StrVw::leftButtonDown() {
 
 std::string SelVw::valueSTR() {
   if (!config_ || !config_->active() || !client_ || !ask_int(client_, rt::sel<"dataValid">)) return "";
-  std::string v = ask_string(client_, rt::sel<"selectionSTR">);
+  return paddedToMaxLen(ask_string(client_, rt::sel<"selectionSTR">));
+}
+
+std::string SelVw::paddedToMaxLen(std::string text) {
   const size_t width = size_t(std::max(0, ask_int(client_, rt::sel<"maxLen">)));
-  if (v.size() < width) v.append(width - v.size(), ' ');
-  return v;
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
 }
 
 bool SelVw::redrawsOn(rt::Sel aspect) {
@@ -327,11 +330,9 @@ SelVw* SelVw::rebuildChoices() {
   if (client_ && ask_int(client_, rt::sel<"dropDownMenu">) && config_ && config_->is<SelVwCfg>()) {
     list = static_cast<SelVwCfg*>(config_)->selectionList();
     // Each label padded as the value is, so that the current one is found among them.
-    const size_t width = size_t(std::max(0, ask_int(client_, rt::sel<"maxLen">)));
     for (uint32_t i = 0; i < list->size(); ++i) {
       auto* label = static_cast<rt::CharString*>(list->at(int(i)));
-      std::string text = label->str() ? label->str() : "";
-      if (text.size() < width) label->assignText(text.append(width - text.size(), ' '));
+      label->assignText(paddedToMaxLen(label->str() ? label->str() : ""));
       made.emplace_back(label);
     }
   }

@@ -85,6 +85,8 @@ class SelVw : public ValueItemVw {
   bool redrawsOn(rt::Sel aspect) override;
 
  private:
+  // The text with blanks after it up to the cell's longest label.
+  std::string paddedToMaxLen(std::string text);
   // The choices' texts: the value layer owns its list, not what the list holds. A copy of the
   // item makes its own when its value layer is made.
   struct Texts {

@@ -34,8 +34,6 @@ int64_t g_first_init = 0, g_last_init = 0;
 std::string g_part1, g_part3;
 sysInfo* g_log_si = nullptr;
 
-bool can_board(const sysInfo* si) { return si->board_type == kBoardCan; }
-
 std::string path_in_ramps(const char* name, int serial) {
   const char* dir = tb_get_config_dir();
   char buf[600];
@@ -134,7 +132,7 @@ int vk_pifoc_update_sign(sysInfo* si) {
 
 int vk_pifoc_update_time_on(sysInfo* si, int64_t t) {
   sysPifoc* p = si->pifoc;
-  if (can_board(si) || !p) return 0;
+  if (si_on_can_board(si) || !p) return 0;
   if (t <= 0) t = inst_time_sec();
   const int64_t dt = t - p->t1;
   if (dt == 0) return 0;
@@ -157,7 +155,7 @@ int vk_pifoc_update_time_on(sysInfo* si, int64_t t) {
 
 int vk_calc_pifoc_time_gain(sysInfo* si, double* gain) {
   *gain = 0;
-  if (can_board(si)) return ERR_INVALID_PARAM;
+  if (si_on_can_board(si)) return ERR_INVALID_PARAM;
   const sysPifoc* p = si->pifoc;
   if (!p) return 0;
   double g = vk_pifoc_curve(p->alpha, p->beta, double(p->te));
@@ -172,7 +170,7 @@ int vk_calc_pifoc_time_gain(sysInfo* si, double* gain) {
 
 int vk_pifoc_print_time_on(sysInfo* si) {
   const sysPifoc* p = si->pifoc;
-  if (can_board(si) || !p) return 0;
+  if (si_on_can_board(si) || !p) return 0;
   const int64_t days = p->te / 86400;
   char hms[16];
   u_format_hms(hms, double(p->te - days * 86400));
@@ -182,7 +180,7 @@ int vk_pifoc_print_time_on(sysInfo* si) {
 
 int vk_load_pifoc_info(sysInfo* si) {
   sysPifoc* p = si->pifoc;
-  if (can_board(si) || !p) return ERR_INVALID_PARAM;
+  if (si_on_can_board(si) || !p) return ERR_INVALID_PARAM;
   const char* path = vk_pifoc_info_path(si);
   FILE* f = u_fopen_reading(path, kSettingsFileLimit);
   if (!f) {
@@ -252,7 +250,7 @@ int vk_load_pifoc_info(sysInfo* si) {
 
 int vk_save_pifoc_info(sysInfo* si) {
   const sysPifoc* p = si->pifoc;
-  if (can_board(si) || !p) return ERR_INVALID_PARAM;
+  if (si_on_can_board(si) || !p) return ERR_INVALID_PARAM;
   const char* path = vk_pifoc_info_path(si);
   // A new version beside the old one, renamed over it when complete: a failed save never
   // loses the time on that the old file holds.
@@ -266,7 +264,7 @@ int vk_save_pifoc_info(sysInfo* si) {
 }
 
 int vk_log_pifoc_diagnostic_text(sysInfo* si, const char* text) {
-  if (can_board(si) || !si->pifoc) return ERR_INVALID_PARAM;
+  if (si_on_can_board(si) || !si->pifoc) return ERR_INVALID_PARAM;
   if (vk_pifoc_log_limit == 0) {
     if (!text) tb_printf("Pifoc diagnostic log disabled\n");
     return 0;
@@ -286,7 +284,7 @@ int vk_log_pifoc_diagnostic_text(sysInfo* si, const char* text) {
 }
 
 int vk_pifoc_move(sysInfo* si, int32_t position, int settle) {
-  if (can_board(si)) return ERR_WRONG_INSTR_BOARD;
+  if (si_on_can_board(si)) return ERR_WRONG_INSTR_BOARD;
   if (int err = uz_pifoc_level(si, position)) return err;
   if (si->pifoc) si->pifoc->lastMoveTime = inst_clock_sec();
   return settle ? vk_pifoc_settle(si) : 0;
@@ -301,7 +299,7 @@ int vk_pifoc_settle(sysInfo* si) {
 }
 
 int vk_init_pifoc(sysInfo* si) {
-  if (can_board(si)) return ERR_WRONG_INSTR_BOARD;
+  if (si_on_can_board(si)) return ERR_WRONG_INSTR_BOARD;
   sysPifoc* p = si->pifoc;
   if (!p) return ERR_INVALID_PARAM;
   if (!si->rampTable) return ERR_NO_RAMP_INFO;
@@ -366,7 +364,7 @@ int vk_init_pifoc(sysInfo* si) {
 }
 
 int vk_pifoc_set_mode(sysInfo* si, int kind, int offset_kind) {
-  if (can_board(si)) return ERR_WRONG_INSTR_BOARD;
+  if (si_on_can_board(si)) return ERR_WRONG_INSTR_BOARD;
   sysPifoc* p = si->pifoc;
   if (!p) return ERR_INVALID_PARAM;
   if (kind != si->phaseShiftKind && si->boardVersion >= 4) {
@@ -394,7 +392,7 @@ int vk_pifoc_set_mode(sysInfo* si, int kind, int offset_kind) {
 }
 
 int vk_update_pifoc_leakage(sysInfo* si, int force) {
-  if (can_board(si)) return ERR_WRONG_INSTR_BOARD;
+  if (si_on_can_board(si)) return ERR_WRONG_INSTR_BOARD;
   sysPifoc* p = si->pifoc;
   if (!si->expansionBoard || !p) return 0;
   const bool due = si->instOn && p->offset == p->bipolarOffset &&
@@ -438,7 +436,7 @@ bool vk_pifoc_ramp_compensated(sysInfo* si) {
 }
 
 int vk_pifoc_comp_start(sysInfo* si) {
-  if (can_board(si)) return ERR_WRONG_INSTR_BOARD;
+  if (si_on_can_board(si)) return ERR_WRONG_INSTR_BOARD;
   if (!si->expansionBoard) return ERR_INVALID_PARAM;
   if (!si->rampTable) return ERR_NO_RAMP_INFO;
   if (si->rampIndex < 0 || si->rampIndex >= si->rampCount) return ERR_INVALID_RAMP_INDEX;
@@ -451,7 +449,7 @@ int vk_pifoc_comp_start(sysInfo* si) {
 
 int vk_get_pifoc_comp_gain(sysInfo* si, double* gain) {
   *gain = 0;
-  if (can_board(si)) return ERR_WRONG_INSTR_BOARD;
+  if (si_on_can_board(si)) return ERR_WRONG_INSTR_BOARD;
   if (!si->expansionBoard || !si->pifoc) return ERR_INVALID_PARAM;
   if (!si->rampTable) return ERR_NO_RAMP_INFO;
   if (si->rampIndex < 0 || si->rampIndex >= si->rampCount) return ERR_INVALID_RAMP_INDEX;
@@ -488,7 +486,7 @@ int vk_get_pifoc_comp_gain(sysInfo* si, double* gain) {
 }
 
 int rr_run_ramp(sysInfo* si, int settle) {
-  if (can_board(si)) return ERR_WRONG_INSTR_BOARD;
+  if (si_on_can_board(si)) return ERR_WRONG_INSTR_BOARD;
   if (int err = uz_ramp_abort(si)) return err;
   inst_sleep_ms(5);
   if (int err = rr_wait_ramp_done(si, 3)) return err;
@@ -497,7 +495,7 @@ int rr_run_ramp(sysInfo* si, int settle) {
 }
 
 int vk_pifoc_comp_deglitch(sysInfo* si) {
-  if (can_board(si)) return ERR_WRONG_INSTR_BOARD;
+  if (si_on_can_board(si)) return ERR_WRONG_INSTR_BOARD;
   if (!si->pifoc || !si->expansionBoard) return ERR_INVALID_PARAM;
   const int index = rr_get_ramp_index(si, 0, -1, 10.2, -1, -1.0, 0);
   if (index < 0) return ERR_NO_RAMP_INFO;
@@ -516,7 +514,7 @@ int vk_pifoc_comp_deglitch(sysInfo* si) {
 }
 
 int vk_pifoc_cook(sysInfo* si, pifocProgress progress, void* arg) {
-  if (can_board(si) || !si->pifoc) return ERR_INVALID_PARAM;
+  if (si_on_can_board(si) || !si->pifoc) return ERR_INVALID_PARAM;
   double left = 12;
   if (progress) progress(arg, left);
   int err = uz_pifoc_level(si, 50000);
@@ -529,7 +527,7 @@ int vk_pifoc_cook(sysInfo* si, pifocProgress progress, void* arg) {
 }
 
 int vk_pifoc_exercise(sysInfo* si, int cycles, pifocProgress progress, void* arg) {
-  if (can_board(si)) return ERR_WRONG_INSTR_BOARD;
+  if (si_on_can_board(si)) return ERR_WRONG_INSTR_BOARD;
   sysPifoc* p = si->pifoc;
   if (!p) return ERR_INVALID_PARAM;
   auto report = [&](double left) {

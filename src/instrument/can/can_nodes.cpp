@@ -21,13 +21,12 @@ constexpr int kDmdErr = ERR_CAN_SDO_DMD_ERROR;
 constexpr uint8_t kLed = CAN_NODE_ID_LED;
 constexpr int kLedErr = ERR_CAN_SDO_LED_ERROR;
 
-bool drive_on_can_board(const sysInfo* si) { return si && si->board_type == kBoardCan; }
 int dmd_read(const sysInfo* si, uint8_t node, uint16_t index, uint8_t sub, int width, const char* op, uint32_t* v) {
-  if (!drive_on_can_board(si)) return ERR_INVALID_PARAM;
+  if (!si_on_can_board(si)) return ERR_INVALID_PARAM;
   return can_read_value(node, index, sub, width, kDmdErr, op, v);
 }
 int dmd_write(const sysInfo* si, uint8_t node, uint16_t index, uint8_t sub, int width, uint32_t v, const char* op) {
-  if (!drive_on_can_board(si)) return ERR_INVALID_PARAM;
+  if (!si_on_can_board(si)) return ERR_INVALID_PARAM;
   return can_write_value(node, index, sub, width, v, kDmdErr, op);
 }
 template <typename T>
@@ -124,7 +123,7 @@ int can_read_dmd_motor2_llcLevel(const sysInfo* si, uint8_t node, uint16_t* leve
   return err;
 }
 int can_write_dmd_motor2_llcLevel(const sysInfo* si, uint8_t node, uint16_t level, int invert) {
-  if (!drive_on_can_board(si)) return ERR_INVALID_PARAM;
+  if (!si_on_can_board(si)) return ERR_INVALID_PARAM;
   const uint16_t v = invert ? uint16_t(~level) : level;
   // The gain control's own writes are not the user's activity.
   const uint8_t activity = can_agc_running && can_agc_running() ? 0 : 1;

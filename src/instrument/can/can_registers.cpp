@@ -55,7 +55,7 @@ int sdo_result(int32_t status, const canSdoStatus& st, bool is_read, int abort_e
 }
 
 // The registers of a CAN instrument's nodes: another board makes no transfer.
-int on_can_board(const sysInfo* si) { return si && si->board_type == kBoardCan ? 0 : ERR_WRONG_INSTR_BOARD; }
+int on_can_board(const sysInfo* si) { return si_on_can_board(si) ? 0 : ERR_WRONG_INSTR_BOARD; }
 
 int rd(const sysInfo* si, uint16_t index, uint8_t sub, int width, int error, const char* caller, uint32_t* value) {
   if (int err = on_can_board(si)) return err;
