@@ -621,6 +621,10 @@ TEST_F(PoleTipCells, WallAngleCellReportsTheSyntheticWalls) {
   const auto* absMap = static_cast<const datamat*>(c->absMatPtr());
   EXPECT_GT(absMap->window.x, 30);
   EXPECT_LT(absMap->window.x + absMap->window.width, 110);
+  // A reset forgets the bands found with the data.
+  c->reset(0);
+  EXPECT_EQ(c->leftTpcValid(), 0);
+  EXPECT_EQ(c->rightTpcValid(), 0);
 
   // Depth 0: the sides have no value, without a message; the band depth and width are still given.
   c->depthParam()->number(0);
