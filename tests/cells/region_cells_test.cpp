@@ -835,6 +835,9 @@ TEST_F(Finder, FoundSlidersMapHoldsTheHeightsInTheRegions) {
   // Five sliders of 38 rows of regions (the last two rows carry none), less the bar's holes.
   EXPECT_GT(in, 5 * 60 * 38 * 9 / 10);
   EXPECT_LE(in, 5 * 60 * 38);
+  // A reset keeps the map but no longer offers it.
+  finder->reset(0);
+  EXPECT_EQ(finder->foundSlidersMatValid(), 0);
 }
 
 TEST(RegionIdText, LeadingDigitsInRange) {
