@@ -284,11 +284,13 @@ TEST_F(PoleTipCells, PoleTipsMapCleaning) {
     double trim, clip;
     int32_t high, low;
     double points;
+    double trimmed;
   };
   const Case cases[] = {
-      {"regions from 12 points", 0, 0, 0, 0, 100 + 12},
-      {"a trim of one layer", 1, 0, 0, 0, 8 * 8},
-      {"the clip takes the high side only", 0, 2, 1000, -1000, 100 + 12 - 1},
+      {"regions from 12 points", 0, 0, 0, 0, 100 + 12, 0},
+      {"a trim of one layer", 1, 0, 0, 0, 8 * 8, 1},
+      {"a trim of 1.6 trims one layer and says so", 1.6, 0, 0, 0, 8 * 8, 1},
+      {"the clip takes the high side only", 0, 2, 1000, -1000, 100 + 12 - 1, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -298,6 +300,7 @@ TEST_F(PoleTipCells, PoleTipsMapCleaning) {
     c->process();
     ASSERT_EQ(c->dataValid(), 1);
     EXPECT_EQ(c->points, k.points);
+    EXPECT_EQ(c->trimA->number(), k.trimmed);
   }
   dm_free_data(&m);
 }
@@ -618,6 +621,10 @@ TEST_F(PoleTipCells, WallAngleCellReportsTheSyntheticWalls) {
   const auto* absMap = static_cast<const datamat*>(c->absMatPtr());
   EXPECT_GT(absMap->window.x, 30);
   EXPECT_LT(absMap->window.x + absMap->window.width, 110);
+  // A reset forgets the bands found with the data.
+  c->reset(0);
+  EXPECT_EQ(c->leftTpcValid(), 0);
+  EXPECT_EQ(c->rightTpcValid(), 0);
 
   // Depth 0: the sides have no value, without a message; the band depth and width are still given.
   c->depthParam()->number(0);

@@ -496,6 +496,9 @@ TEST_F(Head, SizeChecksOnTheirEdges) {
   metres(C::kEtchWidth, 4);
   ASSERT_EQ(run(), 0);
   const int withEtch = cell->etchDataValid();
+  // A reset keeps the etch map but no longer offers it.
+  cell->reset(0);
+  EXPECT_EQ(cell->etchDataValid(), 0);
   fresh();
   metres(C::kEtchWidth, 4);
   defined(*this);
@@ -1209,6 +1212,9 @@ TEST_F(MRHead, WindowsFollowTheTipsAndGeometryChangesRebuildThem) {
   const windowInfo r2 = window(mr->referenceWindow());
   EXPECT_EQ(r2.y, t1.y + t1.height + 5);
   EXPECT_EQ(r2.x, t1.x);
+  // A reset has the next run build the windows afresh.
+  mr->reset(0);
+  EXPECT_EQ(mr->ptrMRMaskValid(), 0);
 }
 
 // Each of the sixteen parameters asks for a new run; only the nine lengths of the windows'

@@ -26,6 +26,7 @@
 #include "core/map/matrix_copy.h"
 #include "core/map/matrix_rotate.h"
 #include "core/record_alloc.h"
+#include "core/system/timer.h"
 #include "files/data_file/data_file.h"
 #include "model/startup/abort_check.h"
 #include "runtime/char_string.h"
@@ -315,8 +316,14 @@ TEST_F(Regions, RegionsFileWrittenAndReadBack) {
             std::vector<int>({100, 50, 10, 20, 800, 0, 640, 480, 100, 100}));
 
   // Read back into a fresh editor: the camera window with the points at their places.
+  // The labelling of the loaded regions stamps the editor with the time it was done.
   RegionMapDC* other = RegionMapDC::make(nullptr, app);
+  EXPECT_EQ(other->timeStamp(), 0);
+  const double before = u_time_sec();
   ASSERT_EQ(other->loadRegionsFrom(file), nullptr);
+  const double after = u_time_sec();
+  EXPECT_GE(other->timeStamp(), before);
+  EXPECT_LE(other->timeStamp(), after);
   const datamat* ids = other->regionMatPtr();
   ASSERT_NE(ids, nullptr);
   EXPECT_EQ(ids->window.width, 640);
@@ -828,6 +835,9 @@ TEST_F(Finder, FoundSlidersMapHoldsTheHeightsInTheRegions) {
   // Five sliders of 38 rows of regions (the last two rows carry none), less the bar's holes.
   EXPECT_GT(in, 5 * 60 * 38 * 9 / 10);
   EXPECT_LE(in, 5 * 60 * 38);
+  // A reset keeps the map but no longer offers it.
+  finder->reset(0);
+  EXPECT_EQ(finder->foundSlidersMatValid(), 0);
 }
 
 TEST(RegionIdText, LeadingDigitsInRange) {

@@ -542,9 +542,13 @@ TEST_F(SliderCells, RailMapMaterialRatioCurveOnceAndSilentWithoutResolution) {
   afc.curve.items[0].x = -7;
   cell->perform(rt::sel<"requestAfcInfo">);
   EXPECT_EQ(afc.curve.items[0].x, -7);
+  // A reset forgets the curve and the restricted fit with the map.
+  ASSERT_EQ(cell->resInfoValid(), 1);
+  cell->reset(0);
+  EXPECT_EQ(cell->afcInfoValid(), 0);
+  EXPECT_EQ(cell->resInfoValid(), 0);
   // No lateral resolution: the rail map ends without a value and without a word.
   app->res_ = 0;
-  cell->reset(0);
   cell->process();
   EXPECT_EQ(cell->dataValid(), 0);
   EXPECT_EQ(app->errorNum(), 0);

@@ -292,7 +292,8 @@ DataCell* PoleTipRecMat3DC::process() {
   }
   spikesA->state(spikes->state());
   spikeHeightA->number(spikeHeight->number());
-  trimA->number(trim->number());
+  // The attribute shows the layers trimmed: the count's whole part, as the run used it.
+  trimA->number(int(trim->number()));
   setDataValid(1);
   setDataStale(0);
   return this;
