@@ -682,6 +682,21 @@ TEST(FtpZeroGage, ARunRecordsTheZeroGageAndPutsEverythingBack) {
   EXPECT_NE(r.cap.text().find("FTP motion without the user: coordinate axis"), std::string::npos);
 }
 
+// The user's settings wait in a temporary file during the zero gage; afterwards the settings file
+// the application names (the settings dialogs' default, "Settings File:") is the one it named
+// before, or none, never that deleted temporary file.
+TEST(FtpZeroGage, TheLastSettingsFileIsTheOneBeforeOrNone) {
+  for (const char* before : {"", "part.set"}) {
+    SCOPED_TRACE(*before ? before : "none");
+    ZeroGageRig r;
+    r.app->setLastSettingsFilePathSTR(before);
+    ASSERT_EQ(r.zeroGage(), "") << r.cap.text();
+    rt::CharString* last = r.app->getLastSettingsFilePath();
+    EXPECT_EQ(last ? std::string(last->str()) : std::string(), before);
+    EXPECT_EQ(app_cells::textOf(r.app, "A_SETTINGS_FILE"), before);
+  }
+}
+
 // With "Sys Err Dir:" naming a folder, the zero gage's system error map goes there, where the
 // acquisition's subtraction then reads it; nothing lands in the working directory.
 TEST(FtpZeroGage, TheSystemErrorMapGoesToTheSysErrDir) {

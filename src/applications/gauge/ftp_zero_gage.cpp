@@ -146,7 +146,6 @@ rt::CharString* FTPApp::execZeroGage() {
   ftpInfo* f = nullptr;
   bool joystickPushed = false, reportPushed = false, moving = false, tempNamed = false;
   std::string tempPath, lastSettings;
-  bool hadLastSettings = false;
   std::unique_ptr<ftpInfo> saved;
   double leftBack = DBL_MAX, rightBack = DBL_MAX;
   auto take = [&](rt::CharString* t) {
@@ -195,7 +194,7 @@ rt::CharString* FTPApp::execZeroGage() {
     joystickPushed = true;
     if (int e = mc_push_pos_report(mc, false)) return void(o.library(e));
     reportPushed = true;
-    if (rt::CharString* last = getLastSettingsFilePath()) lastSettings = last->str(), hadLastSettings = true;
+    if (rt::CharString* last = getLastSettingsFilePath()) lastSettings = last->str();
     char name[64];
     std::snprintf(name, sizeof name, "ZeroGage%2.0f.set", size);
     if (!regular_file(name)) {
@@ -351,7 +350,9 @@ rt::CharString* FTPApp::execZeroGage() {
     } else {
       progress.failed();
     }
-    if (hadLastSettings) setLastSettingsFilePathSTR(lastSettings.c_str());
+    // Saving and loading the temporary file made it the last settings file: the earlier one comes
+    // back, or none (an empty path), never a deleted file in the temporary directory.
+    setLastSettingsFilePathSTR(lastSettings.c_str());
     if (!failure.empty()) {
       if (!result.empty() || o.failed()) {
         if (result.empty()) result = o.text.empty() ? messageText(o.msg ? o.msg : errorNumToMessage(o.err)) : o.text;
