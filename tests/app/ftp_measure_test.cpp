@@ -342,6 +342,23 @@ TEST(FtpMeasure, EachSetupAndMeasurementNumber) {
   }
 }
 
+// Pitch and roll measure positions that were never given a value stay where they are during an
+// automatic pair: a new application's cells hold a 0 that is no position.
+TEST(FtpMeasure, AnglesNeverSetAreNotMoved) {
+  MeasureRig r;
+  mcInfo* mc = r.tsx->mc();
+  ASSERT_EQ(mc_push_joystick(mc, 0), 0);
+  ASSERT_EQ(mc_coordinate(mc, mc->p_axis, mc->r_axis, 0.5f, 0.25f), 0);
+  ASSERT_EQ(mc_wait_for_stop(mc, 8), 0);
+  ASSERT_EQ(mc_pop_joystick(mc), 0);
+  ASSERT_EQ(r.measure(10, 3), "") << r.cap.text();
+  ASSERT_EQ(r.seen.size(), 2u);
+  EXPECT_NEAR(r.seen[0].pitch, 0.5, 5e-3);
+  EXPECT_NEAR(r.seen[0].roll, 0.25, 5e-3);
+  EXPECT_NEAR(r.axis(mc->p_axis), 0.5, 5e-3);
+  EXPECT_NEAR(r.axis(mc->r_axis), 0.25, 5e-3);
+}
+
 // The header's minimum modulation in counts of the 16-bit full scale, truncated, and at least one.
 TEST(FtpMeasure, TheMinimumModulationInCounts) {
   for (auto [pct, counts] : {std::pair{50.0, 32767}, std::pair{100.0, 65535}, std::pair{0.001, 1}}) {

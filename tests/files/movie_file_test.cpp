@@ -276,6 +276,13 @@ TEST(MovieRecord, EntriesFillToTheSweepsCountAndNoFurther) {
   EXPECT_FLOAT_EQ(m.entries[14].frequency, 120.0f);
   EXPECT_EQ(m.entries[5].phase, 0);  // the phase runs fastest
   EXPECT_FLOAT_EQ(m.entries[5].frequency, 110.0f);
+  // A next sweep of no measurements is refused its entries; the old buffer is not its own.
+  m.desiredMeasureCount = 0;
+  EXPECT_EQ(dyn_alloc_movie_entries(&m), ERR_BAD_PARAM);
+  cap.clear();
+  EXPECT_EQ(dyn_append_movie_entry(&m, "next.dat", 1, 0), ERR_DYN_NO_ENTRY_BUFFER);
+  EXPECT_EQ(cap.text(), "dyn_append_movie_entry: Entry buffer has not been created\n");
+  EXPECT_EQ(m.actualMeasureCount, 15u);
 }
 
 TEST(MovieRecord, DirectoryAndReferenceAreOwnedCopies) {

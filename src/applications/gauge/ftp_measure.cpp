@@ -36,10 +36,11 @@ constexpr int32_t kAutoMeas = 3;
 
 }  // namespace
 
-// A position cell's value, false when it is not set (at or above the largest float).
+// A position cell's value, false when it is not set: never given a value (not valid), or at or
+// above the largest float. A cell never set holds a 0 that is no position.
 bool FTPApp::measurePosition(const char* ident, double* value) {
   auto* cell = dynamic_cast<NumPC*>(cellWithIdent(ident));
-  if (!cell || !(cell->number() < double(FLT_MAX))) return false;
+  if (!cell || !cell->dataValid() || !(cell->number() < double(FLT_MAX))) return false;
   *value = cell->number();
   return true;
 }

@@ -65,7 +65,8 @@ int dyn_alloc_movie_entries(dynMovie* m) {
 
 int dyn_append_movie_entry(dynMovie* m, const char* file_name, float frequency, uint16_t phase) {
   if (!m) return tb_printf("dyn_append_movie_entry: NULL pointer\n"), ERR_BAD_PARAM;
-  if (!m->entries)
+  // A sweep of no measurements has no entries to fill, whatever an earlier sweep left allocated.
+  if (!m->entries || m->desiredMeasureCount == 0)
     return tb_printf("dyn_append_movie_entry: Entry buffer has not been created\n"),
            ERR_DYN_NO_ENTRY_BUFFER;
   if (m->actualMeasureCount >= m->desiredMeasureCount)
