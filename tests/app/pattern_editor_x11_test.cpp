@@ -421,6 +421,9 @@ TEST_F(PatternRunMapsOnX, TheOpenMapsFollowAPositionDraggedInTheList) {
   EXPECT_EQ(rowOf(ran, statMap, 0, 3), (V{"green", "green", "blue"})) << "the run's \"#\" and the excluded \"X\"";
 
   SCPosList* list = ed->getPosLister();
+  // Positions edited in place keep the run's statuses: the same positions stand where they stood.
+  list->clearAll();
+  EXPECT_EQ(rowOf(shot(), statMap, 0, 3), (V{"green", "green", "blue"}));
   SCPosVw* last = list->row(2);
   const PT top = pt_make(int16_t(list->itemArea()->left() + 5), int16_t(list->row(0)->outsideTop()));
   ASSERT_EQ(list->willAcceptDropOfAt(last, top), 1);
