@@ -583,6 +583,12 @@ TEST_F(QDasWindow, AReportFileThatCannotBeWrittenIsToldInTheFileManagersWords) {
       << app->errorMessageSTR();
   EXPECT_STREQ(cfg->logFilenameAttrSTR(), "");
   EXPECT_STREQ(cfg->logDirnameAttrSTR(), "");
+  // Free again, the log writes the files that are there and names them.
+  app->errorNum(0);
+  cfg->logReport();
+  ASSERT_EQ(app->errorNum(), 0) << app->errorMessageSTR();
+  EXPECT_STREQ(cfg->logFilenameAttrSTR(), "MyQDasReport.dfq");
+  EXPECT_EQ(std::string(cfg->logDirnameAttrSTR()), dir.path() + "/");
   // A save answers the system's text alone: the file manager, which reports it, names the file
   // and its directory itself.
   ASSERT_EQ(mkdir((dir / "saved.dfx").c_str(), 0755), 0);
