@@ -148,6 +148,19 @@ TEST(MagHdApp, LoadedSliderIsAnalysedByTheApplicationsOwnCells) {
   ski->requestData();
   EXPECT_EQ(ski->dataValid(), 0);
   EXPECT_EQ(app->errorNum(), 1019);
+  // Slider type "None": the full map is cropped and kept without regions, and the rails' map has
+  // nothing to take from it; neither tells the user anything or stops what asked.
+  app->errorNum(0);
+  userAbortFlag = 0;
+  static_cast<SelPC*>(cell->param("P_SLIDER_TYPE"))->selectionKey(14);
+  cell->setDataStaleAll(1);
+  cell->requestData();
+  EXPECT_EQ(cell->dataValid(), 1);
+  EXPECT_EQ(cell->regionMapValid(), 0);
+  rails->requestData();
+  EXPECT_EQ(rails->dataValid(), 0);
+  EXPECT_EQ(app->errorNum(), 0);
+  EXPECT_EQ(userAbortFlag, 0);
   userAbortFlag = 0;
   app->free();
   resetStartupOptions();

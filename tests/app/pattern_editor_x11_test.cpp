@@ -403,6 +403,40 @@ TEST_F(PatternRunMapsOnX, TheOpenMapsFollowTheFreePositionsAdded) {
   EXPECT_EQ(rowOf(twelve, statMap, 1, 3), (V{"white", "white", none}));
 }
 
+// A free position dragged to another place in the list: both maps draw the positions where they
+// now stand (the excluded one moves with its position), and the run's statuses, which belonged
+// to the old order, start again.
+TEST_F(PatternRunMapsOnX, TheOpenMapsFollowAPositionDraggedInTheList) {
+  if (!started_) return;
+  load("Type FreeRect\nOperation None\nBeginCoords\n1, 2\n3, 4\n5, 6\nEndCoords\nBeginMap\n110\nEndMap\n");
+  openMaps();
+  SCPatMap* posMap = ed->getPosEditor();
+  SCPatMap* statMap = ed->getPosStatusVw();
+  rt::CharString* why = ed->runPattern();
+  EXPECT_EQ(why, nullptr) << why->str();
+  using V = std::vector<std::string>;
+  const xvfb::Xwd ran = shot();
+  const V before = rowOf(ran, posMap, 0, 3);
+  ASSERT_NE(before[0], before[2]) << "the excluded third position is drawn apart";
+  EXPECT_EQ(rowOf(ran, statMap, 0, 3), (V{"green", "green", "blue"})) << "the run's \"#\" and the excluded \"X\"";
+
+  SCPosList* list = ed->getPosLister();
+  // Positions edited in place keep the run's statuses: the same positions stand where they stood.
+  list->clearAll();
+  EXPECT_EQ(rowOf(shot(), statMap, 0, 3), (V{"green", "green", "blue"}));
+  SCPosVw* last = list->row(2);
+  const PT top = pt_make(int16_t(list->itemArea()->left() + 5), int16_t(list->row(0)->outsideTop()));
+  ASSERT_EQ(list->willAcceptDropOfAt(last, top), 1);
+  list->itemArea()->removeFrontLayer(last);
+  list->itemArea()->removedLayerAt(last, 0);
+  list->acceptDropOfAt(last, top);
+  ASSERT_EQ(list->row(0), last);
+  ASSERT_EQ(ed->curPattern()->map[0].substr(0, 3), "011");
+  const xvfb::Xwd moved = shot();
+  EXPECT_EQ(rowOf(moved, posMap, 0, 3), (V{before[2], before[0], before[0]}));
+  EXPECT_EQ(rowOf(moved, statMap, 0, 3), (V{"blue", "white", "white"}));
+}
+
 // The list's keys as the X server delivers them: Enter opens the row's editor, Shift+Enter
 // captures the stage into the row, Shift with the left Control and Enter moves the stage to it,
 // Escape clears it.

@@ -18,6 +18,7 @@
 #include "app/application_file.h"
 #include "app_build.h"
 #include "app_windows.h"
+#include "core/fs/open_beneath.h"
 #include "core/sys_info.h"
 #include "files/qdas/qdas_file.h"
 #include "hardware/interf_hw.h"
@@ -564,6 +565,30 @@ TEST_F(QDasWindow, AReportFileThatCannotBeWrittenIsToldInTheFileManagersWords) {
   EXPECT_EQ(app->errorNum(), -1);
   EXPECT_EQ(std::string(app->errorMessageSTR()),
             " Error logging report. \n Cannot open report log file \n \"" + path(".dfx") + "\" \n Name refers to a directory. ");
+  // The last-logged names are those of files a log opened: a log whose files are there to read
+  // but cannot be written (a restricted session writes only below its own folders) leaves them
+  // empty, where the log before had named them.
+  ASSERT_EQ(rmdir(path(".dfx").c_str()), 0);
+  app->errorNum(0);
+  cfg->logReport();
+  ASSERT_EQ(app->errorNum(), 0) << app->errorMessageSTR();
+  EXPECT_STREQ(cfg->logFilenameAttrSTR(), "MyQDasReport.dfq");
+  {
+    TempDir elsewhere;
+    u_beneath_writes_scope confine(elsewhere.path().c_str());
+    cfg->logReport();
+  }
+  EXPECT_EQ(app->errorNum(), -1);
+  EXPECT_NE(std::string(app->errorMessageSTR()).find(" Cannot open report log file "), std::string::npos)
+      << app->errorMessageSTR();
+  EXPECT_STREQ(cfg->logFilenameAttrSTR(), "");
+  EXPECT_STREQ(cfg->logDirnameAttrSTR(), "");
+  // Free again, the log writes the files that are there and names them.
+  app->errorNum(0);
+  cfg->logReport();
+  ASSERT_EQ(app->errorNum(), 0) << app->errorMessageSTR();
+  EXPECT_STREQ(cfg->logFilenameAttrSTR(), "MyQDasReport.dfq");
+  EXPECT_EQ(std::string(cfg->logDirnameAttrSTR()), dir.path() + "/");
   // A save answers the system's text alone: the file manager, which reports it, names the file
   // and its directory itself.
   ASSERT_EQ(mkdir((dir / "saved.dfx").c_str(), 0755), 0);

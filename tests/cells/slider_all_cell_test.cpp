@@ -942,9 +942,11 @@ TEST_F(SliderAll, SaveRegionsAsksForAFileOfTheRegionsType) {
   auto* fm = rt::make<StubFileManager>();
   app->fileManager(fm);
   fm->path_ = ::testing::TempDir() + "first.rgn";
-  cell->userSaveRegions();  // nothing analysed yet
+  userAbortFlag = 0;
+  cell->userSaveRegions();  // nothing analysed yet: told, and nothing else is stopped
   EXPECT_EQ(lastMessage(), 822);
   EXPECT_EQ(fm->type_, 0);
+  EXPECT_EQ(userAbortFlag, 0);
   load("two");
   choose("P_TAPER_MODE", 0);
   run();

@@ -320,7 +320,7 @@ void SCPosList::readMapValues() {
   }
 }
 
-SCPosList* SCPosList::writePattern() {
+SCPosList* SCPosList::writePattern(bool reordered) {
   if (!pattern_) return this;
   const size_t before = pattern_->positions.size();
   pattern_->positions.clear();
@@ -334,6 +334,10 @@ SCPosList* SCPosList::writePattern() {
   SCPattern* p = editor_ ? editor_->getPattern() : nullptr;
   if (n != before && p && &p->desc() == pattern_)
     p->changed(resized ? rt::Sel(rt::sel<"setNumRowsOrCircles:numColsOrRadials:">) : rt::Sel(rt::sel<"addedOrDeletedPositions">));
+  // The same positions in another order: the maps draw them where they now are, and the run's
+  // statuses, which belonged to the old order, start again.
+  else if (reordered && p && &p->desc() == pattern_)
+    p->changed(rt::sel<"reordered">);
   return this;
 }
 
@@ -607,7 +611,9 @@ int SCPosList::keyboardEvent() {
 Layer* SCPosList::acceptDropOfAt(Layer* item, PT p) {
   readMapValues();
   Layer* r = ScrollList::acceptDropOfAt(item, p);
-  writePattern();
+  // A row dropped into its own list was dragged out of it first: as many positions as before,
+  // in a new order (a row from elsewhere makes one more, which the count tells).
+  writePattern(true);
   renumber();
   return r;
 }

@@ -436,8 +436,9 @@ bool MHSliderAllDC::needed(const char* ident) const {
 
 MHSliderAllDC* MHSliderAllDC::userSaveRegions() {
   rt::Object* model = masterModel();
+  // Only told: a button pressed too early stops no measurement or update that comes after it.
   if (!regionMapValid_) {
-    report_message(model, 822);
+    if (model) model->perform(rt::sel<"errorNum:">, int32_t{822});
     return this;
   }
   rt::CharString* name = lastRegionsName_ ? rt::make<rt::CharString>(lastRegionsName_->str()) : nullptr;

@@ -352,10 +352,11 @@ int MHSliderDC::run(Run& r) {
   if (r.res == 0) return 0;
   r.p = convert_units(height_, r.res, kMetres, kCounts);
   // (4)
+  // A region map that is not valid without a finder's error (slider type "None", or a run of the
+  // source that stopped and told the user itself) ends here with nothing more to say.
   if (!r.source->respondsTo(rt::sel<"regionMapValid">) || r.source->perform(rt::sel<"regionMapValid">).integer() == 0) {
     r.err = r.source->respondsTo(rt::sel<"regionMapErr">) ? int(r.source->perform(rt::sel<"regionMapErr">).integer())
                                                            : ERR_INVALID_PARAM;
-    if (r.err == 0) r.err = ERR_INVALID_PARAM;
     return r.err;
   }
   // (5)

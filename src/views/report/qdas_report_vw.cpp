@@ -517,7 +517,8 @@ rt::CharString* QDasReportVw::checkRequiredInfo() {
   return nullptr;
 }
 
-rt::CharString* QDasReportVw::writeFiles(const std::string& header, const std::string& values, int32_t format, FileUse use) {
+rt::CharString* QDasReportVw::writeFiles(const std::string& header, const std::string& values, int32_t format, FileUse use,
+                                         const std::function<void()>& opened) {
   auto notOpened = [use](const std::string& path, int err) {
     const std::string said = report::file_error_text(err ? err : EIO);
     return qv_text(use == FileUse::Log ? strprintf(report::kNoLog, path.c_str(), said.c_str()) : said);
@@ -527,6 +528,7 @@ rt::CharString* QDasReportVw::writeFiles(const std::string& header, const std::s
   const bool split = header != values;
   ReplacingFile tail;
   if (split && tail.open(values.c_str()) != 0) return notOpened(values, tail.error());
+  if (opened) opened();
   rt::CharString* failure = nullptr;
   {
     CrLfStream h(head.file());
@@ -570,10 +572,14 @@ ReportVw* QDasReportVw::logReport() {
   const bool wasRunning = cfg->gageRunning() != 0;
   clearReportIfMissing();
   if (wasRunning && !cfg->gageRunning()) return this;
-  cfg->logDirnameAttrSTR(dir.c_str());
-  cfg->logFilenameAttrSTR(name.c_str());
   ReportNotice notice(" Logging report ");
-  if ((failure = writeFiles(header, values, format, FileUse::Log))) return fail(failure);
+  // The log names the files it logs to once they are open: a log that cannot open them leaves
+  // the last-logged names empty.
+  const auto logged = [&] {
+    cfg->logDirnameAttrSTR(dir.c_str());
+    cfg->logFilenameAttrSTR(name.c_str());
+  };
+  if ((failure = writeFiles(header, values, format, FileUse::Log, logged))) return fail(failure);
   notice.close(true);
   std::vector<char> command(cfg->postLogCmdSTR(), cfg->postLogCmdSTR() + std::strlen(cfg->postLogCmdSTR()) + 1);
   strtrim(command.data());

@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,9 @@ class QDasReportVw : public ReportVw {
   // named in the failure when logging; a save answers the system's text alone, since the file
   // manager that reports it names the file itself.
   enum class FileUse { Log, Save };
-  rt::CharString* writeFiles(const std::string& header, const std::string& values, int32_t format, FileUse use);
+  // opened runs once both files are open, before anything is written to them.
+  rt::CharString* writeFiles(const std::string& header, const std::string& values, int32_t format, FileUse use,
+                             const std::function<void()>& opened = {});
   rt::CharString* readBack(const std::string& path, bool header);
   QDasReportVw* editReportFile(bool header);
   QDasReportVw* readReportFile(bool header);
