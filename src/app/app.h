@@ -148,8 +148,10 @@ class App : public DataSet {
   DataCell* intensDataCell();
   // The intensity cell as set, without asking it for its data.
   DataCell* intensDataCellIfAny() const { return intensDC_; }
-  // How the next analysis runs (0 the standard analysis); the instrument's applications set it.
-  int32_t analysisMode() const { return analysisMode_; }
+  // How the next analysis runs (0 the standard analysis). The engine sets it back to 0 after each
+  // measurement and load; an application whose cells always analyse its own kind of part answers
+  // its own mode whatever was set.
+  virtual int32_t analysisMode() const { return analysisMode_; }
   App* analysisMode(int32_t mode) {
     analysisMode_ = mode;
     return this;

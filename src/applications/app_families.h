@@ -25,6 +25,10 @@ appFeatures features_edit(appFeatures base, std::initializer_list<Feature> clear
 
 // Every class owns one record, filled by its fill() the first time the class is asked for it and
 // never refilled; the command-line options clear flags in it afterwards.
+// The analysis mode that an application of one kind of part answers at all times.
+#define TS_OWN_ANALYSIS_MODE(N) \
+  int32_t analysisMode() const override { return N; } \
+  using App::analysisMode;
 #define TS_LEAST_APP(C, Super, ...)                 \
   class C : public Super {                          \
     TS_OBJECT(C)                                    \
@@ -132,7 +136,7 @@ TS_LEAST_APP(VexorApp, App2, TS_APP_SYSTEM(2) TS_APP_UNITS(2, 2, 2, 4, 2, 2)
 // The ABS geometry application: its own tree of the slider analysis, the slider map of the rails
 // below it with a map of each rail, the pad map, the composite recession, ski-jump and TPC cells,
 // and the intensity and scan-focus maps; the slider cells ask it for the analysis mode.
-TS_LEAST_APP(MagHdApp, VexorApp, App* createChildren() override; static App* newMagHd(const rt::Class* cls);
+TS_LEAST_APP(MagHdApp, VexorApp, TS_OWN_ANALYSIS_MODE(1) App* createChildren() override; static App* newMagHd(const rt::Class* cls);
              rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
              int32_t tstRefMasksDisallowed() override { return 1; }
              int32_t lateralCalRequired() override { return 1; }
@@ -152,7 +156,7 @@ TS_LEAST_APP(MagHdApp, VexorApp, App* createChildren() override; static App* new
 // The second ABS geometry application: a region model located in the raw intensity restricts the
 // phase to the slider's regions before it is connected; the second slider analysis below the
 // slider finder of the raw height map.
-TS_LEAST_APP(MagHdApp2, VexorApp, App* createChildren() override; static App* newMagHd2(const rt::Class* cls);
+TS_LEAST_APP(MagHdApp2, VexorApp, TS_OWN_ANALYSIS_MODE(2) App* createChildren() override; static App* newMagHd2(const rt::Class* cls);
              // Whether and how the measurement places the region model before the connection.
              App* createParameters() override;
              rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
@@ -177,7 +181,7 @@ TS_LEAST_APP(MagHdApp2, VexorApp, App* createChildren() override; static App* ne
 // The pole region's offset is announced as poleRegionOffset when its correction changes.
 #define TS_POLE_TIP_CELLS App* createParameters() override; App* createAttributes() override; \
   int32_t poleRegionOffset() { return regionOffset("POLE"); } void updateBecause(rt::Object* sender, rt::Sel aspect) override;
-TS_LEAST_APP(PoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS static App* newPoleTipRec(const rt::Class* cls);
+TS_LEAST_APP(PoleTipRecApp, VexorApp, TS_OWN_ANALYSIS_MODE(3) TS_POLE_TIP_CELLS static App* newPoleTipRec(const rt::Class* cls);
              App* createChildren() override; rt::Object* poleTipRecMat1DC() const { return ptr_; }
              rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
              // The intensity of all the data, processed afresh from the frames at every call.
@@ -193,7 +197,7 @@ TS_LEAST_APP(PoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS static App* newPoleTipRe
              DataCell* cells_[kCells] = {};);
 // The MR pole-tip application: its cells find the tips themselves, so it has no test intensity,
 // no etch area and nothing that hears the mask editor.
-TS_LEAST_APP(MRPoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS static App* newMRPoleTipRec(const rt::Class* cls);
+TS_LEAST_APP(MRPoleTipRecApp, VexorApp, TS_OWN_ANALYSIS_MODE(4) TS_POLE_TIP_CELLS static App* newMRPoleTipRec(const rt::Class* cls);
              App* createChildren() override; rt::Object* poleTipRecMat1DC() const { return cells_[kPtr]; }
              rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
              DataCell* refTiltDC() override; double autoCenterRegionSizeX() override; double autoCenterRegionSizeY() override;

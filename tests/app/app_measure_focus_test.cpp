@@ -718,7 +718,10 @@ TEST(FocusTiltProcedures, TheSliderApplicationsScanFocusKeepsTheRowsItsSliderGiv
   EXPECT_GE(data_rows().second, rows - 3);
 
   // A two-rail slider cut three quarters of the way down, with its taper an eighth of the rows on.
+  // The engine's analysis mode is set back to 0 at the end of every measurement and load: the slider
+  // application measures sliders all the same.
   z_back();
+  app->perform(rt::sel<"analysisMode:">, 0);
   static_cast<SelPC*>(slider->sliderTypePC())->selectionKey(0);
   set_length(slider->sliderWidthPC(), 0.1 * std::min(rows, columns) * res);
   set_length(slider->poleTipCutEndOffsPC(), 0.75 * rows * res);

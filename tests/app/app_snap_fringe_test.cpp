@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/engine/app2.h"
@@ -741,6 +742,38 @@ TEST_F(SnapCal, AutoCenterRefusesWhatItCannotCentre) {
     }
   }
   app->analysisMode(0);
+  userAbortFlag = 0;
+}
+
+// The end of a measurement and a data load set the engine's analysis mode back to 0; the pole-tip
+// applications still answer their own kind, so an Auto Center with its mode "Off" goes on as Pole
+// Tip in the pole-tip recession application (here to its test-mask check) and is refused in the MR
+// one.
+TEST_F(SnapCal, APoleTipApplicationKeepsItsAnalysisModeAfterTheEnginesReset) {
+  si.frameGrabberType = 8, si.board_type = 1;
+  cal->resolutionValue = 2, cal->magnificationValue = 10;
+  for (const auto& [cls, mode, message] : {std::tuple{"PoleTipRecApp", 3, 1100}, std::tuple{"MRPoleTipRecApp", 4, 91}}) {
+    SCOPED_TRACE(cls);
+    auto* pt = static_cast<App2*>(rt::class_named(cls)->perform(rt::sel<"new">).as<App>());
+    ASSERT_NE(pt, nullptr);
+    pt->instrHardware(hw);
+    pt->instrumentParts(cal, nullptr, nullptr, nullptr, nullptr);
+    SelPC* modeCell = app_cells::selectionOf(pt, "P_AUTO_CENTER_MODE");
+    ASSERT_NE(modeCell, nullptr);
+    modeCell->selectionKey(0);
+    SelPC* acq = app_cells::selectionOf(pt, "P_ACQUISITION_MODE");
+    if (!acq->hasKey(8)) acq->addKeyLabelSTR(8, "Snap Fringe");
+    acq->selectionKey(8);
+    pt->perform(rt::sel<"analysisMode:">, 0);
+    EXPECT_EQ(pt->perform(rt::sel<"analysisMode">).integer(), mode);
+    userAbortFlag = 0;
+    pt->errorNum(0);
+    pt->userAutoCenter();
+    EXPECT_EQ(pt->errorNum(), message);
+    pt->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+    pt->instrHardware(nullptr);
+    pt->free();
+  }
   userAbortFlag = 0;
 }
 

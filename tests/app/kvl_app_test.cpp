@@ -966,6 +966,27 @@ TEST(KvlAppGeometry, FourSurfacesAndTheFailuresThatLeaveNoGeometry) {
     EXPECT_FALSE(num_at(p.app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_ACQ_NUM_BUCKETS")->dataValid() &&
                  !is_no_value(num_at(p.app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_ACQ_NUM_BUCKETS")->number()));
   }
+  {
+    // A geometry worked out earlier does not outlive a refusal for a monitor now uncalibrated: the
+    // Calculate Geometry button shows 1192 and leaves neither gaps nor a scan.
+    Plate p(3, 0.05, 1.5);
+    ASSERT_NE(p.mgr, nullptr);
+    ASSERT_EQ(p.app->calculateCavityGeometry(), 0);
+    ASSERT_EQ(p.mgr->getCavityType(), 3);
+    sysInfo si{};
+    si.valid = 1, si.system_type = 19, si.wmCalibrated = 0;
+    InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
+    p.app->instrHardware(hw);
+    p.app->errorNum(0);
+    p.app->userCalculateCavityGeometry();
+    EXPECT_EQ(p.app->errorNum(), 1192);
+    EXPECT_EQ(p.mgr->getCavityType(), 0);
+    EXPECT_NE(p.mgr->verifyCalculatedGeometry(), 0);
+    EXPECT_TRUE(is_no_value(num_at(p.app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_ACQ_NUM_BUCKETS")->number()));
+    EXPECT_TRUE(is_no_value(num_at(p.app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_ACQ_TUNE_RANGE")->number()));
+    p.app->instrHardware(nullptr);
+    hw->free();
+  }
 }
 
 TEST(KvlAppGeometry, InputChangesClearTheGeometryAndOutputsKeepNoForeignValue) {

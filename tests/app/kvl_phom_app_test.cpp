@@ -335,6 +335,35 @@ TEST(KvlPHomCalc, TheCombinationOfTheStoredMaps) {
   }
 }
 
+// A calculation refused before it starts (a cavity not measured, a motion compensation without the
+// full cavity's reference) leaves every map as it was: the measured back map and an earlier
+// result stay valid.
+TEST(KvlPHomCalc, ARefusedCalculationLeavesTheMapsAsTheyWere) {
+  PHom t;
+  ASSERT_NE(t.app, nullptr);
+  for (int s : {0, 1, 3, 5, 7, 8}) t.fill(s, 10 * s);
+  t.fill(4, 12345);  // an earlier result
+  t.app->getFcMeasState()->valid = 1;
+  auto* comp = dynamic_cast<BoolPC*>(t.app->valueCellWithIdent("P_EC_MOTION_COMP"));
+  ASSERT_NE(comp, nullptr);
+  const struct {
+    const char* what;
+    bool emptyMeasured, motionComp;
+    int32_t message;
+  } cases[] = {{"the empty cavity not measured", false, false, 171}, {"no full cavity reference", true, true, 757}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    t.app->getEcMeasState()->valid = c.emptyMeasured ? 1 : 0;
+    comp->state(c.motionComp ? 1 : 0);
+    t.app->setCnMatValidIndex(0, 6);  // no full cavity reference
+    EXPECT_EQ(take(t.app->execCalcHomogeneity(nullptr)), messageText(c.message));
+    for (int s : {1, 4}) {
+      EXPECT_EQ(t.app->cnMatValid(s), 1) << s;
+      EXPECT_EQ(t.app->cnmatPtr(s)->matrix[0], s == 1 ? 10 : 12345) << s;
+    }
+  }
+}
+
 // "Calculate Homogeneity" shows the busy pointer for the whole calculation and gives the user's
 // pointer back after it.
 TEST(KvlPHomCalc, TheCalculationShowsTheBusyPointer) {

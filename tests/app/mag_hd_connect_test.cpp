@@ -442,6 +442,9 @@ TEST(AbsGeometry2, PreConnectExtractionRefusals) {
     bool intensity;
     int32_t mode, answer;
   } rows[] = {{true, 3, 654}, {true, 1, 654}, {true, 5, 735}, {true, 4, 735}, {true, 0, 0}, {false, 3, 0}};
+  // The end of the measurement before this one set the engine's analysis mode back to 0: the
+  // application extracts all the same.
+  app->perform(rt::sel<"analysisMode:">, 0);
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::Message() << row.intensity << " mode " << row.mode);
     DataOwner phase(w), out(w);

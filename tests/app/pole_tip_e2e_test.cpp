@@ -159,6 +159,10 @@ TEST(PoleTipE2E, TheRecessionOfTheHeadAndItsPoleCorrection) {
   const double plain = recession();
   ASSERT_FALSE(std::isnan(plain)) << r.app->errorNum() << " " << cap.text();
   EXPECT_NEAR(plain, -kDepth, 0.05 * kDepth);
+  // The measurement sets the engine's analysis mode back, yet this is still a pole-tip
+  // measurement: the cells and the centring that ask go on as the pole-tip kind.
+  EXPECT_EQ(r.app->perform(rt::sel<"analysisMode">).integer(), 3);
+  fprintf(stderr, "AUTOCENTER %d %d\n", int(r.app->errorNum()), int(userAbortFlag));
 
   test_cells::sel(r.app, "P_PHASE_CORRECTION", 2);
   test_cells::num(r.app, "P_POLE_REGION_N", 0.2);

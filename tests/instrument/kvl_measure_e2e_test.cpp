@@ -1177,6 +1177,44 @@ TEST(KvlMeasureE2e, TheCalibrationMarkersGoIntoTheDataFileAndComeBack) {
   made->free();
 }
 
+// A data file loaded into the application makes its data no longer the instrument's, so the video
+// monitor is left alone; the next Measure makes them the instrument's again, and a replay of a
+// stored scan makes them the store's.
+TEST(KvlMeasureE2e, TheVideoMonitorFollowsWhereTheDataCameFrom) {
+  TempDir dir;
+  const std::string path = dir / "flat.dat";
+  KvlInstrument k(0.1);
+  ASSERT_NE(k.app, nullptr);
+  kvl_flat_rig(k);
+  k.mark_centre();
+  App2::quietFlag = 1;
+  k.si->rampIndex = -1;
+  k.app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << k.app->errorNum() << "\n" << k.cap.text();
+  EXPECT_EQ(k.app->videoMonitorContext(), 1);
+  rt::CharString *failed = k.app->saveDataTo(path.c_str());
+  ASSERT_EQ(failed, nullptr) << failed->str();
+  failed = k.app->loadDataFrom(path.c_str());
+  ASSERT_EQ(failed, nullptr) << failed->str();
+  EXPECT_EQ(k.app->videoMonitorContext(), 0);
+  k.app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << k.app->errorNum() << "\n" << k.cap.text();
+  EXPECT_EQ(k.app->videoMonitorContext(), 1);
+  auto *store = dynamic_cast<PreExtWmDataMgr *>(k.app->getAcqPreExtDataMgr());
+  auto *data = dynamic_cast<PreExtWmDataDC *>(k.app->getAcqPreExtDataDC());
+  ASSERT_TRUE(store && data);
+  const std::string scan = dir / "flat.acq";
+  failed = store->saveAcqDataTo(scan.c_str());
+  ASSERT_EQ(failed, nullptr) << failed->str();
+  failed = data->loadAcqDataFrom(scan.c_str());
+  ASSERT_EQ(failed, nullptr) << failed->str();
+  k.app->execProcessWMD(store, 0);
+  App2::quietFlag = 0;
+  ASSERT_EQ(userAbortFlag, 0) << k.app->errorNum() << "\n" << k.cap.text();
+  EXPECT_EQ(k.app->cameraState().context, 1);
+  EXPECT_EQ(k.app->videoMonitorContext(), 0);
+}
+
 // Measure in the custom-cavity application over a 50 mm gap: the scan's frames are kept and the
 // test calibration pixel's trace is taken at the centre of the marker's window, but no phase map
 // is made. Replayed as a generic-peak analysis at the gap's position (as the acquisition-data cell

@@ -49,7 +49,6 @@ void slider_app::scan_cells(App* app, DataCell** intensity, DataCell** height, D
 App* MagHdApp::newMagHd(const rt::Class* cls) {
   App* app = newMicroscope(cls ? cls : staticClass());
   if (!app) return nullptr;
-  app->analysisMode(1);
   app->labelSTR("ABS Geometry Application");
   return app;
 }

@@ -46,7 +46,6 @@ void debug_save2(const datamat* m, const char* file, const char* line) {
 App* MagHdApp2::newMagHd2(const rt::Class* cls) {
   App* app = newMicroscope(cls ? cls : staticClass());
   if (!app) return nullptr;
-  app->analysisMode(2);
   app->labelSTR("ABS Geometry 2 Application");
   return app;
 }

@@ -54,7 +54,6 @@ App* VexorApp::newMicroscope(const rt::Class* cls) {
 App* PoleTipRecApp::newPoleTipRec(const rt::Class* cls) {
   App* app = newMicroscope(cls ? cls : staticClass());
   if (!app) return nullptr;
-  app->analysisMode(3);
   app->labelSTR("Pole Tip Recession Application");
   return app;
 }
@@ -335,7 +334,6 @@ void PoleTipRecApp::terminate() {
 App* MRPoleTipRecApp::newMRPoleTipRec(const rt::Class* cls) {
   App* app = newMicroscope(cls ? cls : staticClass());
   if (!app) return nullptr;
-  app->analysisMode(4);
   app->labelSTR("MR Pole Tip Recession Application");
   return app;
 }

@@ -366,6 +366,9 @@ App* KVLApp::acquireKvl(int32_t options) {
   bool cameraChanged = false;
   if (!msg) {
     stage = 1;
+    // The data are the instrument's from here on, also after a data file was loaded: the video
+    // monitor follows this measurement again.
+    liveData(1);
     setPhaseContextNotify(0);
     autoSetResFactor();
     if (FtpsiCavMgr* m = cavMgr())

@@ -630,8 +630,6 @@ rt::CharString* KVLPHomApp::execCalcHomogeneity(rt::Object*) {
   const double n = app_cells::numberOf(this, "A_REFRACTIVE_INDEX", 1);
   const int32_t results[4] = {homCnMatAryIndex(), wedgeCnMatAryIndex(), transRsltCnMatAryIndex(),
                               cnMatAryIndexPwBack()};
-  // A calculation that fails part-way leaves no result that looks valid.
-  for (int32_t slot : results) setCnMatValidIndex(0, slot);
   int32_t msg = 0;
   int err = 0;
   DataOwner C, F, R, T;
@@ -651,6 +649,10 @@ rt::CharString* KVLPHomApp::execCalcHomogeneity(rt::Object*) {
     err = mt_crop_to_common(maps, 4);
   }
   if (!msg && !err) err = mt_negate(&T.m);
+  // A refusal leaves every map as it was; once the results are being written, a calculation that
+  // fails part-way leaves none of them looking valid.
+  if (!msg && !err)
+    for (int32_t slot : results) setCnMatValidIndex(0, slot);
   if (!msg && !err) err = homog_calc_hom(static_cast<datamat*>(cnmatPtrHom()), &T.m, &C.m, &R.m, &F.m, n);
   if (!msg && !err) err = homog_calc_wedge(&C.m, &R.m, &F.m, static_cast<datamat*>(cnmatPtrWedge()));
   if (!msg && !err)

@@ -233,6 +233,8 @@ App* KVLApp::setWmdCameraParams(rt::Object* storeObj) {
   cam.pixelWidth = pw * ph != 0 ? pw : 2.2e-5f;
   cam.pixelHeight = pw * ph != 0 ? ph : 2.2e-5f;
   cameraContext(1);
+  // Stored frames are not the instrument's: the video monitor is not theirs to show.
+  liveData(0);
   for (rt::Object* o : {windows().calibrator, windows().maskEditor})
     if (o && o->respondsTo(rt::sel<"newContext">)) o->perform(rt::sel<"newContext">);
   return this;

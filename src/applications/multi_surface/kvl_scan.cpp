@@ -274,13 +274,14 @@ int32_t KVLApp::calculateCavityGeometry(double* needed) {
   *needed = kNoValue;
   FtpsiCavMgr* m = cavMgr();
   if (!m) return 0;
+  int32_t answer = 0;
   if (const sysInfo* si = wmSysInfo()) {
     if (si->system_type != 19 && si->system_type != 30) return 0;
-    if (!si->wmCalibrated) return kMsgWmNotCalibrated;
+    if (!si->wmCalibrated) answer = kMsgWmNotCalibrated;
   }
   int32_t n = 0;
   double range = 0;
-  int32_t answer = m->calculateCavityGeometry();
+  if (!answer) answer = m->calculateCavityGeometry();
   const double maxRange = wmGetMaxTuneRange();
   if (answer == ftpsi_geom::kMsgRangeTooLarge && m->getNeededTuneRange() > maxRange)
     *needed = m->getNeededTuneRange();
