@@ -2,6 +2,7 @@
 // piecewise-linear conversions, moves kept to the programmed limits, the lock and the firmware.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -61,13 +62,15 @@ TEST(RqiEncZoom, CalibrationFileRules) {
     SCOPED_TRACE(c.name);
     const std::string path = write_file(dir, c.body);
     flt_pnt2_ary pairs{};
-    char msg[kEncZoomMsgBytes] = {};
+    // The buffer still holds an earlier call's message: the reader starts it empty.
+    char msg[kEncZoomMsgBytes] = " an earlier message \n";
     EXPECT_EQ(c.error, rqi_enc_zoom_read_cal_file(path.c_str(), &pairs, msg));
     if (c.error) {
       const std::string head = " Error reading RQI encoded zoom magnification calibration file \"" + path + "\" \n";
       EXPECT_EQ(0u, std::string(msg).find(head)) << msg;
       EXPECT_NE(std::string::npos, std::string(msg).find(c.detail, head.size())) << msg;
     } else {
+      EXPECT_STREQ("", msg);
       ASSERT_EQ(3, pairs.count);
       EXPECT_EQ(3000.0f, pairs.items[2].x);
       EXPECT_EQ(4.0f, pairs.items[2].y);
@@ -320,6 +323,21 @@ TEST(RqiEncZoom, TheDefaultCalibrationFileComesFromTheConfigurationDirectory) {
     EXPECT_NE(std::string::npos, log.text().find("RQI/ZoomCal.txt\n")) << log.text();
   }
   EXPECT_DOUBLE_EQ(1.5, mag);
+  // The loaded file changes while a file of the same name now stands in the current directory,
+  // which the search would find first: the file loaded is the one read again. And the move's
+  // message buffer, holding an earlier text, comes back empty after a conversion that succeeds.
+  TempDir here;
+  std::filesystem::create_directory(here / "RQI");
+  std::ofstream(here / "RQI/ZoomCal.txt") << "shadow\n1000 2.0\n2000 4.0\n";
+  std::ofstream(path) << "title\n1000 1.0\n2000 3.0\n";
+  std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(10));
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(here.path());
+  std::snprintf(msg, sizeof msg, " an earlier message \n");
+  EXPECT_EQ(0, rqi_enc_zoom_pos_to_mag(si, 1500, &mag, msg)) << msg;
+  std::filesystem::current_path(cwd);
+  EXPECT_DOUBLE_EQ(2.0, mag);
+  EXPECT_STREQ("", msg);
   if (was) setenv("TB_CONFIG_DIR", kept.c_str(), 1);
   else unsetenv("TB_CONFIG_DIR");
   tb_reset_config_dirs();
