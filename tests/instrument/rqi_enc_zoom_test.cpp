@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -341,6 +342,36 @@ TEST(RqiEncZoom, TheDefaultCalibrationFileComesFromTheConfigurationDirectory) {
   if (was) setenv("TB_CONFIG_DIR", kept.c_str(), 1);
   else unsetenv("TB_CONFIG_DIR");
   tb_reset_config_dirs();
+}
+
+// Every operation with a message buffer starts it empty, also where it ends early (here: a
+// system without the encoded zoom), so that no earlier call's words are shown as this one's.
+TEST(RqiEncZoom, EveryOperationStartsItsMessageEmpty) {
+  Zoom z;
+  sysInfo* si = z.si.get();
+  sysEncZoom* kept = si->encZoom;
+  si->encZoom = nullptr;
+  double v = 0, low = 0, high = 0;
+  struct Op {
+    const char* name;
+    std::function<int(char*)> call;
+  } const ops[] = {
+      {"pos_to_mag", [&](char* m) { return rqi_enc_zoom_pos_to_mag(si, 1000, &v, m); }},
+      {"mag_to_pos", [&](char* m) { return rqi_enc_zoom_mag_to_pos(si, 1.5, &v, m); }},
+      {"get_cur_mag", [&](char* m) { return rqi_enc_zoom_get_cur_mag(si, 1, &v, m); }},
+      {"move_to_pos", [&](char* m) { return rqi_enc_zoom_move_to_pos(si, 1000, m); }},
+      {"set_mag", [&](char* m) { return rqi_enc_zoom_set_mag(si, 1.5, m); }},
+      {"move_to_min", [&](char* m) { return rqi_enc_zoom_move_to_min(si, m); }},
+      {"move_to_max", [&](char* m) { return rqi_enc_zoom_move_to_max(si, m); }},
+      {"get_mag_range", [&](char* m) { return rqi_enc_zoom_get_mag_range(si, 1, &low, &high, m); }},
+  };
+  for (const Op& op : ops) {
+    SCOPED_TRACE(op.name);
+    char msg[kEncZoomMsgBytes] = " an earlier message \n";
+    (void)op.call(msg);
+    EXPECT_EQ(std::string(msg).find("an earlier message"), std::string::npos) << msg;
+  }
+  si->encZoom = kept;
 }
 
 TEST(RqiEncZoom, RangeAndFirmware) {
