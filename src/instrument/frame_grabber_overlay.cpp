@@ -54,7 +54,9 @@ void fg_overlay_area(const liveDisplay* camera, fgOverlayArea* area, int16_t* sc
 int fg_graphics_command(const fgGraphicsCommand* cmd) {
   {
     std::lock_guard<std::mutex> hold(sentLock());
-    sent().push_back(*cmd);
+    std::vector<fgGraphicsCommand>& kept = sent();
+    if (kept.size() >= kFgKeptCommands) kept.erase(kept.begin(), kept.begin() + kFgKeptCommands / 2);
+    kept.push_back(*cmd);
   }
   // With the acquisition library attached the command also goes to the device.
   if (acq_library()) {

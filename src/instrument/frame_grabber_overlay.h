@@ -2,6 +2,7 @@
 // 80-byte command records; until the acquisition device is attached, the commands handed to it
 // are kept in a list that can be read back.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -50,5 +51,8 @@ int fg_graphics_command(const fgGraphicsCommand* cmd);
 // Clears the whole overlay of the live image (a clear command).
 void fg_clear_overlay(const liveDisplay* camera);
 
-// The commands handed over since the last call, oldest first; the list is emptied.
+// The commands handed over since the last call, oldest first; the list is emptied. It keeps the
+// newest kFgKeptCommands only: a program that draws on the monitor for hours and never asks keeps
+// no more than that.
+constexpr size_t kFgKeptCommands = 4096;
 std::vector<fgGraphicsCommand> fg_take_commands();

@@ -58,6 +58,17 @@ TEST_F(OverlayGc, LineCommandHasTheAcquisitionLibrarysLayout) {
             std::vector<uint8_t>(expected.begin(), expected.end()));
 }
 
+// The record of what went to the monitor is for whoever asks; nobody asking, it stays bounded
+// and still ends with the newest command.
+TEST_F(OverlayGc, TheRecordOfSentCommandsStaysBounded) {
+  const int n = int(kFgKeptCommands) * 3 + 7;
+  for (int i = 0; i < n; ++i) ASSERT_EQ(em_point(gc, {float(i % 640), 1.0f}, 7), 0);
+  const auto sent = fg_take_commands();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_LE(sent.size(), kFgKeptCommands);
+  EXPECT_EQ(fg_command_field(sent.back(), 4), (n - 1) % 640);
+}
+
 TEST_F(OverlayGc, PointCommandAndClear) {
   EXPECT_EQ(em_point(gc, {639.9f, 479.0f}, 7), 0);
   auto sent = fg_take_commands();

@@ -656,6 +656,13 @@ TEST(PhaseAcquire, ExitPaths) {
     dm_init_fbmat(&fb);
     acmat frames;
     dm_init_ac(&frames);
+    // Both records hold an earlier acquisition's frames: a failure must not leave them to be read
+    // as this one's.
+    const windowInfo earlier{0, 0, 16, 8};
+    fb.elem_size = 1;
+    fb.elem_res = 8;
+    ASSERT_EQ(dm_resize_fbmat(&fb, &earlier, 1, 1), 0);
+    ASSERT_EQ(dm_resize_ac(&frames, &earlier, 1, 1), 0);
     EXPECT_EQ(ac_acquire(rig.si, &p, nullptr, &fb, &frames), c.result) << cap.text();
     EXPECT_EQ(rig.si->acqRunning, 1);
     if (c.result) {
@@ -1204,8 +1211,19 @@ TEST(PhaseAcquire, IntensityStream) {
   p.ramp_cal = 1;
   fbmat fb;
   dm_init_fbmat(&fb);
-  EXPECT_EQ(ac_acquire_inten_strm(si, &p, nullptr, &fb, nullptr), ERR_INVALID_PARAM);
+  // Refused, the stream empties a frames record that holds older frames and keeps the caller's buffer.
+  const windowInfo older{0, 0, 16, 8};
+  acmat stale;
+  dm_init_ac(&stale);
+  ASSERT_EQ(dm_resize_ac(&stale, &older, 1, 1), 0);
+  fb.elem_size = 1;
+  fb.elem_res = 8;
+  ASSERT_EQ(dm_resize_fbmat(&fb, &older, 1, 1), 0);
+  EXPECT_EQ(ac_acquire_inten_strm(si, &p, nullptr, &fb, &stale), ERR_INVALID_PARAM);
   EXPECT_NE(cap.text().find("ac_acquire: ramp_cal and n_buckets==1\n"), std::string::npos);
+  EXPECT_EQ(stale.matrix, nullptr);
+  EXPECT_NE(fb.blocks, nullptr);
+  dm_free_ac(&stale);
   // A frame that never comes: the error, live video as found, the caller's buffer kept.
   p.ramp_cal = 0;
   p.n_buckets = 2;

@@ -2,10 +2,12 @@
 // piecewise-linear conversions, moves kept to the programmed limits, the lock and the firmware.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -61,13 +63,15 @@ TEST(RqiEncZoom, CalibrationFileRules) {
     SCOPED_TRACE(c.name);
     const std::string path = write_file(dir, c.body);
     flt_pnt2_ary pairs{};
-    char msg[kEncZoomMsgBytes] = {};
+    // The buffer still holds an earlier call's message: the reader starts it empty.
+    char msg[kEncZoomMsgBytes] = " an earlier message \n";
     EXPECT_EQ(c.error, rqi_enc_zoom_read_cal_file(path.c_str(), &pairs, msg));
     if (c.error) {
       const std::string head = " Error reading RQI encoded zoom magnification calibration file \"" + path + "\" \n";
       EXPECT_EQ(0u, std::string(msg).find(head)) << msg;
       EXPECT_NE(std::string::npos, std::string(msg).find(c.detail, head.size())) << msg;
     } else {
+      EXPECT_STREQ("", msg);
       ASSERT_EQ(3, pairs.count);
       EXPECT_EQ(3000.0f, pairs.items[2].x);
       EXPECT_EQ(4.0f, pairs.items[2].y);
@@ -320,9 +324,54 @@ TEST(RqiEncZoom, TheDefaultCalibrationFileComesFromTheConfigurationDirectory) {
     EXPECT_NE(std::string::npos, log.text().find("RQI/ZoomCal.txt\n")) << log.text();
   }
   EXPECT_DOUBLE_EQ(1.5, mag);
+  // The loaded file changes while a file of the same name now stands in the current directory,
+  // which the search would find first: the file loaded is the one read again. And the move's
+  // message buffer, holding an earlier text, comes back empty after a conversion that succeeds.
+  TempDir here;
+  std::filesystem::create_directory(here / "RQI");
+  std::ofstream(here / "RQI/ZoomCal.txt") << "shadow\n1000 2.0\n2000 4.0\n";
+  std::ofstream(path) << "title\n1000 1.0\n2000 3.0\n";
+  std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(10));
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(here.path());
+  std::snprintf(msg, sizeof msg, " an earlier message \n");
+  EXPECT_EQ(0, rqi_enc_zoom_pos_to_mag(si, 1500, &mag, msg)) << msg;
+  std::filesystem::current_path(cwd);
+  EXPECT_DOUBLE_EQ(2.0, mag);
+  EXPECT_STREQ("", msg);
   if (was) setenv("TB_CONFIG_DIR", kept.c_str(), 1);
   else unsetenv("TB_CONFIG_DIR");
   tb_reset_config_dirs();
+}
+
+// Every operation with a message buffer starts it empty, also where it ends early (here: a
+// system without the encoded zoom), so that no earlier call's words are shown as this one's.
+TEST(RqiEncZoom, EveryOperationStartsItsMessageEmpty) {
+  Zoom z;
+  sysInfo* si = z.si.get();
+  sysEncZoom* kept = si->encZoom;
+  si->encZoom = nullptr;
+  double v = 0, low = 0, high = 0;
+  struct Op {
+    const char* name;
+    std::function<int(char*)> call;
+  } const ops[] = {
+      {"pos_to_mag", [&](char* m) { return rqi_enc_zoom_pos_to_mag(si, 1000, &v, m); }},
+      {"mag_to_pos", [&](char* m) { return rqi_enc_zoom_mag_to_pos(si, 1.5, &v, m); }},
+      {"get_cur_mag", [&](char* m) { return rqi_enc_zoom_get_cur_mag(si, 1, &v, m); }},
+      {"move_to_pos", [&](char* m) { return rqi_enc_zoom_move_to_pos(si, 1000, m); }},
+      {"set_mag", [&](char* m) { return rqi_enc_zoom_set_mag(si, 1.5, m); }},
+      {"move_to_min", [&](char* m) { return rqi_enc_zoom_move_to_min(si, m); }},
+      {"move_to_max", [&](char* m) { return rqi_enc_zoom_move_to_max(si, m); }},
+      {"get_mag_range", [&](char* m) { return rqi_enc_zoom_get_mag_range(si, 1, &low, &high, m); }},
+  };
+  for (const Op& op : ops) {
+    SCOPED_TRACE(op.name);
+    char msg[kEncZoomMsgBytes] = " an earlier message \n";
+    (void)op.call(msg);
+    EXPECT_EQ(std::string(msg).find("an earlier message"), std::string::npos) << msg;
+  }
+  si->encZoom = kept;
 }
 
 TEST(RqiEncZoom, RangeAndFirmware) {

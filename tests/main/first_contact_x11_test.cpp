@@ -455,18 +455,32 @@ TEST_F(FirstContact, EscapeAtAnyMomentEndsTheMeasureInWords) {
     const char* said;
   } const rows[] = {{"0", "aborted"},  {"0.05", "aborted"}, {"0.15", "aborted"},
                     {"0.3", "aborted"}, {late, "aborted"},   {"after", "done"}};
-  for (const Row& row : rows) {
+  for (Row row : rows) {
     SCOPED_TRACE("Escape at " + row.delay + " s of " + std::to_string(took));
-    const std::string earlier = log();
-    const size_t before_ends = ends(earlier);
+    std::string earlier = log();
+    size_t before_ends = ends(earlier);
     if (row.delay == "after") {
       click(kMeasureX, kMeasureY);
       ASSERT_TRUE(wait_for([&] { return ends(log()) > before_ends; })) << log().substr(earlier.size());
       ASSERT_EQ(xdotool({"key", "Escape"}), 0);
     } else {
-      ASSERT_EQ(xdotool({"mousemove", std::to_string(kAppX + kMeasureX), std::to_string(kAppY + kMeasureY), "click",
-                         "1", "sleep", row.delay, "key", "Escape"}),
-                0);
+      // xdotool returns once the Escape is sent. A Measure that had already ended by then (a
+      // machine that just became less busy runs it quicker than it was timed) was not typed into:
+      // that try says nothing, and the row is tried again a little earlier.
+      for (int tries = 0;; ++tries) {
+        ASSERT_EQ(xdotool({"mousemove", std::to_string(kAppX + kMeasureX), std::to_string(kAppY + kMeasureY), "click",
+                           "1", "sleep", row.delay, "key", "Escape"}),
+                  0);
+        const std::string sent = log();
+        const bool over = ends(sent) > before_ends && sent.find(" Measure done. ", earlier.size()) != std::string::npos;
+        if (!over || tries == 3) break;
+        char sooner[16];
+        std::snprintf(sooner, sizeof sooner, "%.2f", 0.7 * std::atof(row.delay.c_str()));
+        row.delay = sooner;
+        usleep(1500000);  // no second end follows
+        earlier = log();
+        before_ends = ends(earlier);
+      }
     }
     bool boxed = false;
     ASSERT_TRUE(wait_for([&] {

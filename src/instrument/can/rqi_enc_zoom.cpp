@@ -36,6 +36,12 @@ int wr(uint16_t index, uint8_t sub, int width, uint32_t v, const char* op) {
   return can_write_value(kNode, index, sub, width, v, kErr, op);
 }
 
+// Every operation that takes a message buffer starts it empty: what it holds afterwards is this
+// call's message, which the caller shows in place of the error number's text.
+void clear_msg(char* msg) {
+  if (msg) msg[0] = '\0';
+}
+
 void add_msg(char* msg, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void add_msg(char* msg, const char* fmt, ...) {
   if (!msg) return;
@@ -132,6 +138,7 @@ int rqi_enc_zoom_set_backlash(sysInfo* si) {
 }
 
 int rqi_enc_zoom_read_cal_file(const char* path, flt_pnt2_ary* pairs, char* msg) {
+  rqi_enc_zoom_local::clear_msg(msg);
   FILE* f = u_fopen_reading(path, kSettingsFileLimit);
   if (!f) {
     rqi_enc_zoom_local::add_msg(msg, " Cannot open RQI encoded zoom magnification calibration file \"%s\" \n", path);
@@ -181,6 +188,7 @@ int rqi_enc_zoom_read_cal_file(const char* path, flt_pnt2_ary* pairs, char* msg)
 }
 
 int rqi_enc_zoom_load_cal(sysEncZoom* z, char* msg) {
+  rqi_enc_zoom_local::clear_msg(msg);
   if (z->pairs.count > 0 && z->loadedPath) {
     int64_t m = 0, c = 0;
     if (!rqi_enc_zoom_local::file_times(z->loadedPath, &m, &c)) {
@@ -193,7 +201,11 @@ int rqi_enc_zoom_load_cal(sysEncZoom* z, char* msg) {
   const char* name = z->calFile ? z->calFile : rqi_enc_zoom_local::kDefaultCalFile;
   const char* found = nullptr;
   std::string path;
-  int err = tb_find_config_file(name, &found);
+  // A remembered file that changed is read again where it is: a file of the same name that has
+  // since appeared earlier on the search path does not take its place.
+  const bool again = z->pairs.count > 0 && z->loadedPath;
+  int err = again ? 0 : tb_find_config_file(name, &found);
+  if (again) found = z->loadedPath;
   if (err || !found) {
     rqi_enc_zoom_local::add_msg(msg, " Cannot access RQI encoded zoom magnification calibration file \"%s\" \n", name);
     err = ERR_RQI_ENC_ZOOM_CANT_OPEN_CAL_FILE;
@@ -223,6 +235,7 @@ int rqi_enc_zoom_load_cal(sysEncZoom* z, char* msg) {
 }
 
 int rqi_enc_zoom_pos_to_mag(sysInfo* si, double pos, double* mag, char* msg) {
+  rqi_enc_zoom_local::clear_msg(msg);
   *mag = 0;
   sysEncZoom* z = rqi_enc_zoom_local::zoom(si);
   if (!z) return 0;
@@ -232,6 +245,7 @@ int rqi_enc_zoom_pos_to_mag(sysInfo* si, double pos, double* mag, char* msg) {
 }
 
 int rqi_enc_zoom_mag_to_pos(sysInfo* si, double mag, double* pos, char* msg) {
+  rqi_enc_zoom_local::clear_msg(msg);
   *pos = 0;
   sysEncZoom* z = rqi_enc_zoom_local::zoom(si);
   if (!z) return 0;
@@ -263,6 +277,7 @@ int rqi_enc_zoom_get_cur_pos(sysInfo* si, int count, double* pos) {
 }
 
 int rqi_enc_zoom_get_cur_mag(sysInfo* si, int count, double* mag, char* msg) {
+  rqi_enc_zoom_local::clear_msg(msg);
   *mag = 0;
   sysEncZoom* z = rqi_enc_zoom_local::zoom(si);
   if (!z) return 0;
@@ -287,7 +302,7 @@ int rqi_enc_zoom_wait_for_stop(uint8_t* status) {
 }
 
 int rqi_enc_zoom_move_to_pos(sysInfo* si, double pos, char* msg) {
-  (void)msg;
+  rqi_enc_zoom_local::clear_msg(msg);
   sysEncZoom* z = rqi_enc_zoom_local::zoom(si);
   if (!z) return 0;
   if (z->locked) return ERR_RQI_ENC_ZOOM_POS_LOCKED;
@@ -331,6 +346,7 @@ int rqi_enc_zoom_move_to_pos(sysInfo* si, double pos, char* msg) {
 }
 
 int rqi_enc_zoom_set_mag(sysInfo* si, double mag, char* msg) {
+  rqi_enc_zoom_local::clear_msg(msg);
   if (!rqi_enc_zoom_local::zoom(si)) return 0;
   double pos = 0;
   if (int err = rqi_enc_zoom_mag_to_pos(si, mag, &pos, msg)) return err;
@@ -338,12 +354,14 @@ int rqi_enc_zoom_set_mag(sysInfo* si, double mag, char* msg) {
 }
 
 int rqi_enc_zoom_move_to_min(sysInfo* si, char* msg) {
+  rqi_enc_zoom_local::clear_msg(msg);
   const sysEncZoom* z = rqi_enc_zoom_local::zoom(si);
   if (!z) return 0;
   return rqi_enc_zoom_move_to_pos(si, z->progLimLow > 0 ? z->progLimLow : 0, msg);
 }
 
 int rqi_enc_zoom_move_to_max(sysInfo* si, char* msg) {
+  rqi_enc_zoom_local::clear_msg(msg);
   const sysEncZoom* z = rqi_enc_zoom_local::zoom(si);
   if (!z) return 0;
   return rqi_enc_zoom_move_to_pos(si, z->progLimHigh > 0 ? z->progLimHigh : 60000, msg);
@@ -366,6 +384,7 @@ int rqi_enc_zoom_lock(sysInfo* si, int flag) {
 }
 
 int rqi_enc_zoom_get_mag_range(sysInfo* si, int as_mag, double* low, double* high, char* msg) {
+  rqi_enc_zoom_local::clear_msg(msg);
   if (low) *low = 0;
   if (high) *high = 0;
   const sysEncZoom* z = rqi_enc_zoom_local::zoom(si);

@@ -128,17 +128,25 @@ int acquire(sysInfo* si, acParms* p, const windowInfo* window, fbmat* fb, acmat*
   return p->mask ? mt_mask_fbmat(p->mask, fb, masked) : mt_crop_fbmat(fb, &area, 0);
 }
 
+// A refused or failed request leaves no earlier acquisition's frames behind for a caller to take as
+// this one's. The intensity stream's caller keeps what its frame buffer holds.
+int refuse(int e, fbmat* fb, acmat* frames, bool stream) {
+  if (fb && !stream) dm_free_fbmat(fb);
+  if (frames) dm_free_ac(frames);
+  return e;
+}
+
 int acquire_outer(sysInfo* si, acParms* p, const windowInfo* window, fbmat* fb, acmat* frames, bool stream) {
-  if (!si || !si->valid) return ERR_SYS_INFO_NOT_AVAIL;
+  if (!si || !si->valid) return refuse(ERR_SYS_INFO_NOT_AVAIL, fb, frames, stream);
   const bool was_live = si->acqRunning;
   if (p->avg_count < 0) {
     tb_printf("ac_acquire: avg_count = %d\n", int(p->avg_count));
-    return ERR_PARAM_OUT_OF_RANGE;
+    return refuse(ERR_PARAM_OUT_OF_RANGE, fb, frames, stream);
   }
-  if (p->avg_count == 0 ? !fb : !frames) return ERR_INVALID_PARAM;
+  if (p->avg_count == 0 ? !fb : !frames) return refuse(ERR_INVALID_PARAM, fb, frames, stream);
   if (stream && p->ramp_cal) {
     tb_printf("ac_acquire: ramp_cal and n_buckets==1\n");
-    return ERR_INVALID_PARAM;
+    return refuse(ERR_INVALID_PARAM, fb, frames, stream);
   }
   fbmat internal;
   dm_init_fbmat(&internal);
@@ -154,12 +162,7 @@ int acquire_outer(sysInfo* si, acParms* p, const windowInfo* window, fbmat* fb, 
     if (!e) frames->range = uint16_t((1u << buffer->elem_res) - 1);
     dm_free_fbmat(&internal);
   }
-  if (e) {
-    // The intensity stream's caller keeps what its frame buffer holds.
-    if (p->avg_count == 0 && !stream) dm_free_fbmat(fb);
-    if (frames) dm_free_ac(frames);
-  }
-  return e;
+  return e ? refuse(e, fb, frames, stream) : 0;
 }
 
 }  // namespace
