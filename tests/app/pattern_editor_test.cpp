@@ -639,6 +639,18 @@ TEST_F(PatternEditorTest, SavingAndLoadingPatternFiles) {
   EXPECT_EQ(ed->patternType(), 1);
   EXPECT_EQ(ed->curPattern()->numRowsOrCircles, 3u);
   EXPECT_STREQ(ed->pathLayer()->str(), (rig->dir / "p.pat").c_str());
+
+  // A file whose origin carries an angle, loaded on this Cartesian stage: the stage cannot reach
+  // it, so it is cleared with the warning, as any binding to the stage clears it; the load
+  // position, reachable, stays.
+  std::string text;
+  answer(&text, win::VK_RETURN);
+  load("Type Rect\nNumRows 2\nNumCols 2\nRowSpc 1\nColSpc 1\nOriginX 1\nOriginT 30\nLoadX 1\nLoadY 2\n");
+  EXPECT_EQ(text, " The Origin position of this Pattern \n is not compatible with the current \n stage configuration. \n It has been cleared. ");
+  auto* p = static_cast<SCPattern*>(ed->getPattern());
+  EXPECT_EQ(ed->curPattern()->numRowsOrCircles, 2u) << "the file is loaded";
+  EXPECT_EQ(p->isOriginSet(), 0);
+  EXPECT_EQ(p->isLoadSet(), 1);
 }
 
 // Resave before any save writes the default name into the pattern files' folder, asking nothing;
