@@ -673,6 +673,27 @@ TEST_F(PatternEditorTest, ResaveAndNamedFilesGoThroughTheFileManager) {
   EXPECT_EQ(ed->curPattern()->numRowsOrCircles, 3u);
 }
 
+// A run and a continuation check the pattern first, as every retry pass and goto does: without an
+// origin the run answers so, moves nothing and records no status; a continued run likewise.
+TEST_F(PatternEditorTest, ARunOfAPatternWithoutOriginDoesNotStart) {
+  load("Type Rect\nNumRows 1\nNumCols 2\nRowSpc 10\nColSpc 25.4\nOperation None\n");
+  ASSERT_EQ(ed->getPattern()->isOriginSet(), 0);
+  rig->log();
+  rt::CharString* why = ed->runPattern();
+  ASSERT_NE(why, nullptr);
+  EXPECT_STREQ(why->str(), " The Pattern origin is not set. ");
+  why->free();
+  EXPECT_EQ(rig->log().find("Move "), std::string::npos) << "nothing moved";
+  EXPECT_EQ(ed->curState().statuses.find('#'), std::string::npos) << "no position visited";
+  interrupt();
+  why = ed->continuePattern();
+  ASSERT_NE(why, nullptr);
+  EXPECT_STREQ(why->str(), " The Pattern origin is not set. ");
+  why->free();
+  EXPECT_EQ(rig->log().find("Move "), std::string::npos);
+  EXPECT_EQ(ed->curState().posAryIndex, 2) << "the interrupted run is kept";
+}
+
 TEST_F(PatternEditorTest, RunsAndMapWindows) {
   load("Type Rect\nNumRows 1\nNumCols 2\nRowSpc 10\nColSpc 25.4\nOperation None\nOriginX 0\nOriginY 0\n");
   rt::CharString* why = ed->runPattern();

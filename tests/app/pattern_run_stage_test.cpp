@@ -248,7 +248,8 @@ TEST(PatternRunStage, GoingToOneGridPoint) {
   EXPECT_EQ(moves(r.sim.log()), (std::vector<std::string>{"X -200000", "Y -50000"})) << r.sim.log();
 
   // An interrupted run: without a screen the question is left with Escape, which declines.
-  std::ofstream(path) << "Type Rect\nNumRows 1\nNumCols 3\nRowSpc 1\nColSpc 1\nOperation Measure\nBeginMap\n111\nEndMap\n";
+  std::ofstream(path) << "Type Rect\nNumRows 1\nNumCols 3\nRowSpc 1\nColSpc 1\nOperation Measure\nOriginX 0\nOriginY 0\n"
+                         "BeginMap\n111\nEndMap\n";
   ASSERT_EQ(r.app->loadSCPatternFrom(path.c_str()), nullptr);
   r.app->userRunSCPattern();
   EXPECT_STREQ(r.app->errorMessageSTR(), " There is no active instrument. ");
@@ -270,7 +271,7 @@ TEST(PatternRunStage, AFollowingReadoutShowsEachPositionReached) {
   r.home();
   const std::string path = r.dir / "row.pat";
   std::ofstream(path) << "Type Rect\nNumRows 1\nNumCols 3\nRowSpc 12.7\nColSpc 25.4\nRectOriginLoc LowerLeft\n"
-                         "Operation None\nBeginMap\n111\nEndMap\n";
+                         "Operation None\nOriginX 0\nOriginY 0\nBeginMap\n111\nEndMap\n";
   ASSERT_EQ(r.app->loadSCPatternFrom(path.c_str()), nullptr);
   const auto shows_stage = [&] {
     ASSERT_NE(r.sc->readout(), nullptr);
@@ -994,7 +995,7 @@ TEST(PatternRunStage, TheAutomaticSequenceRunsThePattern) {
     bool aborted;
   } cases[] = {
       {"two runs", "0, 0\r\n12.7, 0\r\n25.4, -12.7\r\n", 2, {}, 2, false},
-      {"the second included position beyond the travel", "0, 0\r\n12.7, 0\r\n76.2, 0\r\n", 3, {"X 10000", "Y 0"}, 0, true},
+      {"the second included position beyond the travel", "0, 0\r\n12.7, 0\r\n76.2, 0\r\n", 3, {}, 0, true},
   };
   cases[0].moves = once;
   cases[0].moves.insert(cases[0].moves.end(), once.begin(), once.end());
@@ -1017,7 +1018,8 @@ TEST(PatternRunStage, TheAutomaticSequenceRunsThePattern) {
     EXPECT_EQ(static_cast<NumPC*>(r.app->attributeWithIdent("A_AUTO_SEQ_COUNT"))->number(), c.count);
     EXPECT_EQ(userAbortFlag != 0, c.aborted);
     if (c.aborted) {
-      EXPECT_NE(std::string(r.app->errorMessageSTR()).find("Coordinate out of range"), std::string::npos)
+      // The run checks every position before the first move: nothing moves.
+      EXPECT_NE(std::string(r.app->errorMessageSTR()).find("invalid coordinates"), std::string::npos)
           << r.app->errorMessageSTR();
     } else {
       EXPECT_STREQ(r.app->errorMessageSTR(), "") << r.cap.text();
@@ -1043,7 +1045,7 @@ TEST(PatternRunStage, ARunRaisesTheSequenceAndUnattendedFlagsForItsLength) {
   std::vector<int32_t> seen, quiet;
   const auto run = [&](const char* operation, int32_t before) {
     std::ofstream(path) << "Type Rect\nNumRows 1\nNumCols 3\nRowSpc 1\nColSpc 1\nOperation " << operation
-                        << "\nBeginMap\n111\nEndMap\n";
+                        << "\nOriginX 0\nOriginY 0\nBeginMap\n111\nEndMap\n";
     ASSERT_EQ(r.app->loadSCPatternFrom(path.c_str()), nullptr);
     state_of(r.app).statusHook = [&](int32_t, int32_t, char) {
       seen.push_back(App::sequenceRunning);
