@@ -460,6 +460,39 @@ TEST(PatternRunStage, AMeasuringRunWritesThePatternAttributes) {
 
 namespace {
 
+// A question after each position: a position the user lets go is reported and counted; one whose
+// question is escaped is marked aborted but neither reported nor counted, and the run stops at it
+// so that a continued run measures it again.
+TEST(PatternRunStage, APositionLeftAtItsQuestionAfterIsNotReported) {
+  Rig r;
+  r.configure();
+  r.home();
+  auto* serial = static_cast<SerNumPC*>(r.app->cellWithIdent("P_PART_SER_NUM"));
+  serial->string("SN0001");
+  serial->mode(1);
+  struct Asking : Recording {
+    int reports = 0, questions = 0;
+    Asking(Rig& rr) : Recording(rr) {}
+    bool acquire() override { return true; }
+    bool analyze() override { return true; }
+    void doReports() override { ++reports; }
+    bool hasInstrument() override { return true; }
+    char statusChar() override { return 'P'; }
+    void confirm(const std::string&, bool* escaped) override { *escaped = ++questions == 2; }
+  } host(r);
+  PatternRunSettings s;
+  s.operation = 1;
+  s.prompt = 2;  // After
+  int32_t idx = -1;
+  EXPECT_EQ(app_run_stage_pattern(r.app, r.sc, grid(5, 7), &idx, s, &host), " Pattern aborted. ");
+  EXPECT_EQ(host.questions, 2);
+  EXPECT_EQ(host.reports, 1) << "only the first position's results are reported";
+  EXPECT_EQ(host.statuses(), "PA");
+  EXPECT_DOUBLE_EQ(number_of(r.app, "A_PATTERN_PASSED"), 20) << "one of five positions";
+  EXPECT_STREQ(serial->string(), "SN2") << "the counter advanced once";
+  EXPECT_EQ(idx, 1) << "a continued run starts at the escaped position";
+}
+
 // Going to one point of a measuring pattern: an excluded point is only visited; an included one
 // is measured once the user agrees, its status joins the map's, and the passed share counts it
 // among all included positions. Either way the point's coordinates are the pattern's coordinates
