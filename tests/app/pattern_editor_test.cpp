@@ -61,6 +61,15 @@ class PatternTestFailedResult : public rt::Object {
 TS_CLASS(PatternTestFailedResult, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("labelSTR", labelSTR),
          TS_OP("limitsState", limitsState));
 
+// Records the aspects a pattern tells its dependents.
+class PatternAspectWatcher : public rt::Object {
+  TS_OBJECT(PatternAspectWatcher)
+ public:
+  void updateBecause(rt::Object*, rt::Sel aspect) override { aspects.push_back(aspect); }
+  std::vector<rt::Sel> aspects;
+};
+TS_CLASS(PatternAspectWatcher, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+
 namespace pattern_editor_test {
 
 namespace {
@@ -1152,6 +1161,33 @@ TEST_F(PositionListTest, CaptureThenMoveComesBackWithOriginAndRotation) {
   const std::string log = rig->log();
   EXPECT_NE(log.find("Move X 130000"), std::string::npos) << log;
   EXPECT_NE(log.find("Move Y 80000"), std::string::npos) << log;
+}
+
+// Dragging a row to another place in the list moves its position in the pattern and tells the
+// pattern's map windows that the positions were reordered; the count is the same, so the map
+// keeps its size.
+TEST_F(PositionListTest, DraggingARowReordersThePatternAndTellsItsMaps) {
+  const double xs[] = {1, 2, 3}, ys[] = {0, 0, 0};
+  list->addPositionCoords(xs, ys, 3, 19, 1);
+  auto* watcher = rt::make<PatternAspectWatcher>();
+  ed->getPattern()->addDependent(watcher);
+  ed->show();  // a drop lands only on a list the user sees
+  ASSERT_TRUE(list->itemArea()->visible());
+  SCPosVw* last = row(2);
+  const PT onSecond = pt_make(int16_t(list->itemArea()->left() + 5), row(1)->outsideTop());
+  ASSERT_EQ(list->willAcceptDropOfAt(last, onSecond), 1);
+  list->itemArea()->removeFrontLayer(last);
+  list->itemArea()->removedLayerAt(last, 0);
+  list->acceptDropOfAt(last, onSecond);
+  const auto& ps = ed->curPattern()->positions;
+  ASSERT_EQ(ps.size(), 3u);
+  EXPECT_FLOAT_EQ(ps[0].coords[SC_X], 1);
+  EXPECT_FLOAT_EQ(ps[1].coords[SC_X], 3) << "the last row went before the second";
+  EXPECT_FLOAT_EQ(ps[2].coords[SC_X], 2);
+  expectInStep();
+  EXPECT_NE(std::find(watcher->aspects.begin(), watcher->aspects.end(), rt::Sel(rt::sel<"reordered">)), watcher->aspects.end());
+  ed->getPattern()->removeDependent(watcher);
+  watcher->free();
 }
 
 TEST_F(PositionListTest, ARotatedCaptureWithoutOriginIsRefused) {

@@ -320,7 +320,7 @@ void SCPosList::readMapValues() {
   }
 }
 
-SCPosList* SCPosList::writePattern() {
+SCPosList* SCPosList::writePattern(bool reordered) {
   if (!pattern_) return this;
   const size_t before = pattern_->positions.size();
   pattern_->positions.clear();
@@ -330,10 +330,14 @@ SCPosList* SCPosList::writePattern() {
   const bool resized = sc_pat_set_size(*pattern_, mapRows, kScPatFreeCols);
   if (!resized) sc_pat_reset_map_values(*pattern_);
   // The pattern tells its map windows: a new number of map rows rebuilds them, the same number
-  // has them count the positions again.
+  // has them count the positions again, and positions in a new order (each keeps its map value)
+  // have them draw the map again.
   SCPattern* p = editor_ ? editor_->getPattern() : nullptr;
-  if (n != before && p && &p->desc() == pattern_)
+  if (!p || &p->desc() != pattern_) return this;
+  if (n != before)
     p->changed(resized ? rt::Sel(rt::sel<"setNumRowsOrCircles:numColsOrRadials:">) : rt::Sel(rt::sel<"addedOrDeletedPositions">));
+  else if (reordered)
+    p->changed(rt::sel<"reordered">);
   return this;
 }
 
@@ -607,7 +611,7 @@ int SCPosList::keyboardEvent() {
 Layer* SCPosList::acceptDropOfAt(Layer* item, PT p) {
   readMapValues();
   Layer* r = ScrollList::acceptDropOfAt(item, p);
-  writePattern();
+  writePattern(true);
   renumber();
   return r;
 }

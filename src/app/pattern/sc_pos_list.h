@@ -103,8 +103,8 @@ class SCPosList : public ScrollList {
   SCPosList* getPositionInto(SCPosVw* r);
   SCPosList* gotoPositionOf(SCPosVw* r);
   SCPosList* closePosEdWindows();
-  // The pattern's positions again from the rows, in list order.
-  SCPosList* writePattern();
+  // The pattern's positions again from the rows, in list order; reordered: the rows were moved.
+  SCPosList* writePattern(bool reordered = false);
   ScrollList* select(DropItem* item) override;
   ScrollList* add(DropItem* item) override;
   Menu* defaultMenu() override;
