@@ -44,6 +44,7 @@
 #include "toolkit/layers/layer_group.h"
 #include "toolkit/modal_script.h"
 #include "script_run.h"
+#include "support/heard_aspects.h"
 #include "support/rt_errors.h"
 #include "support/run_shell.h"
 #include "toolkit/platform/gp_print_host.h"
@@ -60,15 +61,6 @@ class PatternTestFailedResult : public rt::Object {
 };
 TS_CLASS(PatternTestFailedResult, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("labelSTR", labelSTR),
          TS_OP("limitsState", limitsState));
-
-// Records the aspects a pattern tells its dependents.
-class PatternAspectWatcher : public rt::Object {
-  TS_OBJECT(PatternAspectWatcher)
- public:
-  void updateBecause(rt::Object*, rt::Sel aspect) override { aspects.push_back(aspect); }
-  std::vector<rt::Sel> aspects;
-};
-TS_CLASS(PatternAspectWatcher, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
 
 namespace pattern_editor_test {
 
@@ -1169,7 +1161,7 @@ TEST_F(PositionListTest, CaptureThenMoveComesBackWithOriginAndRotation) {
 TEST_F(PositionListTest, DraggingARowReordersThePatternAndTellsItsMaps) {
   const double xs[] = {1, 2, 3}, ys[] = {0, 0, 0};
   list->addPositionCoords(xs, ys, 3, 19, 1);
-  auto* watcher = rt::make<PatternAspectWatcher>();
+  auto* watcher = rt::make<HeardAspects>();
   ed->getPattern()->addDependent(watcher);
   ed->show();  // a drop lands only on a list the user sees
   ASSERT_TRUE(list->itemArea()->visible());
@@ -1185,7 +1177,7 @@ TEST_F(PositionListTest, DraggingARowReordersThePatternAndTellsItsMaps) {
   EXPECT_FLOAT_EQ(ps[1].coords[SC_X], 3) << "the last row went before the second";
   EXPECT_FLOAT_EQ(ps[2].coords[SC_X], 2);
   expectInStep();
-  EXPECT_NE(std::find(watcher->aspects.begin(), watcher->aspects.end(), rt::Sel(rt::sel<"reordered">)), watcher->aspects.end());
+  EXPECT_NE(std::find(watcher->heard.begin(), watcher->heard.end(), "reordered"), watcher->heard.end());
   ed->getPattern()->removeDependent(watcher);
   watcher->free();
 }
