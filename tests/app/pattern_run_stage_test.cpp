@@ -612,7 +612,12 @@ TEST(PatternRunStage, AScriptRunsAtEachPosition) {
     r.home();
     const std::string path = r.dir / "site.scr";
     if (c.script) std::ofstream(path) << c.script;
-    Recording host(r);
+    // Only a measured position's results are reported.
+    struct Counting : Recording {
+      int reports = 0;
+      Counting(Rig& rr) : Recording(rr) {}
+      void doReports() override { ++reports; }
+    } host(r);
     PatternRunSettings s;
     s.operation = 2;
     s.failureAction = 2;
@@ -621,6 +626,7 @@ TEST(PatternRunStage, AScriptRunsAtEachPosition) {
     const std::string m = app_run_stage_pattern(r.app, r.sc, grid(5, 7), &idx, s, &host);
     EXPECT_EQ(m.substr(0, std::strlen(c.result)), c.result) << m;
     EXPECT_EQ(host.statuses(), c.statuses);
+    EXPECT_EQ(host.reports, 0);
   }
 }
 
