@@ -1163,6 +1163,11 @@ TEST_F(PositionListTest, DraggingARowReordersThePatternAndTellsItsMaps) {
   list->addPositionCoords(xs, ys, 3, 19, 1);
   auto* watcher = rt::make<HeardAspects>();
   ed->getPattern()->addDependent(watcher);
+  // New values in the same rows are no reorder: a position does not announce its values.
+  list->clearAll();
+  EXPECT_EQ(std::find(watcher->heard.begin(), watcher->heard.end(), "reordered"), watcher->heard.end());
+  list->deleteAllPositions();
+  list->addPositionCoords(xs, ys, 3, 19, 1);
   ed->show();  // a drop lands only on a list the user sees
   ASSERT_TRUE(list->itemArea()->visible());
   SCPosVw* last = row(2);
