@@ -968,7 +968,12 @@ TEST_F(Films, BottomPlaneTakesNoPeaksFromAPixelWithoutSignal) {
     flat.push_back(int64_t(row) * w + col);
   }
   SavedBottomPlaneRun run(s, sysChar_);
-  ASSERT_EQ(run.run(), 0);
+  gTracePixel = int32_t(flat[3]);  // its trace lists the peaks it found: none
+  const int e = run.run();
+  gTracePixel = -1;
+  ASSERT_EQ(e, 0);
+  EXPECT_NE(run.log.text().find("HOLD POINT"), std::string::npos);
+  EXPECT_EQ(run.log.text().find("layerData["), std::string::npos) << "a peak listed for the traced flat pixel";
   std::istringstream in(run_shell(tool("read_data_file.py") + " " + (dir_ / "diag/film_normal-L0.dat")));
   int mw = 0, mh = 0, cw = 0, ch = 0, res = 0;
   ASSERT_TRUE(in >> mw >> mh >> cw >> ch >> res);
