@@ -203,6 +203,11 @@ rt::CharString* app_pattern_run(App* app, SCMgr* sc, AppPatternState& p, bool co
     app_pattern_set_defaults(p.setup, sc, sc->getLinUnit(), sc->getAngUnit());
   }
   if (continuing && p.posAryIndex < 0) return rt::make<rt::CharString>(" The pattern has not been run \n or it has completed. ");
+  // A run, like a continuation and every retry pass, starts only on a stage that is ready, with
+  // the origin set and every position within reach; a refused run leaves its pattern as it was.
+  if (check) {
+    if (std::string why = check(); !why.empty()) return rt::make<rt::CharString>(why);
+  }
   if (!continuing) {
     p.posAryIndex = -1;
     p.statuses.clear();

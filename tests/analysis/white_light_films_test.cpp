@@ -953,6 +953,43 @@ TEST_F(Films, BottomPlaneWithSaveStateDumpsEveryStep) {
   EXPECT_NE(text.find(line), std::string::npos) << line << text.substr(text.find("iF1="), 60);
 }
 
+TEST_F(Films, BottomPlaneTakesNoPeaksFromAPixelWithoutSignal) {
+  // A run of film pixels without any fringe (every frame the same grey) in the middle of the
+  // film: they find no peak, so none of them has the two peaks that put a pixel into the bottom
+  // plane's maps, although each follows a film pixel that has them.
+  FilmScan s(dir_, "tfilm");
+  const int32_t w = s.q.window.width;
+  const int64_t plane = int64_t(s.q.stored.width) * s.q.stored.height;
+  const int32_t row = 10;
+  std::vector<int64_t> flat;
+  for (int32_t col = 12; col < 20; ++col) {
+    const int64_t at = (s.q.window.y - s.q.stored.y + row) * int64_t(s.q.stored.width) + (s.q.window.x - s.q.stored.x) + col;
+    for (int32_t f = 0; f < s.q.qsize; ++f) static_cast<uint8_t*>(s.q.matrix)[f * plane + at] = 128;
+    flat.push_back(int64_t(row) * w + col);
+  }
+  SavedBottomPlaneRun run(s, sysChar_);
+  gTracePixel = int32_t(flat[3]);  // its trace lists the peaks it found: none
+  const int e = run.run();
+  gTracePixel = -1;
+  ASSERT_EQ(e, 0);
+  EXPECT_NE(run.log.text().find("HOLD POINT"), std::string::npos);
+  EXPECT_EQ(run.log.text().find("layerData["), std::string::npos) << "a peak listed for the traced flat pixel";
+  std::istringstream in(run_shell(tool("read_data_file.py") + " " + (dir_ / "diag/film_normal-L0.dat")));
+  int mw = 0, mh = 0, cw = 0, ch = 0, res = 0;
+  ASSERT_TRUE(in >> mw >> mh >> cw >> ch >> res);
+  ASSERT_EQ(mw, w);
+  std::vector<std::string> v;
+  for (std::string x; in >> x;) v.push_back(x);
+  ASSERT_EQ(int64_t(v.size()), s.pixels());
+  for (int64_t i : flat) {
+    EXPECT_EQ(v[size_t(i)], "nan") << "pixel " << i;
+    EXPECT_FALSE(dm_valid(run.out.m.matrix[i])) << "pixel " << i;
+  }
+  // Its neighbours on the film keep both peaks.
+  EXPECT_NE(v[size_t(flat.front() - 1)], "nan");
+  EXPECT_NE(v[size_t(flat.back() + 1)], "nan");
+}
+
 TEST_F(Films, EdgePathMovesToTheFirstShiftWithTheLargestSum) {
   // Level films whose histograms of top against thickness are made by hand (`scale` pixels for
   // each count of `bins`, the histogram two empty rows and columns larger): the path along the

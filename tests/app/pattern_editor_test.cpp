@@ -44,6 +44,7 @@
 #include "toolkit/layers/layer_group.h"
 #include "toolkit/modal_script.h"
 #include "script_run.h"
+#include "support/heard_aspects.h"
 #include "support/rt_errors.h"
 #include "support/run_shell.h"
 #include "toolkit/platform/gp_print_host.h"
@@ -639,6 +640,18 @@ TEST_F(PatternEditorTest, SavingAndLoadingPatternFiles) {
   EXPECT_EQ(ed->patternType(), 1);
   EXPECT_EQ(ed->curPattern()->numRowsOrCircles, 3u);
   EXPECT_STREQ(ed->pathLayer()->str(), (rig->dir / "p.pat").c_str());
+
+  // A file whose origin carries an angle, loaded on this Cartesian stage: the stage cannot reach
+  // it, so it is cleared with the warning, as any binding to the stage clears it; the load
+  // position, reachable, stays.
+  std::string text;
+  answer(&text, win::VK_RETURN);
+  load("Type Rect\nNumRows 2\nNumCols 2\nRowSpc 1\nColSpc 1\nOriginX 1\nOriginT 30\nLoadX 1\nLoadY 2\n");
+  EXPECT_EQ(text, " The Origin position of this Pattern \n is not compatible with the current \n stage configuration. \n It has been cleared. ");
+  auto* p = static_cast<SCPattern*>(ed->getPattern());
+  EXPECT_EQ(ed->curPattern()->numRowsOrCircles, 2u) << "the file is loaded";
+  EXPECT_EQ(p->isOriginSet(), 0);
+  EXPECT_EQ(p->isLoadSet(), 1);
 }
 
 // Resave before any save writes the default name into the pattern files' folder, asking nothing;
@@ -659,6 +672,27 @@ TEST_F(PatternEditorTest, ResaveAndNamedFilesGoThroughTheFileManager) {
   EXPECT_EQ(ed->loadPatternNamed("MyPattern.pat"), 1);
   EXPECT_EQ(ed->patternType(), 1) << "the loaded file's type is current";
   EXPECT_EQ(ed->curPattern()->numRowsOrCircles, 3u);
+}
+
+// A run and a continuation check the pattern first, as every retry pass and goto does: without an
+// origin the run answers so, moves nothing and records no status; a continued run likewise.
+TEST_F(PatternEditorTest, ARunOfAPatternWithoutOriginDoesNotStart) {
+  load("Type Rect\nNumRows 1\nNumCols 2\nRowSpc 10\nColSpc 25.4\nOperation None\n");
+  ASSERT_EQ(ed->getPattern()->isOriginSet(), 0);
+  rig->log();
+  rt::CharString* why = ed->runPattern();
+  ASSERT_NE(why, nullptr);
+  EXPECT_STREQ(why->str(), " The Pattern origin is not set. ");
+  why->free();
+  EXPECT_EQ(rig->log().find("Move "), std::string::npos) << "nothing moved";
+  EXPECT_EQ(ed->curState().statuses.find('#'), std::string::npos) << "no position visited";
+  interrupt();
+  why = ed->continuePattern();
+  ASSERT_NE(why, nullptr);
+  EXPECT_STREQ(why->str(), " The Pattern origin is not set. ");
+  why->free();
+  EXPECT_EQ(rig->log().find("Move "), std::string::npos);
+  EXPECT_EQ(ed->curState().posAryIndex, 2) << "the interrupted run is kept";
 }
 
 TEST_F(PatternEditorTest, RunsAndMapWindows) {
@@ -1119,6 +1153,38 @@ TEST_F(PositionListTest, CaptureThenMoveComesBackWithOriginAndRotation) {
   const std::string log = rig->log();
   EXPECT_NE(log.find("Move X 130000"), std::string::npos) << log;
   EXPECT_NE(log.find("Move Y 80000"), std::string::npos) << log;
+}
+
+// Dragging a row to another place in the list moves its position in the pattern and tells the
+// pattern's map windows that the positions were reordered; the count is the same, so the map
+// keeps its size.
+TEST_F(PositionListTest, DraggingARowReordersThePatternAndTellsItsMaps) {
+  const double xs[] = {1, 2, 3}, ys[] = {0, 0, 0};
+  list->addPositionCoords(xs, ys, 3, 19, 1);
+  auto* watcher = rt::make<HeardAspects>();
+  ed->getPattern()->addDependent(watcher);
+  // New values in the same rows are no reorder: a position does not announce its values.
+  list->clearAll();
+  EXPECT_EQ(std::find(watcher->heard.begin(), watcher->heard.end(), "reordered"), watcher->heard.end());
+  list->deleteAllPositions();
+  list->addPositionCoords(xs, ys, 3, 19, 1);
+  ed->show();  // a drop lands only on a list the user sees
+  ASSERT_TRUE(list->itemArea()->visible());
+  SCPosVw* last = row(2);
+  const PT onSecond = pt_make(int16_t(list->itemArea()->left() + 5), row(1)->outsideTop());
+  ASSERT_EQ(list->willAcceptDropOfAt(last, onSecond), 1);
+  list->itemArea()->removeFrontLayer(last);
+  list->itemArea()->removedLayerAt(last, 0);
+  list->acceptDropOfAt(last, onSecond);
+  const auto& ps = ed->curPattern()->positions;
+  ASSERT_EQ(ps.size(), 3u);
+  EXPECT_FLOAT_EQ(ps[0].coords[SC_X], 1);
+  EXPECT_FLOAT_EQ(ps[1].coords[SC_X], 3) << "the last row went before the second";
+  EXPECT_FLOAT_EQ(ps[2].coords[SC_X], 2);
+  expectInStep();
+  EXPECT_NE(std::find(watcher->heard.begin(), watcher->heard.end(), "reordered"), watcher->heard.end());
+  ed->getPattern()->removeDependent(watcher);
+  watcher->free();
 }
 
 TEST_F(PositionListTest, ARotatedCaptureWithoutOriginIsRefused) {

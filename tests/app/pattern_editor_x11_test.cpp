@@ -376,7 +376,7 @@ TEST_F(PatternRunMapsOnX, TheOpenMapsFollowTheGridsEdits) {
 // need a second row, which rebuilds both maps.
 TEST_F(PatternRunMapsOnX, TheOpenMapsFollowTheFreePositionsAdded) {
   if (!started_) return;
-  load("Type FreeRect\nOperation None\nBeginCoords\n1, 2\n3, 4\nEndCoords\n");
+  load("Type FreeRect\nOperation None\nOriginX 0\nOriginY 0\nBeginCoords\n1, 2\n3, 4\nEndCoords\n");
   openMaps();
   SCPatMap* posMap = ed->getPosEditor();
   SCPatMap* statMap = ed->getPosStatusVw();

@@ -248,7 +248,8 @@ TEST(PatternRunStage, GoingToOneGridPoint) {
   EXPECT_EQ(moves(r.sim.log()), (std::vector<std::string>{"X -200000", "Y -50000"})) << r.sim.log();
 
   // An interrupted run: without a screen the question is left with Escape, which declines.
-  std::ofstream(path) << "Type Rect\nNumRows 1\nNumCols 3\nRowSpc 1\nColSpc 1\nOperation Measure\nBeginMap\n111\nEndMap\n";
+  std::ofstream(path) << "Type Rect\nNumRows 1\nNumCols 3\nRowSpc 1\nColSpc 1\nOperation Measure\nOriginX 0\nOriginY 0\n"
+                         "BeginMap\n111\nEndMap\n";
   ASSERT_EQ(r.app->loadSCPatternFrom(path.c_str()), nullptr);
   r.app->userRunSCPattern();
   EXPECT_STREQ(r.app->errorMessageSTR(), " There is no active instrument. ");
@@ -270,7 +271,7 @@ TEST(PatternRunStage, AFollowingReadoutShowsEachPositionReached) {
   r.home();
   const std::string path = r.dir / "row.pat";
   std::ofstream(path) << "Type Rect\nNumRows 1\nNumCols 3\nRowSpc 12.7\nColSpc 25.4\nRectOriginLoc LowerLeft\n"
-                         "Operation None\nBeginMap\n111\nEndMap\n";
+                         "Operation None\nOriginX 0\nOriginY 0\nBeginMap\n111\nEndMap\n";
   ASSERT_EQ(r.app->loadSCPatternFrom(path.c_str()), nullptr);
   const auto shows_stage = [&] {
     ASSERT_NE(r.sc->readout(), nullptr);
@@ -459,6 +460,39 @@ TEST(PatternRunStage, AMeasuringRunWritesThePatternAttributes) {
 
 namespace {
 
+// A question after each position: a position the user lets go is reported and counted; one whose
+// question is escaped is marked aborted but neither reported nor counted, and the run stops at it
+// so that a continued run measures it again.
+TEST(PatternRunStage, APositionLeftAtItsQuestionAfterIsNotReported) {
+  Rig r;
+  r.configure();
+  r.home();
+  auto* serial = static_cast<SerNumPC*>(r.app->cellWithIdent("P_PART_SER_NUM"));
+  serial->string("SN0001");
+  serial->mode(1);
+  struct Asking : Recording {
+    int reports = 0, questions = 0;
+    Asking(Rig& rr) : Recording(rr) {}
+    bool acquire() override { return true; }
+    bool analyze() override { return true; }
+    void doReports() override { ++reports; }
+    bool hasInstrument() override { return true; }
+    char statusChar() override { return 'P'; }
+    void confirm(const std::string&, bool* escaped) override { *escaped = ++questions == 2; }
+  } host(r);
+  PatternRunSettings s;
+  s.operation = 1;
+  s.prompt = 2;  // After
+  int32_t idx = -1;
+  EXPECT_EQ(app_run_stage_pattern(r.app, r.sc, grid(5, 7), &idx, s, &host), " Pattern aborted. ");
+  EXPECT_EQ(host.questions, 2);
+  EXPECT_EQ(host.reports, 1) << "only the first position's results are reported";
+  EXPECT_EQ(host.statuses(), "PA");
+  EXPECT_DOUBLE_EQ(number_of(r.app, "A_PATTERN_PASSED"), 20) << "one of five positions";
+  EXPECT_STREQ(serial->string(), "SN2") << "the counter advanced once";
+  EXPECT_EQ(idx, 1) << "a continued run starts at the escaped position";
+}
+
 // Going to one point of a measuring pattern: an excluded point is only visited; an included one
 // is measured once the user agrees, its status joins the map's, and the passed share counts it
 // among all included positions. Either way the point's coordinates are the pattern's coordinates
@@ -578,7 +612,12 @@ TEST(PatternRunStage, AScriptRunsAtEachPosition) {
     r.home();
     const std::string path = r.dir / "site.scr";
     if (c.script) std::ofstream(path) << c.script;
-    Recording host(r);
+    // Only a measured position's results are reported.
+    struct Counting : Recording {
+      int reports = 0;
+      Counting(Rig& rr) : Recording(rr) {}
+      void doReports() override { ++reports; }
+    } host(r);
     PatternRunSettings s;
     s.operation = 2;
     s.failureAction = 2;
@@ -587,6 +626,7 @@ TEST(PatternRunStage, AScriptRunsAtEachPosition) {
     const std::string m = app_run_stage_pattern(r.app, r.sc, grid(5, 7), &idx, s, &host);
     EXPECT_EQ(m.substr(0, std::strlen(c.result)), c.result) << m;
     EXPECT_EQ(host.statuses(), c.statuses);
+    EXPECT_EQ(host.reports, 0);
   }
 }
 
@@ -994,7 +1034,7 @@ TEST(PatternRunStage, TheAutomaticSequenceRunsThePattern) {
     bool aborted;
   } cases[] = {
       {"two runs", "0, 0\r\n12.7, 0\r\n25.4, -12.7\r\n", 2, {}, 2, false},
-      {"the second included position beyond the travel", "0, 0\r\n12.7, 0\r\n76.2, 0\r\n", 3, {"X 10000", "Y 0"}, 0, true},
+      {"the second included position beyond the travel", "0, 0\r\n12.7, 0\r\n76.2, 0\r\n", 3, {}, 0, true},
   };
   cases[0].moves = once;
   cases[0].moves.insert(cases[0].moves.end(), once.begin(), once.end());
@@ -1017,7 +1057,8 @@ TEST(PatternRunStage, TheAutomaticSequenceRunsThePattern) {
     EXPECT_EQ(static_cast<NumPC*>(r.app->attributeWithIdent("A_AUTO_SEQ_COUNT"))->number(), c.count);
     EXPECT_EQ(userAbortFlag != 0, c.aborted);
     if (c.aborted) {
-      EXPECT_NE(std::string(r.app->errorMessageSTR()).find("Coordinate out of range"), std::string::npos)
+      // The run checks every position before the first move: nothing moves.
+      EXPECT_NE(std::string(r.app->errorMessageSTR()).find("invalid coordinates"), std::string::npos)
           << r.app->errorMessageSTR();
     } else {
       EXPECT_STREQ(r.app->errorMessageSTR(), "") << r.cap.text();
@@ -1043,7 +1084,7 @@ TEST(PatternRunStage, ARunRaisesTheSequenceAndUnattendedFlagsForItsLength) {
   std::vector<int32_t> seen, quiet;
   const auto run = [&](const char* operation, int32_t before) {
     std::ofstream(path) << "Type Rect\nNumRows 1\nNumCols 3\nRowSpc 1\nColSpc 1\nOperation " << operation
-                        << "\nBeginMap\n111\nEndMap\n";
+                        << "\nOriginX 0\nOriginY 0\nBeginMap\n111\nEndMap\n";
     ASSERT_EQ(r.app->loadSCPatternFrom(path.c_str()), nullptr);
     state_of(r.app).statusHook = [&](int32_t, int32_t, char) {
       seen.push_back(App::sequenceRunning);

@@ -678,8 +678,12 @@ void TopSurfaceAnalysis::EvaluatePixel(int32_t row, TopSurfaceResult* out) {
   ++t.nEvaluated;
   const bool hold = t.holdPoint >= 0;
   if (hold) tb_printf("HOLD POINT\n");
-  if (cta.multiPeak)
+  // The list starts empty: a pixel dropped before its peaks are counted must not hand on the
+  // previous pixel's count, whose entries still hold that pixel's surfaces.
+  if (cta.multiPeak) {
+    t.peakCount = 0;
     for (int32_t i = 0; i < std::min(cta.maxPeaks, 5); ++i) t.peaks[i].frame = -1;
+  }
   if (hold) holdPointDump(t);
   const int32_t h = step();
   auto pos = [this](double x) { return (x - cta.n_ex / 2) * cta.scanStep * cta.k0; };

@@ -264,7 +264,15 @@ rt::CharString* SCPatternEditor::loadPatternFrom(const char* path) {
   const int32_t type = d.type, old = patternType_;
   loaded.statusHook = stateOfType(type).statusHook;
   loaded.writeMapsHook = stateOfType(type).writeMapsHook;
+  AppPatternState before = stateOfType(type);
   stateOfType(type) = loaded;
+  // The file's origin and load positions are checked against this stage as any binding checks
+  // them: one the stage cannot reach is cleared and reported. A binding that fails leaves the
+  // pattern the editor had.
+  if (rt::CharString* why = patternOfType(type)->setStageControlMgr(sc_)) {
+    stateOfType(type) = before;
+    return why;
+  }
   patternType_ = type;
   if (type == 3) {
     posLister_->setList(&stateOfType(3).desc);

@@ -330,13 +330,13 @@ SCPosList* SCPosList::writePattern(bool reordered) {
   const bool resized = sc_pat_set_size(*pattern_, mapRows, kScPatFreeCols);
   if (!resized) sc_pat_reset_map_values(*pattern_);
   // The pattern tells its map windows: a new number of map rows rebuilds them, the same number
-  // has them count the positions again.
+  // has them count the positions again, and positions in a new order (each keeps its map value)
+  // have them draw the map again.
   SCPattern* p = editor_ ? editor_->getPattern() : nullptr;
-  if (n != before && p && &p->desc() == pattern_)
+  if (!p || &p->desc() != pattern_) return this;
+  if (n != before)
     p->changed(resized ? rt::Sel(rt::sel<"setNumRowsOrCircles:numColsOrRadials:">) : rt::Sel(rt::sel<"addedOrDeletedPositions">));
-  // The same positions in another order: the maps draw them where they now are, and the run's
-  // statuses, which belonged to the old order, start again.
-  else if (reordered && p && &p->desc() == pattern_)
+  else if (reordered)
     p->changed(rt::sel<"reordered">);
   return this;
 }

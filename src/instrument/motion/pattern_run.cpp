@@ -289,13 +289,20 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
         break;
       }
     }
-    record(r, status, n);
-    if (s.operation == 1 && status != 'A' && status != '?') {
-      host_.doReports();
-      host_.advanceCounters();
-    }
+    // A position counts, and its results are reported, once it is settled and the user has let
+    // it go: one whose question after it is escaped, or whose pause after it is aborted, is
+    // marked, but neither reported nor counted, and a continued run starts at it again. A move
+    // on that fails comes after the position is done: a continued run starts with that move.
     const bool last = i + 1 >= n;
+    const auto recordPosition = [&] {
+      record(r, status, n);
+      if (s.operation == 1 && status != 'A' && status != '?') {
+        host_.doReports();
+        host_.advanceCounters();
+      }
+    };
     if (ending) {
+      recordPosition();
       if (!last) ++*posAryIndex;
       goto end;
     }
@@ -311,6 +318,7 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
       msg = kPatMsgAborted;
       goto end;
     }
+    recordPosition();
     if (last) {
       completed_ = true;
       const std::string endCmd = trimmed(s.endCommand);
