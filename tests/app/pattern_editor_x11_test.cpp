@@ -408,7 +408,7 @@ TEST_F(PatternRunMapsOnX, TheOpenMapsFollowTheFreePositionsAdded) {
 // to the old order, start again.
 TEST_F(PatternRunMapsOnX, TheOpenMapsFollowAPositionDraggedInTheList) {
   if (!started_) return;
-  load("Type FreeRect\nOperation None\nBeginCoords\n1, 2\n3, 4\n5, 6\nEndCoords\nBeginMap\n110\nEndMap\n");
+  load("Type FreeRect\nOperation None\nOriginX 0\nOriginY 0\nBeginCoords\n1, 2\n3, 4\n5, 6\nEndCoords\nBeginMap\n110\nEndMap\n");
   openMaps();
   SCPatMap* posMap = ed->getPosEditor();
   SCPatMap* statMap = ed->getPosStatusVw();
