@@ -517,6 +517,8 @@ TEST(WallAngle, SyntheticWallsGiveTheirGeometryBack) {
     const auto& v = ref->values;
     RefMap m(name, 20, 30);
     WallRun w(m.m.window);
+    // Records that held an earlier analysis: a side this map has no band on ends without a depth.
+    w.left.tpc_height = w.right.tpc_height = 1234.0f;
     ASSERT_EQ(w.run(m, 6000), 0);
     const int sides = std::stoi(ref->key.substr(6));
     EXPECT_EQ(w.flags, sides);
@@ -528,6 +530,7 @@ TEST(WallAngle, SyntheticWallsGiveTheirGeometryBack) {
       const wallAngInfo& r = *recs[side];
       if (v[size_t(3 + side)] < 0) {
         EXPECT_EQ(r.rows, -1);
+        EXPECT_EQ(r.tpc_height, 0.0f);
         continue;
       }
       EXPECT_EQ(r.rows, m.m.window.height);
