@@ -563,6 +563,20 @@ TEST(WallAngle, SyntheticWallsGiveTheirGeometryBack) {
     EXPECT_TRUE(dm_valid(w.absMap.at(30, 70)));
     EXPECT_FALSE(dm_valid(w.absMap.at(30, 5)));
   }
+  // The one-wall map mirrored: its band lies on the right, and the left record, used before,
+  // ends without rows and without a depth.
+  RefMap src("walls_left", 20, 30);
+  Map mirrored(src.m.window);
+  const int w = src.m.window.width;
+  mirrored.fill([&](int r, int c) { return src.at(r, w - 1 - c); });
+  WallRun run(mirrored.m.window);
+  run.left.tpc_height = run.right.tpc_height = 1234.0f;
+  ASSERT_EQ(run.run(mirrored, 6000), 0);
+  EXPECT_EQ(run.flags, 2);
+  EXPECT_EQ(run.left.rows, -1);
+  EXPECT_EQ(run.left.tpc_height, 0.0f);
+  EXPECT_EQ(run.right.rows, mirrored.m.window.height);
+  EXPECT_GT(run.right.tpc_height, 1000.0f);
 }
 
 TEST(WallAngle, AnalysisRefusalsAndDepthZero) {
