@@ -196,8 +196,7 @@ DmiTestDC* DmiTestDC::readDmi() {
     m = d->trackMotion(prompt);
     if (rt::Object* app = masterModel(); app && app->respondsTo(rt::sel<"resetVideoMonitor">))
       app->perform(rt::sel<"resetVideoMonitor">);
-    prompt->removeFromBackLayer();
-    prompt->free();
+    prompt->free();  // which takes it off the desktop
     // The position the tracking ended on is recorded whatever the tracking answered.
     position_ = d->lastPosInUnits(kMetres);
     setDataValid(1);
