@@ -305,7 +305,9 @@ TEST_F(DmiDrift, LiveReadRecordsThePositionAndResetStartsTheCountAgain) {
   r.qdx->afterRead = nullptr;
   EXPECT_TRUE(prompted);
   EXPECT_TRUE(painted);
-  EXPECT_EQ(layertest::shown_front<Prompter>(), nullptr);
+  // Taken off the desktop again, not only erased.
+  for (uint32_t i = 0; i < baseLayer->frontLayerCount(); ++i)
+    EXPECT_FALSE(baseLayer->frontLayerAtIndex(i)->is<Prompter>());
   EXPECT_EQ(at(200, 150), ground);
   EXPECT_EQ(r.app->messages, std::vector<int32_t>{916});
   r.app->messages.clear();
