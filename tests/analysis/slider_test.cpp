@@ -517,6 +517,8 @@ TEST(WallAngle, SyntheticWallsGiveTheirGeometryBack) {
     const auto& v = ref->values;
     RefMap m(name, 20, 30);
     WallRun w(m.m.window);
+    // Records that held an earlier analysis: a side this map has no band on ends without a depth.
+    w.left.tpc_height = w.right.tpc_height = 1234.0f;
     ASSERT_EQ(w.run(m, 6000), 0);
     const int sides = std::stoi(ref->key.substr(6));
     EXPECT_EQ(w.flags, sides);
@@ -528,6 +530,7 @@ TEST(WallAngle, SyntheticWallsGiveTheirGeometryBack) {
       const wallAngInfo& r = *recs[side];
       if (v[size_t(3 + side)] < 0) {
         EXPECT_EQ(r.rows, -1);
+        EXPECT_EQ(r.tpc_height, 0.0f);
         continue;
       }
       EXPECT_EQ(r.rows, m.m.window.height);
@@ -560,6 +563,20 @@ TEST(WallAngle, SyntheticWallsGiveTheirGeometryBack) {
     EXPECT_TRUE(dm_valid(w.absMap.at(30, 70)));
     EXPECT_FALSE(dm_valid(w.absMap.at(30, 5)));
   }
+  // The one-wall map mirrored: its band lies on the right, and the left record, used before,
+  // ends without rows and without a depth.
+  RefMap src("walls_left", 20, 30);
+  Map mirrored(src.m.window);
+  const int w = src.m.window.width;
+  mirrored.fill([&](int r, int c) { return src.at(r, w - 1 - c); });
+  WallRun run(mirrored.m.window);
+  run.left.tpc_height = run.right.tpc_height = 1234.0f;
+  ASSERT_EQ(run.run(mirrored, 6000), 0);
+  EXPECT_EQ(run.flags, 2);
+  EXPECT_EQ(run.left.rows, -1);
+  EXPECT_EQ(run.left.tpc_height, 0.0f);
+  EXPECT_EQ(run.right.rows, mirrored.m.window.height);
+  EXPECT_GT(run.right.tpc_height, 1000.0f);
 }
 
 TEST(WallAngle, AnalysisRefusalsAndDepthZero) {

@@ -21,6 +21,7 @@
 #include "runtime/ord_cltn.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
+#include "toolkit/dialogs/prompter.h"
 #include "toolkit/layer_fixture.h"
 #include "views/params/num_pc.h"
 
@@ -288,12 +289,26 @@ TEST_F(DmiDrift, LiveReadRecordsThePositionAndResetStartsTheCountAgain) {
   // The stage moves while the position is tracked from where the DMI was opened.
   const double travel = 2.5e-4;
   const size_t reads = r.qdx->counts.size();
+  // While it tracks, the window shows the prompt that says how to stop, on the desktop's middle.
+  const int ground = at(200, 150);
+  bool prompted = false, painted = false;
   r.qdx->afterRead = [&] {
     r.readout.world.stage_travel = travel;
+    if (auto* p = layertest::shown_front<Prompter>()) {
+      prompted = std::string(p->str()).find("Press a key or mouse button to stop.") != std::string::npos &&
+                 p->containsPt(pt_make(200, 150));
+      painted = at(200, 150) != ground;
+    }
     if (r.qdx->counts.size() >= reads + 3) userAbortFlag = 1;
   };
   r.test->readDmi();
   r.qdx->afterRead = nullptr;
+  EXPECT_TRUE(prompted);
+  EXPECT_TRUE(painted);
+  // Taken off the desktop again, not only erased.
+  for (uint32_t i = 0; i < baseLayer->frontLayerCount(); ++i)
+    EXPECT_FALSE(baseLayer->frontLayerAtIndex(i)->is<Prompter>());
+  EXPECT_EQ(at(200, 150), ground);
   EXPECT_EQ(r.app->messages, std::vector<int32_t>{916});
   r.app->messages.clear();
   userAbortFlag = 0;

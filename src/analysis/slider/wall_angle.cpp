@@ -381,13 +381,15 @@ namespace {
 
 // Depth of each side's band and of both together below the ABS plane.
 int rw_tpc_heights(const datamat* abs_map, datamat* tpcs[2], int flags, wallAngInfo* recs[2], double* height) {
+  // Both sides start without a depth: a record handed in again keeps none from an earlier map
+  // for a side this map has no band on.
   *height = 0;
+  recs[0]->tpc_height = recs[1]->tpc_height = 0;
   SliderWorkMap T;
   if (int err = dm_alloc_like(tpcs[0], &T.m)) return err;
   mt_fill(&T.m, kNoData);
   for (int side = 0; side < 2; ++side) {
     if (!(flags & (side + 1))) continue;
-    recs[side]->tpc_height = 0;
     if (int err = mt_copy_valid(tpcs[side], &T.m)) return err;
     surfInfo plane{}, piston{};
     if (fi_fit_poly_surf(abs_map, &abs_map->window, 1, &plane, nullptr)) continue;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/system/timer.h"
+#include "hardware/desktop_readouts.h"
 #include "hardware/dmi_ctrl.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -188,12 +189,14 @@ DmiTestDC* DmiTestDC::readDmi() {
   int32_t m = d->initDmi();
   if (!m) {
     configureDmi();
+    // The prompt goes on the desktop, where the tracking shows it over its read-outs.
     Prompter* prompt = Prompter::showStr(messageText(kMsgPressToStop));
-    if (BaseLayer* desk = BaseLayer::current()) prompt->outsideCenter(desk->displayCenter());
+    if (baseLayer) prompt->attachTo(baseLayer);
+    prompt->outsideCenter(desktop_readouts::desktop_centre());
     m = d->trackMotion(prompt);
     if (rt::Object* app = masterModel(); app && app->respondsTo(rt::sel<"resetVideoMonitor">))
       app->perform(rt::sel<"resetVideoMonitor">);
-    prompt->free();
+    prompt->free();  // which takes it off the desktop
     // The position the tracking ended on is recorded whatever the tracking answered.
     position_ = d->lastPosInUnits(kMetres);
     setDataValid(1);
