@@ -1,4 +1,5 @@
 #include "desktop/desktop.h"
+#include "desktop/std_icon_vw.h"
 
 #include <climits>
 #include <cstdarg>
@@ -109,6 +110,8 @@ BaseLyr* BaseLyr::withoutWindow(const rt::Class* cls, PT extent) {
 }
 
 BaseLyr* BaseLyr::initialize() {
+  // The root's window icon is the desktop's own icon class, made by the inherited start.
+  BaseLayer::windowIconMaker([](BaseLayer* root) -> rt::Object* { return WindowIcon::forRoot(root); });
   BaseLayer::initialize();
   g_desktop = this;
   if (tb_confirm != &desktopConfirm) {
