@@ -1,5 +1,6 @@
 #include "desktop/desktop.h"
 #include "desktop/std_icon_vw.h"
+#include "runtime/owners.h"
 
 #include <climits>
 #include <cstdarg>
@@ -472,16 +473,15 @@ BaseLyr* BaseLyr::toggleSpecialDiagnostics() {
   tb_printf("%s\n", said);
   if (!visible()) return this;
   // Told beside the pointer until the user moves away or does anything else.
-  StringLayer* note = StringLayer::str(nullptr, said);
+  rt::Owned<StringLayer> note(StringLayer::str(nullptr, said));
   note->borderWidth(2);
   if (stdYellow) note->insideColor(stdYellow);
   if (stdBlack) note->color(stdBlack);
   note->extent(pt_add(note->defaultExtent(), pt_make(10, 6)));
   note->setVisible(0);
-  addFrontLayer(note);
-  showPointerPopup(note);
-  removeFrontLayer(note);
-  note->free();
+  addFrontLayer(note.get());
+  showPointerPopup(note.get());
+  removeFrontLayer(note.get());
   return this;
 }
 

@@ -7,6 +7,7 @@
 #include "desktop/window_frame.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class_def.h"
+#include "runtime/owners.h"
 #include "toolkit/echoes/echo_box.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/color_map.h"
@@ -221,11 +222,12 @@ std::vector<uint32_t> WindowIcon::face(PT* size) {
   ColorMap* map = ColorMap::current();
   if (!map || pt_x(whole) <= 0 || pt_y(whole) <= 0) return out;
   // Drawn as the desktop draws the icon: the border, the inside, the label where the layer puts it.
-  BitMap* b = BitMap::withOriginImage(0, whole, nullptr, 8);
+  rt::Owned<BitMap> b(BitMap::withOriginImage(0, whole, nullptr, 8));
   const PT inside = pt_make(borderWidth(), borderWidth());
-  if (borderColor()) b->fillWithAtSizeRuleClipBy(borderColor(), 0, whole, 3, b);
-  if (auto* fill = dynamic_cast<DispObject*>(insideColor())) b->fillWithAtSizeRuleClipBy(fill, inside, extent(), 3, b);
-  if (DispText* t = dispText()) b->displayAtSizeRuleClipBy(t, pt_add(inside, t->origin()), t->extent(), 3, b);
+  if (borderColor()) b->fillWithAtSizeRuleClipBy(borderColor(), 0, whole, 3, b.get());
+  if (auto* fill = dynamic_cast<DispObject*>(insideColor()))
+    b->fillWithAtSizeRuleClipBy(fill, inside, extent(), 3, b.get());
+  if (DispText* t = dispText()) b->displayAtSizeRuleClipBy(t, pt_add(inside, t->origin()), t->extent(), 3, b.get());
   int32_t* indexes = b->asColorIndexes();
   if (indexes) {
     auto byte = [](float c) { return uint32_t(std::clamp(int(c * 255.0f + 0.5f), 0, 255)); };
@@ -235,6 +237,5 @@ std::vector<uint32_t> WindowIcon::face(PT* size) {
                byte(map->blueValueAt(indexes[i]));
     dm_free(indexes);
   }
-  b->free();
   return out;
 }

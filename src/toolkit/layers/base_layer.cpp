@@ -118,7 +118,6 @@ BaseLayer* BaseLayer::initialize() {
   PT e = display_ ? display_->extent() : pt_make(0, 0);
   Layer::origin(pt_make(borderWidth(), borderWidth()));
   extent(pt_subScalar(e, 2 * borderWidth()));
-  if (windowIcon_) windowIcon_->free();
   windowIcon_ = g_iconMaker ? g_iconMaker(this) : nullptr;
   cursor_ = defaultCursor();
   g_base = this;
