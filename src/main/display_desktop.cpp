@@ -125,8 +125,6 @@ void displayCreate(const char* title, int hidden) {
     tb_printf("displayCreate: the main window could not be opened\n");
     return;
   }
-  // Titled before the root is made: the root's window icon carries the title.
-  gp_setMainWindowTitle(title);
   // The display owns the screen's colour map, so that whoever asks the display for its colours
   // (the compass, the plots) gets the one in use; the root layer frees both when it ends.
   Display* display = Display::overWindow(gp_mainWindow(), true);
@@ -149,6 +147,7 @@ void displayCreate(const char* title, int hidden) {
   g_logRemove = dialog_services.removeMessage;
   dialog_services.showMessage = &showStatusBox;
   dialog_services.removeMessage = &removeStatusBox;
+  gp_setMainWindowTitle(title);
   // The desktop shows from now on, not only once its loop starts: the start-up's questions and
   // boxes (a failing instrument, the axes to home) stand on it and must be seen to be answered.
   if (g_root) {
