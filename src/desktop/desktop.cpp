@@ -1,4 +1,6 @@
 #include "desktop/desktop.h"
+#include "desktop/std_icon_vw.h"
+#include "runtime/owners.h"
 
 #include <climits>
 #include <cstdarg>
@@ -20,6 +22,10 @@
 #include "model/startup/startup_options.h"
 #include "model/startup/startup_services.h"
 #include "toolkit/controls/menu.h"
+#include "toolkit/controls/pointer_popup.h"
+#include "toolkit/controls/string_layer.h"
+#include "toolkit/geometry/pt_arith.h"
+#include "toolkit/graphics/color_map.h"
 #include "toolkit/dialogs/confirmer.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/layers/modal_wait.h"
@@ -35,7 +41,7 @@ TS_CLASS(BaseLyr, BaseLayer, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS_
          TS_OP("viewLogFile", viewLogFile), TS_OP("showDiskUsage", showDiskUsage),
          TS_OP("showMemoryUsage", showMemoryUsage),
          TS_OP("printScreen", printScreen), TS_OP("doFileOps", doFileOps),
-         TS_OP("showDiagnosticOptions", showDiagnosticOptions),
+         TS_OP("showDiagnosticOptions", showDiagnosticOptions), TS_OP("toggleSpecialDiagnostics", toggleSpecialDiagnostics),
          TS_OP("enableDisableWindowsDialogs", enableDisableWindowsDialogs),
          TS_OP("enableDisableScreenKeyboard", enableDisableScreenKeyboard),
          TS_OP("enableDisableTouchScreenOptions", enableDisableTouchScreenOptions),
@@ -109,6 +115,8 @@ BaseLyr* BaseLyr::withoutWindow(const rt::Class* cls, PT extent) {
 }
 
 BaseLyr* BaseLyr::initialize() {
+  // The root's window icon is the desktop's own icon class, made by the inherited start.
+  BaseLayer::windowIconMaker([](BaseLayer* root) -> rt::Object* { return WindowIcon::forRoot(root); });
   BaseLayer::initialize();
   g_desktop = this;
   if (tb_confirm != &desktopConfirm) {
@@ -279,6 +287,7 @@ Menu1* BaseLyr::desktopCommandsMenu() {
   menu->append(entry("File Operations", rt::sel<"doFileOps">));
   menu->append(entry("Diagnostic Options", rt::sel<"showDiagnosticOptions">));
   auto* switches = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), "Options"));
+  switches->append(entry("Special Diagnostics", rt::sel<"toggleSpecialDiagnostics">));
   switches->append(entry("Windows Dialogs", rt::sel<"enableDisableWindowsDialogs">));
   switches->append(entry("Touch Screen Keyboard", rt::sel<"enableDisableScreenKeyboard">));
   switches->append(entry("Touch Screen Options", rt::sel<"enableDisableTouchScreenOptions">));
@@ -455,6 +464,24 @@ BaseLyr* BaseLyr::showDiagnosticOptions() {
   tb_printf("Diagnostic options:\n");
   for (int i = 0; i < 32; ++i)
     if (const uint32_t bit = uint32_t(1) << i; word & bit) tb_printf("    %s\n", diagnostic_option_name(bit));
+  return this;
+}
+
+BaseLyr* BaseLyr::toggleSpecialDiagnostics() {
+  startupSettings.diagnosticsEnabled = startupSettings.diagnosticsEnabled ? 0 : 1;
+  const char* said = messageText(startupSettings.diagnosticsEnabled ? kMsgDiagnosticsOn : kMsgDiagnosticsOff);
+  tb_printf("%s\n", said);
+  if (!visible()) return this;
+  // Told beside the pointer until the user moves away or does anything else.
+  rt::Owned<StringLayer> note(StringLayer::str(nullptr, said));
+  note->borderWidth(2);
+  if (stdYellow) note->insideColor(stdYellow);
+  if (stdBlack) note->color(stdBlack);
+  note->extent(pt_add(note->defaultExtent(), pt_make(10, 6)));
+  note->setVisible(0);
+  addFrontLayer(note.get());
+  showPointerPopup(note.get());
+  removeFrontLayer(note.get());
   return this;
 }
 

@@ -115,6 +115,9 @@ class BaseLyr : public BaseLayer {
   // The file operations dialog of the desktop's file manager (the application desktop has one).
   virtual BaseLyr* doFileOps();
   BaseLyr* showDiagnosticOptions();
+  // Switches the diagnostics mode over (applications made from now on offer their diagnostic
+  // cells, or stop offering them), logs the new state and says it beside the pointer.
+  BaseLyr* toggleSpecialDiagnostics();
   BaseLyr* enableDisableWindowsDialogs();
   BaseLyr* enableDisableScreenKeyboard();
   BaseLyr* enableDisableTouchScreenOptions();

@@ -7,11 +7,19 @@
 #include "desktop/window_frame.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class_def.h"
+#include "runtime/owners.h"
 #include "toolkit/echoes/echo_box.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
+#include "core/hooks.h"
+#include "toolkit/display/disp_text.h"
+#include "toolkit/display/display.h"
+#include "toolkit/layers/base_layer.h"
+#include "toolkit/platform/gp_api.h"
 #include "toolkit/platform/gp_event.h"
+#include "toolkit/platform/gp_types.h"
+#include "toolkit/resources/bit_map.h"
 
 TS_CLASS(StdIconVw, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS(),
          TS_FACTORY("createViewOf:masterView:", createViewOfMaster),
@@ -194,4 +202,40 @@ void StdIconVw::terminate() {
 
 WindowIcon* WindowIcon::createInterfaceFor(StdLayer2* window) {
   return static_cast<WindowIcon*>(forWindow(staticClass(), window, nullptr));
+}
+
+WindowIcon* WindowIcon::forRoot(BaseLayer* root) {
+  windowId* rec = root && root->displayMedium() ? root->displayMedium()->windowId() : nullptr;
+  char title[256];
+  gp_title(rec, title, int(sizeof title));
+  auto* icon = static_cast<WindowIcon*>(titled(staticClass(), title, nullptr));
+  PT size = 0;
+  const std::vector<uint32_t> pixels = icon->face(&size);
+  gp_setIcon(rec, title, pt_x(size), pt_y(size), pixels.empty() ? nullptr : pixels.data());
+  return icon;
+}
+
+std::vector<uint32_t> WindowIcon::face(PT* size) {
+  const PT whole = outsideExtent();
+  *size = whole;
+  std::vector<uint32_t> out;
+  ColorMap* map = ColorMap::current();
+  if (!map || pt_x(whole) <= 0 || pt_y(whole) <= 0) return out;
+  // Drawn as the desktop draws the icon: the border, the inside, the label where the layer puts it.
+  rt::Owned<BitMap> b(BitMap::withOriginImage(0, whole, nullptr, 8));
+  const PT inside = pt_make(borderWidth(), borderWidth());
+  if (borderColor()) b->fillWithAtSizeRuleClipBy(borderColor(), 0, whole, 3, b.get());
+  if (auto* fill = dynamic_cast<DispObject*>(insideColor()))
+    b->fillWithAtSizeRuleClipBy(fill, inside, extent(), 3, b.get());
+  if (DispText* t = dispText()) b->displayAtSizeRuleClipBy(t, pt_add(inside, t->origin()), t->extent(), 3, b.get());
+  int32_t* indexes = b->asColorIndexes();
+  if (indexes) {
+    auto byte = [](float c) { return uint32_t(std::clamp(int(c * 255.0f + 0.5f), 0, 255)); };
+    out.resize(size_t(pt_x(whole)) * size_t(pt_y(whole)));
+    for (size_t i = 0; i < out.size(); ++i)
+      out[i] = 0xFF000000u | byte(map->redValueAt(indexes[i])) << 16 | byte(map->greenValueAt(indexes[i])) << 8 |
+               byte(map->blueValueAt(indexes[i]));
+    dm_free(indexes);
+  }
+  return out;
 }

@@ -7,9 +7,11 @@
 // PlotIconVw the icon class of plot windows.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "toolkit/controls/string_layer.h"
 
+class BaseLayer;
 class StdLayer2;
 
 class StdIconVw : public StringLayer {
@@ -72,6 +74,13 @@ class WindowIcon : public StdIconVw {
   explicit WindowIcon(rt::ArchiveInit a) : StdIconVw(a) {}
   // The icon of the window layer.
   static WindowIcon* createInterfaceFor(StdLayer2* window);
+  // The icon of the main window, whose root layer has no frame of its own: labelled with the main
+  // window's title and handed, as its face, to the window system, which shows it for the
+  // minimised main window.
+  static WindowIcon* forRoot(BaseLayer* root);
+  // The icon's face as the window system takes it: outside width x height pixels of 0xAARRGGBB,
+  // rows from the top (empty when it cannot be drawn).
+  std::vector<uint32_t> face(PT* size);
 };
 
 class PlotIconVw : public StdIconVw {

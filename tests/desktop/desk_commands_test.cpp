@@ -494,6 +494,7 @@ TEST_F(DeskCommands, MainMenuOffersTheDesktopCommands) {
       {"Print Screen", ""},
       {"File Operations", "dialog"},
       {"Diagnostic Options", "Diagnostic options:\n    Trace TessaScript\n"},
+      {"Special Diagnostics", "popup"},
       {"Windows Dialogs", " Enable or disable windows dialogs "},
       {"Touch Screen Keyboard", " Enable or disable touch screen pop-up keyboard "},
       {"Touch Screen Options", " Enable or disable touch screen options "},
@@ -518,6 +519,26 @@ TEST_F(DeskCommands, MainMenuOffersTheDesktopCommands) {
       desk->perform(entry->selector());
       ASSERT_EQ(g_libraryBoxes.size(), 1u);
       expectDiskUsageTable(g_libraryBoxes[0]);
+      continue;
+    }
+    if (std::string(c.effect) == "popup") {
+      // Each choice switches the diagnostics mode over, logs it and says it beside the pointer
+      // until the next key, which is still delivered.
+      const int32_t kept = startupSettings.diagnosticsEnabled;
+      startupSettings.diagnosticsEnabled = 0;
+      for (const char* said : {"Special diagnostics: ON\n", "Special diagnostics: OFF\n"}) {
+        CapturePrintf each;
+        const uint32_t layers = desk->frontLayerCount();
+        EventQ::flush();
+        screen.key('A', true);
+        desk->perform(entry->selector());
+        EXPECT_EQ(each.text(), said);
+        EXPECT_EQ(startupSettings.diagnosticsEnabled, std::strstr(said, ": ON") ? 1 : 0);
+        ASSERT_TRUE(EventQ::eventReady());
+        EXPECT_EQ(EventQ::readEvent(), uint32_t(kEvKeyboard));
+        EXPECT_EQ(desk->frontLayerCount(), layers) << "the note is gone";
+      }
+      startupSettings.diagnosticsEnabled = kept;
       continue;
     }
     if (std::string(c.effect) == "memory") {

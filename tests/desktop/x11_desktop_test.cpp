@@ -344,7 +344,7 @@ struct ScreenCase {
 const ScreenCase kScreenCases[] = {
     {"the main menu", false, {}, {{true, 10}}, nullptr, false},
     {"into Desktop", false, {8}, {{true, 10}, {false, 9}}, nullptr, false},
-    {"into Desktop and Options", false, {8, 8}, {{true, 10}, {false, 9}, {false, 4}}, nullptr, false},
+    {"into Desktop and Options", false, {8, 8}, {{true, 10}, {false, 9}, {false, 5}}, nullptr, false},
     {"an application window's menu", true, {}, {{true, 12}}, nullptr, false},
     {"into New Data Window", true, {11}, {{true, 12}, {false, 8}}, nullptr, false},
     {"the quit question, Escape", false, {}, {}, "Escape", false},

@@ -27,6 +27,7 @@
 #include "support/served_board.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include "test_data.h"
 
@@ -252,6 +253,64 @@ TEST_F(ProgramOnDisplay, MainWindowShowsTheDesktopAndClosesAfterTheQuitQuestion)
   const std::string log = TempDir::read(dir_ / "work/TessaLog.txt");
   EXPECT_NE(log.find("Main window: no saved placement\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("Error reading value"), std::string::npos) << log;
+}
+
+// The main window carries its icon for the window system: the name and, as the picture, the
+// desktop's icon face: a 96 x 40 pale yellow label field in a 2-pixel border of the foreground
+// colour (0, 0.71, 0.71), the window's title in black in its middle.
+TEST_F(ProgramOnDisplay, TheMainWindowCarriesItsIconForTheWindowSystem) {
+  start({});
+  const Window w = viewableMain();
+  ASSERT_NE(w, None) << TempDir::read(dir_ / "out.txt");
+  char* name = nullptr;
+  ASSERT_TRUE(XGetIconName(x_, w, &name) && name);
+  EXPECT_STREQ(name, "Tessaray");
+  XFree(name);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* raw = nullptr;
+  ASSERT_EQ(XGetWindowProperty(x_, w, XInternAtom(x_, "_NET_WM_ICON", False), 0, 1 << 20, False, XA_CARDINAL, &type,
+                               &format, &count, &after, &raw),
+            Success);
+  ASSERT_NE(raw, nullptr) << "no icon picture";
+  ASSERT_EQ(format, 32);
+  // Format 32 comes to the client as longs.
+  const auto* v = reinterpret_cast<const unsigned long*>(raw);
+  ASSERT_GE(count, 2u);
+  const unsigned long width = v[0], height = v[1];
+  ASSERT_EQ(width, 100u);
+  ASSERT_EQ(height, 44u);
+  ASSERT_EQ(count, 2 + width * height);
+  auto at = [&](unsigned long x, unsigned long y) { return uint32_t(v[2 + y * width + x] & 0xFFFFFFFFu); };
+  const uint32_t border = 0xFF000000u | 181 << 8 | 181, face = 0xFF000000u | kIconYellow, ink = 0xFF000000u;
+  for (unsigned long i = 0; i < 2; ++i) {
+    EXPECT_EQ(at(i, 22), border) << i;
+    EXPECT_EQ(at(width - 1 - i, 22), border) << i;
+    EXPECT_EQ(at(50, i), border) << i;
+    EXPECT_EQ(at(50, height - 1 - i), border) << i;
+  }
+  EXPECT_EQ(at(2, 2), face);
+  EXPECT_EQ(at(width - 3, height - 3), face);
+  // The label: black, centred in the face, the rest of the face pale yellow.
+  long black = 0, other = 0, left = long(width), right = -1;
+  for (unsigned long y = 2; y < height - 2; ++y)
+    for (unsigned long x = 2; x < width - 2; ++x) {
+      const uint32_t p = at(x, y);
+      if (p == ink) {
+        ++black;
+        left = std::min(left, long(x)), right = std::max(right, long(x));
+      } else if (p != face) {
+        ++other;
+      }
+    }
+  EXPECT_GT(black, 40) << "the title's letters";
+  EXPECT_EQ(other, 0);
+  EXPECT_NEAR((left + right) / 2.0, width / 2.0, 2.0);
+  XFree(raw);
+  closeWindow(w);
+  answerQuit(true);
+  EXPECT_EQ(wait_exit(), 0) << TempDir::read(dir_ / "out.txt");
 }
 
 // Start, quit, start: the second window has the first one's size and place, as the X server

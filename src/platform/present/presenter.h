@@ -73,6 +73,9 @@ class Presenter {
   virtual void topLevelShow(TopLevel, bool) {}
   virtual void topLevelPlace(TopLevel, const gdi::RECT&) {}
   virtual void topLevelTitle(TopLevel, const char*) {}
+  // The picture and name the window system shows for the window while it is minimised: width x
+  // height pixels of 0xAARRGGBB, rows from the top.
+  virtual void topLevelIcon(TopLevel, const char*, int32_t, int32_t, const uint32_t*) {}
   virtual void topLevelDestroy(TopLevel) {}
   // As present, for a known top-level window.
   virtual void presentTopLevel(TopLevel, const gdi::Surface& buffer, int32_t x, int32_t y, const gdi::RECT& dirty) {

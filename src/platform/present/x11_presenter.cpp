@@ -659,6 +659,25 @@ void X11Presenter::topLevelTitle(TopLevel key, const char* title) {
   XFlush(d_->dpy);
 }
 
+void X11Presenter::topLevelIcon(TopLevel key, const char* name, int32_t width, int32_t height, const uint32_t* argb) {
+  Impl::Guard l(*d_);
+  XWin* w = d_->find(key);
+  if (!w) return;
+  XSetIconName(d_->dpy, w->xid, name ? name : "");
+  if (argb && width > 0 && height > 0) {
+    // The icon property holds width, height and the pixels, each in a long of the client side.
+    std::vector<unsigned long> data;
+    data.reserve(2 + size_t(width) * size_t(height));
+    data.push_back(static_cast<unsigned long>(width));
+    data.push_back(static_cast<unsigned long>(height));
+    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) data.push_back(argb[i]);
+    const Atom icon = XInternAtom(d_->dpy, "_NET_WM_ICON", False);
+    XChangeProperty(d_->dpy, w->xid, icon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+  }
+  XFlush(d_->dpy);
+}
+
 void X11Presenter::topLevelDestroy(TopLevel key) {
   Impl::Guard l(*d_);
   XWin* w = d_->find(key);

@@ -31,6 +31,7 @@ class X11Presenter final : public Presenter {
   void topLevelShow(TopLevel w, bool shown) override;
   void topLevelPlace(TopLevel w, const gdi::RECT& r) override;
   void topLevelTitle(TopLevel w, const char* title) override;
+  void topLevelIcon(TopLevel w, const char* name, int32_t width, int32_t height, const uint32_t* argb) override;
   void topLevelDestroy(TopLevel w) override;
   void presentTopLevel(TopLevel w, const gdi::Surface& buffer, int32_t x, int32_t y, const gdi::RECT& dirty) override;
   void flush() override;

@@ -488,6 +488,16 @@ BOOL SetWindowTextA(HWND h, const char* text) {
   return 1;
 }
 
+BOOL SetWindowIconImage(HWND h, const char* name, int width, int height, const uint32_t* argb) {
+  {
+    Lock l;
+    Wnd* w = as_wnd(h);
+    if (!w || w->parent) return 0;
+  }
+  present::presenter()->topLevelIcon(h, name ? name : "", width, height, argb);
+  return 1;
+}
+
 int GetWindowTextA(HWND h, char* out, int max) {
   Lock l;
   Wnd* w = as_wnd(h);

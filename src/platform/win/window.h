@@ -63,6 +63,9 @@ BOOL IsWindowVisible(HWND w);
 BOOL IsIconic(HWND w);
 BOOL IsZoomed(HWND w);
 BOOL SetWindowTextA(HWND w, const char* text);
+// The name and picture (width x height pixels of 0xAARRGGBB) the window system shows for a
+// minimised top-level window; a child window has none.
+BOOL SetWindowIconImage(HWND w, const char* name, int width, int height, const uint32_t* argb);
 int GetWindowTextA(HWND w, char* out, int max);
 BOOL EnableWindow(HWND w, BOOL enable);
 

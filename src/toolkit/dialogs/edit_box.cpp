@@ -7,6 +7,7 @@
 #include "toolkit/layers/modal_wait.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/geometry/pt_arith.h"
+#include "toolkit/graphics/color_map.h"
 
 TS_CLASS(EditBox, MsgBox, TS_BORDER_LAYER_DESC "@@@s@@i", rt::Archivable::no,
          TS_FIELDS(editorFrame_, editor_, escaped_), TS_FACTORY("new", create), TS_OP("promptSTR:", promptSTR),
@@ -24,7 +25,8 @@ EditBox* EditBox::create(const rt::Class* cls) {
 }
 
 void EditBox::madeNew() {
-  // The title strip is the message box's: green, black text, titled by defaultTitleSTR.
+  // The title strip: green, black text, titled by defaultTitleSTR.
+  setTextColors(titleLayer(), stdBlack, stdGreen);
   BorderLayer* frame = rt::make<BorderLayer>();
   frame->initialize();
   frame->borderWidth(partBorderWidth());

@@ -87,9 +87,9 @@ void MsgBox::logText(const char* title, const char* text) {
 
 MsgBox* MsgBox::create(const rt::Class* cls) {
   auto* box = static_cast<MsgBox*>(cls ? cls->create() : rt::make<MsgBox>());
+  // The box's own frame is the bordered layer's (one pixel of the foreground colour); the parts
+  // inside carry the part border width.
   box->initialize();
-  box->borderWidth(box->partBorderWidth_);
-  box->borderColorIndex(stdIndexOr(stdBorder, 0));
   box->titleLayer(box->defaultTitleLayer());
   box->applicationLayer(box->defaultApplicationLayer());
   box->BorderLayer::extent(box->defaultExtent());
@@ -328,8 +328,8 @@ Quad* MsgBox::extent(PT e) {
 }
 
 StringLayer* MsgBox::defaultTitleLayer() {
+  // The string layer's own colours: each kind of box, and each dialog that wants one, colours it.
   StringLayer* t = StringLayer::strFont(nullptr, defaultTitleSTR(), Font::standard(2));
-  setTextColors(t, stdBlack, stdGreen);
   t->borderWidth(partBorderWidth_);
   return t;
 }

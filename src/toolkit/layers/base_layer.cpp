@@ -23,6 +23,7 @@
 namespace {
 
 BaseLayer* g_base = nullptr;
+BaseLayer::WindowIconMaker g_iconMaker = nullptr;
 
 constexpr BaseLayer::MenuItem kSystemMenu[] = {
     {"redisplay", "display", true},   {"to front", "toFront", true},      {"to back", "toBack", true},
@@ -65,6 +66,8 @@ TS_CLASS(BaseLayer, BorderLayer, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no,
 BaseLayer* BaseLayer::current() { return g_base; }
 
 void BaseLayer::wakeEventRead() { gp_wakeEventRead(); }
+
+void BaseLayer::windowIconMaker(WindowIconMaker maker) { g_iconMaker = maker; }
 
 PT BaseLayer::defaultWindowOrigin() { return gp_defaultOrigin(); }
 
@@ -115,6 +118,7 @@ BaseLayer* BaseLayer::initialize() {
   PT e = display_ ? display_->extent() : pt_make(0, 0);
   Layer::origin(pt_make(borderWidth(), borderWidth()));
   extent(pt_subScalar(e, 2 * borderWidth()));
+  windowIcon_ = g_iconMaker ? g_iconMaker(this) : nullptr;
   cursor_ = defaultCursor();
   g_base = this;
   baseLayer = this;

@@ -44,6 +44,11 @@ class BaseLayer : public BorderLayer {
   // Makes the loop's waiting event read return (any thread), so that it looks at what was asked
   // meanwhile.
   static void wakeEventRead();
+  // The maker of the root's window icon: the icon class lives with the desktop, above the
+  // toolkit, and hands its maker in before the root is made. Without one the root has no icon.
+  using WindowIconMaker = rt::Object* (*)(BaseLayer* root);
+  static void windowIconMaker(WindowIconMaker maker);
+  rt::Object* windowIcon() const { return windowIcon_; }
 
   BaseLayer* initialize() override;
   void terminate() override;

@@ -36,6 +36,11 @@ int gp_setWindowPosition(windowId* rec, int x, int y, int width, int height);
 int gp_raiseWindow(windowId* rec);
 int gp_lowerWindow(windowId* rec);
 int gp_setTitle(windowId* rec, const char* text);
+// The window's title into out (at most max - 1 characters); its length, 0 without a window.
+int gp_title(windowId* rec, char* out, int max);
+// The name and picture (width x height pixels of 0xAARRGGBB, rows from the top) the window
+// system shows for the window while it is minimised.
+int gp_setIcon(windowId* rec, const char* name, int width, int height, const uint32_t* argb);
 int gp_windowSize(windowId* rec, GpRect* out, int* out_colors);
 int gp_displayBounds(windowId* rec, PT* out_origin, PT* out_extent);
 PT gp_defaultOrigin();

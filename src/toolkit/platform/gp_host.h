@@ -40,6 +40,8 @@ class GpWindowHost {
   virtual bool moveWindow(gdi::HWND w, int x, int y, int width, int height, bool repaint) = 0;
   virtual bool setWindowText(gdi::HWND w, const char* text) = 0;
   virtual int windowText(gdi::HWND w, char* out, int max) = 0;
+  // The picture the window system shows for a minimised top-level window (0xAARRGGBB rows).
+  virtual bool setWindowIcon(gdi::HWND, const char*, int, int, const uint32_t*) { return false; }
   virtual bool showWindow(gdi::HWND w, int how) = 0;
   virtual void enableWindow(gdi::HWND w, bool enable) = 0;
   virtual void setFocus(gdi::HWND w) = 0;

@@ -191,6 +191,9 @@ class WinHost final : public GpWindowHost {
   }
   bool setWindowText(HWND w, const char* text) override { return SetWindowTextA(w, text) != 0; }
   int windowText(HWND w, char* out, int max) override { return GetWindowTextA(w, out, max); }
+  bool setWindowIcon(HWND w, const char* name, int width, int height, const uint32_t* argb) override {
+    return SetWindowIconImage(w, name, width, height, argb) != 0;
+  }
   bool showWindow(HWND w, int how) override {
     ShowWindow(w, how == GP_SHOW_MINIMIZED ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
     return true;

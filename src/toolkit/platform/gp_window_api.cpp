@@ -1,6 +1,7 @@
 // The window API front: geometry, naming and the window's long values.
 #include "toolkit/platform/gp_api.h"
 #include "toolkit/platform/gp_draw.h"
+#include "toolkit/platform/gp_host.h"
 #include "toolkit/platform/gp_palette.h"
 #include "toolkit/platform/gp_window.h"
 
@@ -50,6 +51,18 @@ int gp_lowerWindow(windowId* rec) {
 
 int gp_setTitle(windowId* rec, const char* text) {
   if (win::HWND w = live_window(rec)) gp_setWindowText(w, text);
+  return 0;
+}
+
+int gp_title(windowId* rec, char* out, int max) {
+  if (!out || max <= 0) return 0;
+  out[0] = 0;
+  win::HWND w = live_window(rec);
+  return w ? gp_windowHost()->windowText(w, out, max) : 0;
+}
+
+int gp_setIcon(windowId* rec, const char* name, int width, int height, const uint32_t* argb) {
+  if (win::HWND w = live_window(rec)) gp_windowHost()->setWindowIcon(w, name, width, height, argb);
   return 0;
 }
 
