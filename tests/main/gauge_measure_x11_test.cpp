@@ -255,10 +255,15 @@ TEST_F(GaugeFaults, ZeroGageAfterAFailedZeroGageRunsByTheButtons) {
   ASSERT_TRUE(wait_for([&] { return log().find("Opening App Gauge.app") != std::string::npos; })) << log();
   // The gauge axes' positions as a client reads them (served once the program is idle), the
   // program then given back to the user.
+  // A program still busy with a clean-up when asked (a loaded machine runs it slowly) answers
+  // nothing: the client asks again until it is answered.
   auto axes = [&] {
-    const remote::Reply r = remote::parseReply(remote("print getpos(\"A\", 0)\nprint getpos(\"B\", 0)\n"));
+    remote::Reply r;
+    EXPECT_TRUE(wait_for([&] {
+      r = remote::parseReply(remote("print getpos(\"A\", 0)\nprint getpos(\"B\", 0)\n"));
+      return r.done && r.numbers.size() == 2;
+    })) << r.printed;
     (void)run_shell("XDG_RUNTIME_DIR=" + (dir_ / "xdg") + " " + TS_REMOTE_BIN + " --endpoint gauge idle");
-    EXPECT_TRUE(r.done && r.numbers.size() == 2) << r.printed;
     return r.numbers;
   };
   const std::vector<double> before = axes();

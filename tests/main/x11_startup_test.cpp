@@ -262,18 +262,24 @@ TEST_F(ProgramOnDisplay, TheMainWindowCarriesItsIconForTheWindowSystem) {
   start({});
   const Window w = viewableMain();
   ASSERT_NE(w, None) << TempDir::read(dir_ / "out.txt");
+  // The window shows before the desktop has finished starting: the icon follows it.
   char* name = nullptr;
-  ASSERT_TRUE(XGetIconName(x_, w, &name) && name);
+  ASSERT_TRUE(wait_for([&] {
+    if (name) XFree(name), name = nullptr;
+    return XGetIconName(x_, w, &name) && name;
+  })) << "no icon name";
   EXPECT_STREQ(name, "Tessaray");
   XFree(name);
   Atom type = None;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* raw = nullptr;
-  ASSERT_EQ(XGetWindowProperty(x_, w, XInternAtom(x_, "_NET_WM_ICON", False), 0, 1 << 20, False, XA_CARDINAL, &type,
-                               &format, &count, &after, &raw),
-            Success);
-  ASSERT_NE(raw, nullptr) << "no icon picture";
+  ASSERT_TRUE(wait_for([&] {
+    if (raw) XFree(raw), raw = nullptr;
+    return XGetWindowProperty(x_, w, XInternAtom(x_, "_NET_WM_ICON", False), 0, 1 << 20, False, XA_CARDINAL, &type,
+                              &format, &count, &after, &raw) == Success &&
+           raw && count >= 2;
+  })) << "no icon picture";
   ASSERT_EQ(format, 32);
   // Format 32 comes to the client as longs.
   const auto* v = reinterpret_cast<const unsigned long*>(raw);
