@@ -247,6 +247,17 @@ class PatternRunMapsOnX : public PatternEditorOnX {
     rt::CharString* why = ed->loadPatternFrom(path.c_str());
     ASSERT_EQ(why, nullptr) << why->str();
   }
+  // One run of the pattern, which must not be refused.
+  void runOnce() {
+    rt::CharString* why = ed->runPattern();
+    EXPECT_EQ(why, nullptr) << why->str();
+  }
+  // The pattern loaded, both maps opened and the pattern run once.
+  void loadAndRun(const std::string& text) {
+    ASSERT_NO_FATAL_FAILURE(load(text));
+    ASSERT_NO_FATAL_FAILURE(openMaps());
+    runOnce();
+  }
 };
 
 // The pattern's prompts as the user meets them: each is answered at once, and the screen is taken
@@ -321,8 +332,7 @@ TEST_F(PatternRunMapsOnX, ARunsStatusesGoToTheirCellsFromALowerCorner) {
   ed->curPattern()->map = {"101", "111"};  // map row 0 is the far row from a lower origin
   openMaps();
   SCPatMap* statMap = ed->getPosStatusVw();
-  rt::CharString* why = ed->runPattern();
-  EXPECT_EQ(why, nullptr) << why->str();
+  runOnce();
   EXPECT_EQ(ed->curState().statuses, "# ####");
   using V = std::vector<std::string>;
   const xvfb::Xwd s = shot();
@@ -336,13 +346,10 @@ TEST_F(PatternRunMapsOnX, ARunsStatusesGoToTheirCellsFromALowerCorner) {
 // give way to "I" again.
 TEST_F(PatternRunMapsOnX, TheOpenMapsFollowTheGridsEdits) {
   if (!started_) return;
-  load("Type Rect\nNumRows 2\nNumCols 3\nRowSpc 1\nColSpc 1\nRectOriginLoc UpperLeft\nOperation None\n"
-       "OriginX 0\nOriginY 0\nBeginMap\n111\n000\nEndMap\n");
-  openMaps();
+  loadAndRun("Type Rect\nNumRows 2\nNumCols 3\nRowSpc 1\nColSpc 1\nRectOriginLoc UpperLeft\nOperation None\n"
+             "OriginX 0\nOriginY 0\nBeginMap\n111\n000\nEndMap\n");
   SCPatMap* posMap = ed->getPosEditor();
   SCPatMap* statMap = ed->getPosStatusVw();
-  rt::CharString* why = ed->runPattern();
-  EXPECT_EQ(why, nullptr) << why->str();
   using V = std::vector<std::string>;
   const xvfb::Xwd ran = shot();
   EXPECT_EQ(rowOf(ran, statMap, 0, 3), (V{"green", "green", "green"})) << "the run's \"#\"";
@@ -376,12 +383,9 @@ TEST_F(PatternRunMapsOnX, TheOpenMapsFollowTheGridsEdits) {
 // need a second row, which rebuilds both maps.
 TEST_F(PatternRunMapsOnX, TheOpenMapsFollowTheFreePositionsAdded) {
   if (!started_) return;
-  load("Type FreeRect\nOperation None\nOriginX 0\nOriginY 0\nBeginCoords\n1, 2\n3, 4\nEndCoords\n");
-  openMaps();
+  loadAndRun("Type FreeRect\nOperation None\nOriginX 0\nOriginY 0\nBeginCoords\n1, 2\n3, 4\nEndCoords\n");
   SCPatMap* posMap = ed->getPosEditor();
   SCPatMap* statMap = ed->getPosStatusVw();
-  rt::CharString* why = ed->runPattern();
-  EXPECT_EQ(why, nullptr) << why->str();
   using V = std::vector<std::string>;
   const xvfb::Xwd ran = shot();
   const std::string none = rowOf(ran, posMap, 0, 3)[2];
@@ -408,12 +412,9 @@ TEST_F(PatternRunMapsOnX, TheOpenMapsFollowTheFreePositionsAdded) {
 // to the old order, start again.
 TEST_F(PatternRunMapsOnX, TheOpenMapsFollowAPositionDraggedInTheList) {
   if (!started_) return;
-  load("Type FreeRect\nOperation None\nOriginX 0\nOriginY 0\nBeginCoords\n1, 2\n3, 4\n5, 6\nEndCoords\nBeginMap\n110\nEndMap\n");
-  openMaps();
+  loadAndRun("Type FreeRect\nOperation None\nOriginX 0\nOriginY 0\nBeginCoords\n1, 2\n3, 4\n5, 6\nEndCoords\nBeginMap\n110\nEndMap\n");
   SCPatMap* posMap = ed->getPosEditor();
   SCPatMap* statMap = ed->getPosStatusVw();
-  rt::CharString* why = ed->runPattern();
-  EXPECT_EQ(why, nullptr) << why->str();
   using V = std::vector<std::string>;
   const xvfb::Xwd ran = shot();
   const V before = rowOf(ran, posMap, 0, 3);
