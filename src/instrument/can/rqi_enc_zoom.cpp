@@ -203,9 +203,9 @@ int rqi_enc_zoom_load_cal(sysEncZoom* z, char* msg) {
   std::string path;
   // A remembered file that changed is read again where it is: a file of the same name that has
   // since appeared earlier on the search path does not take its place.
-  const bool again = z->pairs.count > 0 && z->loadedPath;
-  int err = again ? 0 : tb_find_config_file(name, &found);
-  if (again) found = z->loadedPath;
+  int err = 0;
+  if (z->pairs.count > 0 && z->loadedPath) found = z->loadedPath;
+  else err = tb_find_config_file(name, &found);
   if (err || !found) {
     rqi_enc_zoom_local::add_msg(msg, " Cannot access RQI encoded zoom magnification calibration file \"%s\" \n", name);
     err = ERR_RQI_ENC_ZOOM_CANT_OPEN_CAL_FILE;
