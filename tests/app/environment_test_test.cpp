@@ -182,6 +182,9 @@ TEST(EnvironmentTest, InstrumentRestoredOnEveryExit) {
     r.si->acqSubsample = 2, r.si->liveSubsample = 2;
     const int level = r.level();
     const int mode = r.si->cameras[r.si->current_camera].llc_mode;
+    // The program always shows some cursor; run alone, this test would start with none, and a
+    // pop back to none leaves the busy one up.
+    Cursor::currentCursor(Cursor::builtin(Cursor::kArrow));
     Cursor* const cursorBefore = Cursor::current();
     r.cell->measEnviron();
     EXPECT_EQ(Cursor::current(), cursorBefore) << "the busy cursor is taken down on every exit";
