@@ -50,7 +50,8 @@ DataCell* DynamicPlotDC::process() {
     rec = static_cast<const dynSweepData*>(s->perform(dataSelector()).ptr());
   const int32_t n = rec ? rec->count : 0;
   if (n <= 0 || !yData_) return this;
-  // Without a sweep the x of a sample is its number from 0.
+  // A record without its sweep gives no frequencies: without x values of its own the curve has
+  // no x axis, and the cell stays invalid.
   if (!xData_ && !rec->sweep) return this;
   if (vectorCltnSize(int32_t(1)) != 0 || sizeVector(&curves()[0], n) != 0) return this;
   flt_pnt2_ary& v = curves()[0];

@@ -237,6 +237,16 @@ TEST_F(ScriptWindows, PrintwinWritesWhatOutsideReadersOpen) {
   };
   for (const Refusal& r : refusals)
     EXPECT_EQ(run("10 printwin(" + r.args + ")\n"), "200:\n" + r.said + "\n") << r.args;
+
+  // A profile plot's data written where no directory is: the file manager's text for the
+  // missing path, as every file dialog shows it, and no file.
+  StdVwCfg* profile = config("D_SLC_PLOT");
+  ASSERT_NE(profile, nullptr);
+  ASSERT_NE(shown(profile), nullptr);
+  const std::string nowhere = dir_ / "missing/profile.csv";
+  EXPECT_EQ(run("10 printwin(" + std::to_string(script_id_of(profile)) + ", 1, 1, 1, 0, 0, 1, \"" + nowhere + "\")\n"),
+            "200:\n Some component of pathname does not exist. \n");
+  EXPECT_FALSE(std::filesystem::exists(nowhere));
 }
 
 TEST_F(ScriptWindows, SaveprocstatsWritesEveryStatisticsWindowWithResults) {
