@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -479,6 +480,64 @@ TEST_F(Films, ThicknessWithoutAMetreForItsCountsIsRefused) {
   other->freeChildren();
   other->free();
   lengths->free();
+}
+
+// A target the mask adjustment cannot find ends either film map's run before its preparation:
+// the manager's wrapped text is the message (-1), the abort flag stops the rest of the update, the
+// cell is left invalid without a map and the thickness without a volume; with the adjustment off
+// again the next run is whole.
+TEST_F(Films, AMaskTargetNotFoundEndsTheRun) {
+  for (TestMapCell* c : {thick, bottom}) {
+    SCOPED_TRACE(c->identSTR());
+    run(c);
+    ASSERT_EQ(c->dataValid(), 1) << app->errorNum();
+    // The application holds no phase map for the peak-region search to look in.
+    auto* method = at<SelPC>(c, "P_MASKS/P_MASK_ADJUST/P_ADJUST_METHOD");
+    method->selectionKey(3);
+    run(c);
+    EXPECT_EQ(c->dataValid(), 0);
+    EXPECT_EQ(app->errorNum(), -1);
+    const std::string text = app->errorMessageSTR();
+    EXPECT_EQ(text.rfind(" Error finding target for mask adjust. \n", 0), 0u) << text;
+    EXPECT_GT(text.size(), std::strlen(" Error finding target for mask adjust. \n")) << "the method's own reason follows";
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(static_cast<datamat*>(c->perform(rt::sel<"datamatPtr">).ptr())->matrix, nullptr);
+    if (c == thick) {
+      EXPECT_TRUE(is_no_value(thick->filmVolume()));
+    }
+    method->selectionKey(0);
+    run(c);
+    EXPECT_EQ(c->dataValid(), 1) << app->errorNum();
+    EXPECT_EQ(userAbortFlag, 0);
+  }
+}
+
+// With a target found, a masks file whose editor holds no figure to move ends the run in the film
+// preparation: the mask-adjust manager's text is the message (-1), the abort flag is raised and
+// the cell is left invalid without a map.
+TEST_F(Films, NoMaskFigureToMoveEndsThePreparation) {
+  // The target search reads the application's phase map: one raised region on a flat part.
+  datamat* phase = &app->measurement().cn[0];
+  windowInfo w{0, 0, W, H};
+  ASSERT_EQ(dm_resize_data(phase, &w, 0), 0);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) phase->matrix[y * W + x] = (x - 20) * (x - 20) + (y - 18) * (y - 18) < 25 ? 800 : 0;
+  auto* editor = static_cast<MaskEditor*>(thick->maskEditor());
+  ASSERT_NE(editor, nullptr);
+  editor->reset();
+  auto* p = rt::CharString::str(rt::CharString::staticClass(), (dir / "none.msk").c_str());
+  ASSERT_EQ(editor->saveMasksTo(p), nullptr);
+  p->free();
+  at<StrPC>(thick, "P_MASKS/P_MASKS_DIR")->string(std::string(dir.path()).c_str());
+  at<StrPC>(thick, "P_MASKS/P_MASK_FILE")->string("none.msk");
+  at<SelPC>(thick, "P_MASKS/P_MASK_ADJUST/P_ADJUST_METHOD")->selectionKey(3);
+  run(thick);
+  EXPECT_EQ(thick->dataValid(), 0);
+  EXPECT_EQ(app->errorNum(), -1);
+  EXPECT_STREQ(app->errorMessageSTR(), " There are no mask figures to adjust. ");
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(static_cast<datamat*>(thick->perform(rt::sel<"datamatPtr">).ptr())->matrix, nullptr);
+  dm_free_data(phase);
 }
 
 // No film data, or film data without values, is nothing to process and nothing to report.

@@ -650,6 +650,50 @@ TEST(FilledPlotCell, TheBaseCellsDefaultsAndADirectMap) {
   c->free();
 }
 
+// The colour range comes from a map held directly; a map without one valid value is logged (the
+// peak search's failure does not end the program) and leaves the cell invalid, and so does a
+// source that is not valid: either way the range keeps what the last good map gave.
+TEST(FilledPlotCell, AMapWithoutValuesOrAnInvalidSourceKeepsTheRange) {
+  std::vector<int32_t> values(12 * 9);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = int32_t(i % 17) - 5;
+  const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+  const double valley = *lo, peak = *hi;
+  datamat m{12 * 9, windowInfo{0, 0, 12, 9}, values.data(), nullptr};
+  FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+  cell->dataPtr(&m);
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  EXPECT_EQ(cell->zDataMin(), valley);
+  EXPECT_EQ(cell->zDataMax(), peak);
+  EXPECT_EQ(cell->zAxisMin(), valley);
+  std::fill(values.begin(), values.end(), int32_t(0x7FFFFFF8));
+  {
+    CapturePrintf log;
+    cell->process();
+    EXPECT_NE(log.text().find("pv_peakval failed"), std::string::npos) << log.text();
+  }
+  EXPECT_EQ(cell->dataValid(), 0);
+  EXPECT_EQ(cell->zDataMin(), valley);
+  EXPECT_EQ(cell->zDataMax(), peak);
+  EXPECT_EQ(cell->zAxisMax(), peak);
+  // A source that holds no valid data: nothing is logged, the range stays.
+  auto* src = rt::make<MapStubDC>();
+  src->masterModel(model());
+  src->deactivate();
+  cell->dataPtr(nullptr);
+  cell->dataSource(src);
+  {
+    CapturePrintf log;
+    cell->process();
+    EXPECT_EQ(log.text(), "");
+  }
+  EXPECT_EQ(cell->dataValid(), 0);
+  EXPECT_EQ(cell->zDataMin(), valley);
+  EXPECT_EQ(cell->zAxisMax(), peak);
+  cell->free();
+  src->free();
+}
+
 // A unit code without its converter, or a converter without its code, is a fault of the cell
 // tree: the pair is logged with the cell's ident, the message follows, and the plot stays empty.
 TEST_F(FilledPlot, UnitsNeedTheirConverter) {
