@@ -1,15 +1,14 @@
-// Map operations the file formats need from the numeric library, kept private to this folder
-// until the library's own versions are at hand: range, peak and valley, bilinear samples,
-// filling and region copies over whole records.
+// Map operations the file formats need from the analysis library, which this library may not
+// depend on: peak and valley with the count of valid points, and bilinear samples. The grid sag
+// writer differentiates over hundredths of a pixel, so its samples are the unrounded bilinear
+// surface through the four pixels around them (the analysis library's sampler rounds, and fits a
+// plane that has no cross term).
 #pragma once
 #include <cstdint>
 
 #include "core/records.h"
 
 namespace df_detail {
-
-// Smallest and largest valid value of the whole map; ERR_ALL_BAD_DATA when there is none.
-[[nodiscard]] int min_max(const datamat* m, int32_t* min, int32_t* max);
 
 struct PeakValley {
   int32_t peak, valley, npoints;
@@ -22,11 +21,5 @@ struct PeakValley {
 int32_t bilinear_at(const datamat* m, double x, double y);
 // The same interpolation unrounded; false where bilinear_at gives kNoData.
 bool bilinear_value(const datamat* m, double x, double y, double* out);
-
-void fill(datamat* m, int32_t value);
-
-// Copies the points of src whose region value matches id (mode 1 equal, 2 all bits of id set,
-// 3 any bit of id set) into dst, over the part the three windows share.
-void copy_region(const datamat* src, const shortmat* region, int16_t id, int mode, datamat* dst);
 
 }  // namespace df_detail

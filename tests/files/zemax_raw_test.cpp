@@ -336,7 +336,12 @@ TEST(RawSave, ConvertsOtherRecords) {
   struct Case {
     int mode;
     std::vector<int32_t> want;
-  } cases[] = {{1, {10, kNoData, kNoData}}, {2, {10, 20, kNoData}}, {3, {10, 20, kNoData}}};
+  } cases[] = {{1, {10, kNoData, kNoData}},
+               {2, {10, 20, kNoData}},
+               {3, {10, 20, kNoData}},
+               // a match mode the region copy does not know copies nothing; the save goes on
+               {0, {kNoData, kNoData, kNoData}},
+               {4, {kNoData, kNoData, kNoData}}};
   for (const Case& c : cases) {
     ASSERT_EQ(u_save_region(&m.m, &sm, 1, c.mode, path.c_str()), 0);
     Loaded l(path);

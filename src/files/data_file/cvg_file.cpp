@@ -7,10 +7,10 @@
 #include "core/fs/native_path.h"
 #include "core/fs/replacing_file.h"
 #include "core/fs/whole_file.h"
+#include "core/map/matrix_arith.h"
 #include "core/record_alloc.h"
 #include "files/data_file/ascii_header.h"
 #include "files/cv_comments.h"
-#include "files/map_helpers.h"
 #include "files/text_io.h"
 
 namespace {
@@ -120,7 +120,7 @@ int df_write_cvg_file(const char* path, const dfAttr* attr, const datamat* dm, c
   CNumericLocale c_numbers;
   float scale = float(df_counts_per_fringe(attr->phase_res)) / attr->intf_scale_factor;
   int32_t lo, hi;
-  if (int err = df_detail::min_max(dm, &lo, &hi)) return err;
+  if (int err = mt_min_max(dm, &lo, &hi)) return err;
   // Halve until the values fit 16 bits with -32768 left free for points without data.
   int shift = 0;
   while (lo < -32767 || hi > 32767) {

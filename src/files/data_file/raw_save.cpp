@@ -7,9 +7,10 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
+#include "core/map/matrix_fill.h"
 #include "core/record_owner.h"
+#include "core/region/region_ops.h"
 #include "files/data_file/data_file.h"
-#include "files/map_helpers.h"
 
 namespace {
 
@@ -83,8 +84,10 @@ int u_save_region(const datamat* dm, const shortmat* region, int16_t id, int mat
     DataOwner t;
     err = t.alloc(dm->window);
     if (!err) {
-      df_detail::fill(&t.m, kNoData);
-      df_detail::copy_region(dm, region, id, match_mode, &t.m);
+      mt_fill(&t.m, kNoData);
+      // A region that shares no point with the map, or a match mode the copy does not know,
+      // leaves the saved map without data; the save itself still succeeds.
+      (void)mt_copy_region_data(dm, nullptr, region, id, match_mode, &t.m);
       dfAttr a = default_attr();
       err = df_write_data_file(path, nullptr, &a, nullptr, &t.m);
     }
