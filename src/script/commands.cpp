@@ -135,6 +135,12 @@ void ListFunctions(const char* wanted, FILE* out) {
   }
 }
 
+bool IsLoadsubFile(const char* path) {
+  for (const char* file : BIC->loadsub_files)
+    if (file && strcmp(file, path) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 void CmdBreak(bi_node* target) { SetBreak(target); }
@@ -262,8 +268,6 @@ void CmdLoad(char* path, int merge) {
       ErrorMsg("No main program.");
       return;
     }
-    // Only a subroutine file actually merged makes saving to the default name unsafe.
-    s->content_flags |= 2;
   } else if (!path) {
     if (!s->program_name[0]) {
       ErrorMsg("No file name specified.");
@@ -272,6 +276,9 @@ void CmdLoad(char* path, int merge) {
   }
   snprintf(name, sizeof name, "%s", path ? path : s->program_name);
   if (!LoadFile(name, merge, s->interactive)) s->line_error = 1;
+  // Only a subroutine file actually merged makes saving to the default name unsafe: one that
+  // could not be read added nothing.
+  if (merge && IsLoadsubFile(name)) s->content_flags |= 2;
   PrepareRun(0);
 }
 

@@ -1,5 +1,6 @@
 // The script's "startsweep" on an application: without a dynamic manager it is refused; with one
-// the sweep runs and a failed plan answers the sweep's message.
+// the sweep runs and a failed plan answers the sweep's message. Either way the abort flag is clear
+// afterwards, or the script's next abort check would stop a script that trapped the failure.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,8 +9,32 @@
 #include "app_build.h"
 #include "model/startup/abort_check.h"
 #include "script/session.h"
+#include "script_run.h"
 
-namespace {
+namespace app_sweep_script_test {
+
+// The dynamic feature of the applications' class record on for a test (another test may have
+// switched it off for the process), and back as it was afterwards.
+class DynamicFeatureOn {
+ public:
+  DynamicFeatureOn() {
+    App* probe = build("VexorApp");
+    if (!probe) return;
+    features_ = probe->appFeaturesPtr();
+    had_ = features_->dynamicFeature;
+    features_->dynamicFeature = 1;
+    probe->free();
+  }
+  ~DynamicFeatureOn() {
+    if (features_) features_->dynamicFeature = had_;
+    userAbortFlag = 0;
+  }
+  bool on() const { return features_ != nullptr; }
+
+ private:
+  appFeatures* features_ = nullptr;
+  int32_t had_ = 0;
+};
 
 TEST(AppScript, StartSweepNeedsADynamicManager) {
   Options options;
@@ -21,13 +46,8 @@ TEST(AppScript, StartSweepNeedsADynamicManager) {
       // The default plan sweeps the frequency with no increment.
       {"VexorApp", " Invalid Frequency Sweep Increment. "},
   };
-  // Another test may have switched the feature off in the class's record for the process.
-  App* probe = build("VexorApp");
-  ASSERT_NE(probe, nullptr);
-  appFeatures* features = probe->appFeaturesPtr();
-  const int32_t had = features->dynamicFeature;
-  features->dynamicFeature = 1;
-  probe->free();
+  DynamicFeatureOn dynamic;
+  ASSERT_TRUE(dynamic.on());
   for (const Case& c : cases) {
     App* app = build(c.cls);
     ASSERT_NE(app, nullptr);
@@ -35,10 +55,24 @@ TEST(AppScript, StartSweepNeedsADynamicManager) {
     char message[512] = "";
     EXPECT_EQ(app_script_call("tqs_start_sweep", 1, &arg, message), 1) << c.cls;
     EXPECT_STREQ(message, c.answer) << c.cls;
+    EXPECT_EQ(userAbortFlag, 0) << c.cls;
     app->free();
   }
-  features->dynamicFeature = had;
-  userAbortFlag = 0;
 }
 
-}  // namespace
+// Seen from a script: a failed sweep that the script traps lets the next line run, with the
+// program's abort check asked between statements as the program's own runs ask it.
+TEST(AppScript, ATrappedFailedSweepLetsTheScriptGoOn) {
+  Options options;
+  DynamicFeatureOn dynamic;
+  ASSERT_TRUE(dynamic.on());
+  App* app = build("VexorApp");
+  ASSERT_NE(app, nullptr);
+  userAbortFlag = 0;
+  EXPECT_EQ(run_script_lines(app, "10 startsweep()\n20 print 1\n", &checkAbort),
+            "200:\n Invalid Frequency Sweep Increment. \n1\n");
+  EXPECT_EQ(userAbortFlag, 0);
+  app->free();
+}
+
+}  // namespace app_sweep_script_test

@@ -1,6 +1,7 @@
 // The remote-access server mode's configuration, titles and the confinement of a client's script
 // run by the program's runner.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "app/script/app_script_runners.h"
 #include "app/remote/remote_access_record.h"
 #include "app/remote/remote_access_server.h"
+#include "core/fs/config_dirs.h"
 #include "desktop/desktop.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class.h"
@@ -150,6 +152,34 @@ TEST(RemoteAccessConfig, NoConfigurationFileEndsTheMode) {
       << cap.text();
   traServerInfo.serverStopped = 0;
   if (!started && gp_isInitialized()) gp_shutdown();
+}
+
+// The server's settings are the configuration directory's file; one in the current directory
+// serves only while the configuration directory has none.
+TEST(RemoteAccessConfig, TheConfigurationDirectorysFileComesFirst) {
+  TempWorkingDir cwd;
+  const std::string cfg = cwd.path() + "/cfg", transfer = cwd.path() + "/transfer";
+  ASSERT_EQ(mkdir(cfg.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(transfer.c_str(), 0700), 0);
+  std::ofstream(cwd.path() + "/traserver.cfg") << "SCRIPTS ALLOWED = ALL\nTRANSFER DIR = " << transfer << "\n";
+  const char* old = std::getenv("TB_CONFIG_DIR");
+  const std::string keep = old ? old : "";
+  setenv("TB_CONFIG_DIR", cfg.c_str(), 1);
+  tb_reset_config_dirs();
+  ras_config got;
+  std::string error;
+  tra_read_config(&got, &error);
+  EXPECT_EQ(got.scriptsAllowed, 1) << "the current directory's file, while the configuration directory has none";
+  std::ofstream(cfg + "/traserver.cfg") << "SCRIPTS ALLOWED = COMPATIBLE_ONLY\nTRANSFER DIR = " << transfer << "\n";
+  got = ras_config{};
+  got.scriptsAllowed = 0;
+  tra_read_config(&got, &error);
+  EXPECT_EQ(got.scriptsAllowed, 2) << "the configuration directory's file";
+  if (old)
+    setenv("TB_CONFIG_DIR", keep.c_str(), 1);
+  else
+    unsetenv("TB_CONFIG_DIR");
+  tb_reset_config_dirs();
 }
 
 // Resuming after a suspension, by the permission the client set and whether it is still there.

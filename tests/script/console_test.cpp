@@ -211,6 +211,10 @@ TEST(Console, RefusalsAndHelpTexts) {
   EXPECT_EQ(c.Type("save \"p.scr\""), "save \"p.scr\"\n\t'p.scr', 4 lines\nTessaScript> ");
   EXPECT_EQ(c.Type("load"), "load\n\t'p.scr', 4 lines loaded.\nTessaScript> ");
   EXPECT_EQ(c.Type("save"), "save\n\t'p.scr', 4 lines\nTessaScript> ");
+  // A subroutine file that cannot be read merges nothing, so saving to the default name stays safe.
+  EXPECT_EQ(c.Type("loadsub \"missing.scr\""),
+            "loadsub \"missing.scr\"\nError: Cannot open file 'missing.scr'\nTessaScript> ");
+  EXPECT_EQ(c.Type("save"), "save\n\t'p.scr', 4 lines\nTessaScript> ");
   c.Type("scratch");
   EXPECT_EQ(c.Type("load"), "load\nError: No file name specified.\nTessaScript> ");
   c.Type("quit");

@@ -456,10 +456,21 @@ void tra_parse_config(std::FILE* f, ras_config* c) {
             c->transferDir.c_str(), c->listen.tcp ? "TCP" : "Unix-domain socket");
 }
 
+namespace {
+
+// The server's settings: the configuration directory's file, else the current directory's.
+std::FILE* openServerConfig() {
+  if (const char* dir = tb_get_config_dir()) {
+    const std::string installed = std::string(dir) + "/traserver.cfg";
+    if (std::FILE* f = u_fopen_reading(installed.c_str(), kSettingsFileLimit)) return f;
+  }
+  return u_fopen_reading("./traserver.cfg", kSettingsFileLimit);
+}
+
+}  // namespace
+
 int tra_read_config(ras_config* config, std::string* error) {
-  const char* path = nullptr;
-  std::FILE* f = nullptr;
-  if (tb_find_config_file("traserver.cfg", &path) == 0 && path) f = u_fopen_reading(path, kSettingsFileLimit);
+  std::FILE* f = openServerConfig();
   if (!f) {
     *error = "Unable to find traserver.cfg.. error cannot set access interface";
     return 0;
