@@ -575,6 +575,31 @@ TEST_F(FileManagerTest, ListingsFollowTheRequestAndSortInDictionaryOrder) {
   }
 }
 
+// An entry whose status cannot be read is passed over; with the diagnostics on the user is told
+// which entry of which directory could not be opened, in words that name no file type.
+TEST_F(FileManagerTest, AnEntryWithoutStatusIsPassedOverAndSaidWithDiagnostics) {
+  const std::string root = fs::canonical(dir.path());
+  file("a.dat");
+  fs::create_symlink("loop", dir / "loop");  // a link to itself: its status is a loop error
+  const int32_t keep = startupSettings.diagnosticsEnabled;
+  for (const bool diagnostics : {false, true}) {
+    SCOPED_TRACE(diagnostics ? "diagnostics" : "plain");
+    startupSettings.diagnosticsEnabled = diagnostics;
+    if (diagnostics) {
+      check([&root] {
+        EXPECT_EQ(frontBoxText(), " Unable to open directory file \n     loop \n in directory \n     " + root +
+                                      " \n Too many levels of symbolic links. ");
+      });
+      key(VK_RETURN);
+    }
+    check([this] { EXPECT_EQ(items(), (std::vector<std::string>{"a.dat"})); });
+    button("Done");
+    served(fm->doFileOpsDialog());
+    EXPECT_TRUE(g_script.empty());
+  }
+  startupSettings.diagnosticsEnabled = keep;
+}
+
 TEST_F(FileManagerTest, NamedRequestsTakeTheTypesDirectory) {
   // An application saved by name goes to the start directory, and is loaded from its type's.
   fs::create_directories(dir / "start");
