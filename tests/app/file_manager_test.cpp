@@ -1288,6 +1288,7 @@ TEST_F(FileManagerTest, SeveralDataFilesAreLoadedOneByOneAndAveraged) {
   EXPECT_EQ(fm->getPathForType(2)->str(), before);
   ASSERT_FALSE(g_seen.empty()) << "the progress box shows while the file loads";
   EXPECT_NE(g_seen.front().text.find("Loading Data file"), std::string::npos) << g_seen.front().text;
+  EXPECT_LT(g_seen.front().to - g_seen.front().from, 0.5) << "a stopped run does not wait out the box's second";
   for (const Seen& box : g_seen) EXPECT_NE(box.text, " Load complete ");
   fakeClock();  // one more look at the screen
   EXPECT_LT(g_seen.back().to, g_now) << "no box stays up after the run: " << g_seen.back().text;
