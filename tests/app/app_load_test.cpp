@@ -141,9 +141,11 @@ TEST_F(AppLoad, EveryFormatLoadsIntoSlotZeroWithItsConditions) {
     const std::string path = dir / c.name;
     ASSERT_EQ(c.write(path.c_str(), d), 0);
     userAbortFlag = 0;
+    app->dataStale(1);  // a setting changed since the last data
     EXPECT_EQ(take(app->loadDataFrom(path.c_str())), "");
     EXPECT_EQ(userAbortFlag, 0);
     ASSERT_TRUE(app->dataValid());
+    EXPECT_EQ(app->dataStale(), 0) << "the loaded data are current";
     const datamat& m = app->map();
     ASSERT_EQ(m.window.width, 12);
     ASSERT_EQ(m.window.height, 9);

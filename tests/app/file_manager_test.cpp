@@ -75,6 +75,7 @@ class FileClient : public rt::Object {
   rt::CharString* loadFrom(const char* path) {
     loaded.push_back(path);
     abortAtLoad.push_back(userAbortFlag);
+    if (abortWhileLoading) userAbortFlag = 1;  // the user pressed Escape during this load
     return failWith.empty() ? nullptr : rt::make<rt::CharString>(failWith.c_str());
   }
   FileClient* loadDone() {
@@ -97,6 +98,7 @@ class FileClient : public rt::Object {
   std::vector<std::string> saved, loaded, log;
   std::string failWith;
   std::vector<int32_t> abortAtLoad;  // the user-abort flag as each load began
+  bool abortWhileLoading = false;
   int done = 0, pushed = 0;
 };
 TS_CLASS(FileClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("saveTo:", saveTo),
@@ -571,6 +573,31 @@ TEST_F(FileManagerTest, ListingsFollowTheRequestAndSortInDictionaryOrder) {
     c.open(*this);
     EXPECT_TRUE(client->saved.empty() && client->loaded.empty());
   }
+}
+
+// An entry whose status cannot be read is passed over; with the diagnostics on the user is told
+// which entry of which directory could not be opened, in words that name no file type.
+TEST_F(FileManagerTest, AnEntryWithoutStatusIsPassedOverAndSaidWithDiagnostics) {
+  const std::string root = fs::canonical(dir.path());
+  file("a.dat");
+  fs::create_symlink("loop", dir / "loop");  // a link to itself: its status is a loop error
+  const int32_t keep = startupSettings.diagnosticsEnabled;
+  for (const bool diagnostics : {false, true}) {
+    SCOPED_TRACE(diagnostics ? "diagnostics" : "plain");
+    startupSettings.diagnosticsEnabled = diagnostics;
+    if (diagnostics) {
+      check([&root] {
+        EXPECT_EQ(frontBoxText(), " Unable to open directory file \n     loop \n in directory \n     " + root +
+                                      " \n Too many levels of symbolic links. ");
+      });
+      key(VK_RETURN);
+    }
+    check([this] { EXPECT_EQ(items(), (std::vector<std::string>{"a.dat"})); });
+    button("Done");
+    served(fm->doFileOpsDialog());
+    EXPECT_TRUE(g_script.empty());
+  }
+  startupSettings.diagnosticsEnabled = keep;
 }
 
 TEST_F(FileManagerTest, NamedRequestsTakeTheTypesDirectory) {
@@ -1220,8 +1247,9 @@ TEST_F(FileManagerTest, PathsDialogRowsAndTheirMismatchReport) {
 // The file dialog's side: several files at once, and the average over them.
 struct PickSeveral : fdlg::FileDialogUser {
   std::vector<std::string> names;
+  std::string in;  // the directory the files are picked in; empty: where the dialog opened
   fdlg::Answer run(fdlg::Session& s, uint32_t&) override {
-    s.selectFiles(s.directory(), names);
+    s.selectFiles(in.empty() ? s.directory() : in, names);
     return fdlg::Answer::Ok;
   }
   void message(const std::string&, const std::string&) override {}
@@ -1241,6 +1269,30 @@ TEST_F(FileManagerTest, SeveralDataFilesAreLoadedOneByOneAndAveraged) {
   fm->averageForUsingDone(2, client, rt::sel<"loadFrom:">, rt::sel<"averaged:">);
   EXPECT_EQ(client->loaded.size(), 3u);
   EXPECT_EQ(client->log, (std::vector<std::string>{"avg 1", "avg 0", "done 3"}));
+
+  // The user stops the run while the first of two files loads, in another directory: that file
+  // is kept and the run ends there, a success that says no " Load complete " and leaves the
+  // type's directory where it was.
+  const std::string sub = dir / "sub";
+  fs::create_directory(sub);
+  for (const char* n : {"a.dat", "b.dat"}) std::ofstream(sub + "/" + n) << "old";
+  const std::string before = fm->getPathForType(2)->str();
+  client->loaded.clear();
+  client->abortWhileLoading = true;
+  user.in = sub;
+  user.names = {"a.dat", "b.dat"};
+  fm->setup()->verbose(1);
+  g_seen.clear();
+  EXPECT_EQ(fm->loadForUsing(2, client, rt::sel<"loadFrom:">, nullptr, 1), 1);
+  EXPECT_EQ(client->loaded, (std::vector<std::string>{sub + "/a.dat"}));
+  EXPECT_EQ(fm->getPathForType(2)->str(), before);
+  ASSERT_FALSE(g_seen.empty()) << "the progress box shows while the file loads";
+  EXPECT_NE(g_seen.front().text.find("Loading Data file"), std::string::npos) << g_seen.front().text;
+  EXPECT_LT(g_seen.front().to - g_seen.front().from, 0.5) << "a stopped run does not wait out the box's second";
+  for (const Seen& box : g_seen) EXPECT_NE(box.text, " Load complete ");
+  fakeClock();  // one more look at the screen
+  EXPECT_LT(g_seen.back().to, g_now) << "no box stays up after the run: " << g_seen.back().text;
+  userAbortFlag = 0;
   fdlg::setFileDialogUser(nullptr);
 }
 

@@ -303,6 +303,8 @@ rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int3
     }
     mapValid(kFilmThickness, static_cast<datamat*>(measurement().filmThicknessPtr())->matrix ? 1 : 0);
     mapValid(kFilmBottomSurf, static_cast<datamat*>(measurement().bottomSurfacePtr())->matrix ? 1 : 0);
+    // The loaded maps are the application's data now: nothing about them is out of date.
+    setDataStale(0);
     const double loadedAt = u_time_sec();
     resetAttributes();
     setCell("A_CAMERA_SIZE_X", rt::sel<"number:">, camera().width);

@@ -441,7 +441,7 @@ void FileManager::showBriefly(const char* text) {
 std::string FileManager::unableText(bool save, const std::string& name, const std::string& where,
                                     const std::string& reason) const {
   char text[3 * PATH_MAX];
-  std::snprintf(text, sizeof text, " Unable to %s %s file \n     %s \n %s directory \n     %s \n%s",
+  std::snprintf(text, sizeof text, kUnableFormat,
                 save ? "save " : "load ", fileTypeStrOf(type_), name.c_str(), save ? "to" : "from", where.c_str(),
                 reason.c_str());
   return text;

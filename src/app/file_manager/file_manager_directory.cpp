@@ -90,8 +90,12 @@ rt::CharString* FileManager::readDirectory() {
       struct stat st;
       if (::fstatat(fd, e->d_name, &st, 0) != 0) {
         if (errno != ENOENT && startupSettings.diagnosticsEnabled) {
+          // Said of the entry itself, whatever the request's type: it could not be opened here.
           rt::Owned<rt::CharString> why(errorMsg(errno));
-          failure(unableText(false, name, here, why->str()));
+          char box[3 * PATH_MAX];
+          std::snprintf(box, sizeof box, kUnableFormat, "open", "directory", name.c_str(), "in", here.c_str(),
+                        why->str());
+          failure(box);
         }
         continue;
       }
@@ -119,8 +123,8 @@ rt::CharString* FileManager::readDirectory() {
         if (notify_ == 1) {
           rt::Owned<rt::CharString> text(errorMsg(why));
           char box[3 * PATH_MAX];
-          std::snprintf(box, sizeof box, " Unable to %s %s file \n     %s \n %s directory \n     %s \n%s", "open",
-                        fileTypeStrOf(type_), name.c_str(), "in", here.c_str(), text->str());
+          std::snprintf(box, sizeof box, kUnableFormat, "open", fileTypeStrOf(type_), name.c_str(), "in", here.c_str(),
+                        text->str());
           failure(box);
         }
         continue;
@@ -177,7 +181,7 @@ int32_t FileManager::removeFiles() {
     if ((st.st_mode & S_IWUSR) == 0) {
       // A protected file is said, also when nobody is asked about the removals.
       if (verbose_ == 1 || notify_ == 1) {
-        std::snprintf(text, sizeof text, " Unable to %s %s file \n     %s \n %s directory \n     %s \n%s", "remove", "",
+        std::snprintf(text, sizeof text, kUnableFormat, "remove", "",
                       name.c_str(), "from", here.c_str(), " Protected file. ");
         failure(text);
       }
@@ -201,7 +205,7 @@ int32_t FileManager::removeFiles() {
       takeDown();
       if (notify_ == 1) {
         rt::Owned<rt::CharString> why(errorMsg(err));
-        std::snprintf(text, sizeof text, " Unable to %s %s file \n     %s \n %s directory \n     %s \n%s", "remove", "",
+        std::snprintf(text, sizeof text, kUnableFormat, "remove", "",
                       name.c_str(), "from", here.c_str(), why->str());
         failure(text);
       }

@@ -32,4 +32,8 @@ void freeTexts(rt::OrdCltn* c);
 // A name typed or picked in a chooser names a file of the chooser's directory, never another place.
 bool plainName(const std::string& name);
 
+// What could not be done to which file where, and why: the verb, the type's name, the file's name,
+// "to", "from" or "in", the directory and the reason.
+inline constexpr const char* kUnableFormat = " Unable to %s %s file \n     %s \n %s directory \n     %s \n%s";
+
 }  // namespace fmgr

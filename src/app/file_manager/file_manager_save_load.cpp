@@ -145,6 +145,12 @@ int32_t FileManager::loadOne(const std::string& name, const std::string& path) {
     status_ = unableText(false, name, where, lastMessage_);
     return 0;
   }
+  // The user stopped the run while this file loaded: the file is kept, and the run ends here
+  // without moving the type's directory or saying the load completed.
+  if (userAbortFlag) {
+    endProgress(false);
+    return 1;
+  }
   if (startupSettings.useWindowsDialogs && type_ != ftype::kConfig && viaDialog_ == 1) setDir(dirPart(path));
   endProgress(true);
   if (verbose_ == 1) showBriefly(" Load complete ");
