@@ -1,5 +1,5 @@
 // The script's "startsweep" on an application: without a dynamic manager it is refused; with one
-// the sweep runs and a failed plan answers the sweep's message.
+// the sweep runs and a failed plan answers the sweep's message, with the abort flag down again.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +8,7 @@
 #include "app_build.h"
 #include "model/startup/abort_check.h"
 #include "script/session.h"
+#include "script_run.h"
 
 namespace {
 
@@ -35,6 +36,11 @@ TEST(AppScript, StartSweepNeedsADynamicManager) {
     char message[512] = "";
     EXPECT_EQ(app_script_call("tqs_start_sweep", 1, &arg, message), 1) << c.cls;
     EXPECT_STREQ(message, c.answer) << c.cls;
+    EXPECT_EQ(userAbortFlag, 0) << c.cls << ": a failed sweep leaves the abort flag down";
+    // A script that traps the failure goes on: the abort check between statements finds nothing.
+    EXPECT_EQ(run_script_lines(app, "10 startsweep\n20 print 1\n", &checkAbort),
+              std::string("200:\n") + c.answer + "\n1\n")
+        << c.cls;
     app->free();
   }
   features->dynamicFeature = had;

@@ -489,7 +489,11 @@ int app_script_call(const char* operation, int argc, bi_app_arg* args, char* mes
   script_ops::Call call(argc, args, message);
   message[0] = '\0';
   const Operation* op = operation ? find_operation(operation) : nullptr;
-  return op ? op->run(call) : call.fail(kNotImplemented);
+  const int status = op ? op->run(call) : call.fail(kNotImplemented);
+  // Whatever the operation did, the flag is down when it answers: its failure is in the text, and
+  // a flag left up would stop a script that traps the error at its next statement.
+  userAbortFlag = 0;
+  return status;
 }
 
 bool app_script_offers(const char* operation) { return operation && find_operation(operation); }
