@@ -239,6 +239,9 @@ TEST_F(AppLoad, AScriptReadsTheFileByItsContentWithoutTheSystemDialogs) {
   const std::string script = dir / "load.scr";
   std::ofstream(script) << "10 loaddata(\"" << data << "\")\n";
   startupSettings.useWindowsDialogs = 0;
+  // Before any script, a load reads binary data only.
+  EXPECT_NE(take(app->loadDataFrom(data.c_str())), "");
+  userAbortFlag = 0;
   double status = 0;
   char text[64] = "";
   char captured[kScriptTextSize] = "";
