@@ -274,6 +274,11 @@ TEST_F(AppLoad, AScriptReadsTheFileByItsContentWithoutTheSystemDialogs) {
   bi_set_host(nullptr);
   EXPECT_TRUE(app->dataValid()) << captured;
   EXPECT_EQ(app->map().window.width, 12);
+  // With the system dialogs a load outside any script reads the file by its content as well.
+  startupSettings.useWindowsDialogs = 1;
+  app->markDataValid(0);
+  EXPECT_EQ(take(app->loadDataFrom(data.c_str())), "");
+  EXPECT_TRUE(app->dataValid());
 }
 
 TEST_F(AppLoad, FilmMapsShowTheSlotsTheirSurfacesWentTo) {
