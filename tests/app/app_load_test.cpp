@@ -241,6 +241,9 @@ TEST_F(AppLoad, AScriptReadsTheFileByItsContentWithoutTheSystemDialogs) {
   const std::string script = dir / "load.scr";
   std::ofstream(script) << "10 loaddata(\"" << data << "\")\n";
   startupSettings.useWindowsDialogs = 0;
+  // Before any script, a load reads binary data only.
+  EXPECT_NE(take(app->loadDataFrom(data.c_str())), "");
+  userAbortFlag = 0;
   double status = 0;
   char text[64] = "";
   char captured[kScriptTextSize] = "";
@@ -261,6 +264,23 @@ TEST_F(AppLoad, AScriptReadsTheFileByItsContentWithoutTheSystemDialogs) {
   // Outside a script the same load reads binary data only, and refuses the text.
   userAbortFlag = 0;
   EXPECT_NE(take(app->loadDataFrom(data.c_str())), "");
+  // A script's loaddata after a nested run, which ends that run's flag: the load is still a
+  // script's, and reads the file by its content.
+  app->markDataValid(0);
+  ASSERT_FALSE(app->dataValid());
+  const std::string inner = dir / "inner.scr";
+  std::ofstream(inner) << "10 x = 1\n";
+  std::ofstream(script) << "10 runscript(0, \"" << inner << "\")\n20 loaddata(\"" << data << "\")\n";
+  bi_set_host(&host);
+  EXPECT_EQ(tqs_run_script(app, script.c_str(), 0, captured, &status, text, sizeof text), 1) << captured;
+  bi_set_host(nullptr);
+  EXPECT_TRUE(app->dataValid()) << captured;
+  EXPECT_EQ(app->map().window.width, 12);
+  // With the system dialogs a load outside any script reads the file by its content as well.
+  startupSettings.useWindowsDialogs = 1;
+  app->markDataValid(0);
+  EXPECT_EQ(take(app->loadDataFrom(data.c_str())), "");
+  EXPECT_TRUE(app->dataValid());
 }
 
 TEST_F(AppLoad, FilmMapsShowTheSlotsTheirSurfacesWentTo) {

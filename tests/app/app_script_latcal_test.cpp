@@ -4,6 +4,8 @@
 // application's stored acquisition is reached; and place, save, load and show calibration markers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -214,6 +216,22 @@ TEST_F(LatCalScripts, TheDotGridGivesTheWorldsMagnification) {
   EXPECT_EQ(refused.substr(0, 30), "200:\n Magnification refused. \n");
   EXPECT_NE(refused.find("The calibrated magnification 11.8"), std::string::npos) << refused;
   EXPECT_NEAR(panel.mag, kMag, 2e-4 * kMag);
+}
+
+// The data window 0 is the application itself: its own map is calibrated on and measured.
+TEST_F(LatCalScripts, WindowZeroIsTheApplicationsOwnMap) {
+  ASSERT_NO_FATAL_FAILURE(grabDotGrid());
+  EXPECT_EQ(call("getlatstdpitch(0, \"um\")"), "200:\n No valid data points. \n");
+  auto* own = static_cast<datamat*>(app->datamatPtr());
+  dm_free_data(own);
+  own->window = frame->map.m.window;
+  ASSERT_EQ(dm_alloc_data(own), 0);
+  std::copy(frame->map.m.matrix, frame->map.m.matrix + 640 * 480, own->matrix);
+  app->markDataValid(1);
+  const double um = std::stod(call("autolatcal(0, 25, \"um\")"));
+  EXPECT_NEAR(cal->panel->mag, kMag, 2e-4 * kMag);
+  EXPECT_NEAR(um, kCellUm / kMag, 2e-4 * kCellUm / kMag);
+  EXPECT_NEAR(std::stod(call("getlatstdpitch(0, \"\")")), kPitchUm, 2e-3 * kPitchUm);
 }
 
 TEST_F(LatCalScripts, UnitsAndRefusals) {

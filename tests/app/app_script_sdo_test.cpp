@@ -107,8 +107,11 @@ TEST(ScriptSdo, AddressesOutsideTheRangeNeverReachTheBus) {
                   "30 writesdoint8(72, 8192, 256, 1)\n40 writesdoint8(-1, 8192, 0, 1)\n"),
             invalid + invalid + invalid + invalid);
   EXPECT_EQ(std::string(r.can.log()).find("sdo "), std::string::npos) << r.can.log();
-  r.si.board_type = 1;
-  EXPECT_EQ(r.run("10 print readsdoint8(72, 8192, 0)\n"), failed(" Unsupported by instrument type. "));
+  // Any board but the CAN board, none included, is another instrument type.
+  for (const int32_t board : {1, 0}) {
+    r.si.board_type = board;
+    EXPECT_EQ(r.run("10 print readsdoint8(72, 8192, 0)\n"), failed(" Unsupported by instrument type. ")) << board;
+  }
 }
 
 TEST(ScriptSdo, TextsAndTheBytesWritten) {

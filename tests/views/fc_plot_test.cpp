@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -930,12 +931,16 @@ TEST_F(FilledPlot, TheZFullScaleRecordSetsTheRangeByItsMode) {
   EXPECT_EQ(cfg->setMinMax(3, &lo, &hi), 1);
   EXPECT_EQ(hi, 2);
   EXPECT_EQ(lo, -3);
-  const fsValsInfo none{0, {1, 7}, {1, HUGE_VAL}};
-  cfg->zFsVals(&none);
-  lo = 1, hi = 10;
-  EXPECT_EQ(cfg->setMinMax(3, &lo, &hi), 0);
-  EXPECT_EQ(lo, 1);
-  EXPECT_EQ(hi, 10);
+  // Either form of the no-value (the largest double is what files written elsewhere hold), even
+  // where the units are the same and the converter hands the number back unchanged.
+  for (const double nothing : {HUGE_VAL, DBL_MAX}) {
+    const fsValsInfo none{0, {1, 7}, {1, nothing}};
+    cfg->zFsVals(&none);
+    lo = 1, hi = 10;
+    EXPECT_EQ(cfg->setMinMax(3, &lo, &hi), 0) << nothing;
+    EXPECT_EQ(lo, 1);
+    EXPECT_EQ(hi, 10);
+  }
   cfg->free();
   for (DataCell* c : cells_) c->free();
   cells_.clear();

@@ -45,11 +45,11 @@ constexpr const char* kInvalidParameter = " Error. Invalid Parameter. ";
 constexpr const char* kOutOfLimits = " Some result is out of limits. ";
 
 
-// Reads the file by its kind (by its content with the system dialogs or under a script, else as
-// binary data); 0 or a library error, or -1 (cannot open) / -2 (unsupported).
+// Reads the file by its kind (by its content with the system dialogs, under a script or in a
+// script's loaddata, else as binary data); 0 or a library error, or -1 (cannot open) / -2 (unsupported).
 int readSets(const char* path, DataSets& s) {
-  const int type =
-      startupSettings.useWindowsDialogs || scriptRunning ? FileManager::getFileTypeForPathSTR(path) : ftype::kData;
+  const bool byType = startupSettings.useWindowsDialogs || scriptRunning || scriptLoadingData;
+  const int type = byType ? FileManager::getFileTypeForPathSTR(path) : ftype::kData;
   switch (type) {
     case -1: return -1;
     case ftype::kData: {

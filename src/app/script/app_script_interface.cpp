@@ -301,6 +301,11 @@ int loadData(const Call& call) {
   rt::Object* target = call.target(0, rt::Object::staticClass(), &bad);
   if (bad) return call.fail(kInvalidData);
   if (!target || !target->isKindOf(DataSet::staticClass())) return call.fail(kNotImplemented);
+  userAbortFlag = 0;
+  struct Loading {
+    Loading() { scriptLoadingData = 1; }
+    ~Loading() { scriptLoadingData = 0; }
+  } loading;
   return call.outcome(static_cast<DataSet*>(target)->loadDataFrom(path));
 }
 

@@ -59,10 +59,8 @@ bool convertLength(const Call& call, double v, int32_t from, int32_t to, const c
 rt::Object* dataWindow(const Call& call, App* app, int k) {
   bool bad = false;
   rt::Object* target = call.target(k, rt::Object::staticClass(), &bad);
-  if (!target && !bad) {
-    int32_t id = -1;
-    if (call.integer(k, &id) && id == 0) target = app_access::object(app);
-  }
+  // 0 names no registered object: it is the application's own map.
+  if (int32_t id = -1; !target && call.integer(k, &id) && id == 0) target = app_access::object(app);
   if (!target || !target->respondsTo(rt::sel<"datamatPtr">)) return call.fail(" Invalid data window id "), nullptr;
   if (target != app_access::object(app) && target->respondsTo(rt::sel<"requestData">)) target->perform(rt::sel<"requestData">);
   return target;

@@ -25,6 +25,7 @@
 #include "toolkit/platform/gp_locks.h"
 
 int32_t scriptRunning = 0;
+int32_t scriptLoadingData = 0;
 
 namespace {
 

@@ -15,6 +15,9 @@ constexpr size_t kScriptTextSize = 512;
 // Set for the length of a run: operations skip busy cursors, event flushes and some
 // confirmations meanwhile.
 extern int32_t scriptRunning;
+// Set while a script's loaddata loads a file: the loader of multi-data-set files then reads the
+// file by its type. A run's own flag is no help there, as a nested run clears it when it ends.
+extern int32_t scriptLoadingData;
 
 // The core run: 1 when the script was read and ran to its end. The status is the numeric stop
 // value (0 without one); a text stop value is copied into text (of text_size bytes). captured

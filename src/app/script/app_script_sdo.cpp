@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "app/app_access.h"
+#include "app/app_instrument_link.h"
 #include "app/script/app_script_call.h"
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -31,9 +33,11 @@ bool prepare(const Call& call, Address* a) {
   App* app = sessionApp(call);
   if (!app || !call.integer(1, &a->node) || !call.integer(2, &a->index) || !call.integer(3, &a->sub))
     return call.malformed(), false;
-  sysInfo* si = interferometer(call, app);
-  if (!si) return false;
-  if (si->board_type != kBoardCan) return call.fail(" Unsupported by instrument type. "), false;
+  // An interferometer without an instrument board is an instrument of another type here, not a
+  // missing one.
+  if (!interferometerHw(call, app)) return false;
+  const auto* si = static_cast<const sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
+  if (!si || si->board_type != kBoardCan) return call.fail(" Unsupported by instrument type. "), false;
   userAbortFlag = 0;
   if (a->node < 0 || a->node > 255 || a->sub < 0 || a->sub > 255)
     return call.fail(errorNumToText(ERR_INVALID_PARAM)), false;

@@ -7,6 +7,7 @@
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/graphics/color_map.h"
+#include "units/no_value.h"
 #include "views/plot_range.h"
 
 TS_CLASS(FcPlotVwCfg, MatPlotVwCfg, TS_MAT_PLOT_VW_CFG_DESC "iicic" "ddii@ffff{c{id}{id}}", rt::Archivable::yes,
@@ -193,7 +194,7 @@ int32_t fs_vals_apply(rt::Object* client, rt::Object* converter, const fsValsInf
     for (plotLimitSetting* s : {&first, &second}) {
       if (s->mode != PLOT_LIMIT_FIXED) continue;
       s->value = cvtr->convertFromTo(s->value, from, to);
-      if (s->value == HUGE_VAL) return 0;
+      if (is_no_value(s->value)) return 0;
     }
   }
   computePlotMinMax(fs->mode, first, second, min, max);
