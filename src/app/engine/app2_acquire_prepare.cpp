@@ -683,9 +683,11 @@ int32_t App2::setAcqParmsSysInfoPtrOptions(void* record, void* sysInfoRecord, ui
     ap->valid = 1;
     return 0;
   }
+  // The record is the caller's: a refused fill, even for want of the system record, must not
+  // leave an earlier fill's mark on it.
+  ap->valid = 0;
   auto* si = static_cast<sysInfo*>(sysInfoRecord);
   if (!si) return kMsgInternalError;
-  ap->valid = 0;
   rt::Object* cal = windows().calibrator;
   if (!cal) return 788;
   const int32_t msg = fillAcqParms(ap, si, cal, options, false);
