@@ -716,6 +716,25 @@ TEST(Measure, AttributeCellsRecordTheAcquisition) {
   EXPECT_EQ(text("A_OBJECTIVE"), "10X");
 }
 
+// The remove-fringes attribute says what this measurement did, whatever a loaded file had left
+// in the application (loading sets the application's flag from the file).
+TEST(Measure, TheRemoveFringesAttributeIsThisMeasurements) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  auto state = [&](const char* ident) { return r.app->valueCellWithIdent(ident)->perform(rt::sel<"state">).integer(); };
+  for (const bool cell : {false, true}) {
+    SCOPED_TRACE(cell);
+    r.app->removeFringes(!cell);
+    r.on("A_REMOVE_FRINGES", !cell);
+    r.on("P_REMOVE_FRINGES", cell);
+    r.app->measure();
+    ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << cap.text();
+    EXPECT_EQ(state("A_REMOVE_FRINGES"), cell ? 1 : 0);
+    EXPECT_EQ(r.app->removeFringes(), cell ? 1 : 0);
+  }
+}
+
 namespace app_measure_test {
 void no_box_remove(void*) {}
 }  // namespace app_measure_test

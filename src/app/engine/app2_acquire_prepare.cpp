@@ -366,8 +366,10 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
     }
   }
 
-  // 11. Wavelength values.
+  // 11. Wavelength values. The application's remove-fringes flag is this acquisition's, so that
+  // its attribute and the fills that go on from the last acquisition say what was done.
   fillWavelengthValues(ap);
+  removeFringes(ap->rem_fringes);
 
   // 12. Phase processing.
   if (phaseProc) {
