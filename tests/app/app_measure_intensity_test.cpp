@@ -248,9 +248,17 @@ TEST(IntensityAcquisition, RefusesWhatItDoesNotServe) {
   EXPECT_NE(cap.text().find("acquireMode ACQUIRE_SCAN is not implemented in "
                             "acquireIntensity:acWindow:acParms:acMat:modMat:rampCalMat:uiErr:\n"),
             std::string::npos);
+  // An unfilled record is reported in the words of the program's other acquisitions, and nothing
+  // is grabbed.
   ap->valid = 0;
+  ap->acq_mode = 3;
   EXPECT_FALSE(r.app->acquireIntensity(r.si, &w, &ac, nullptr, nullptr, nullptr, &uiErr));
-  EXPECT_EQ(uiErr, errorNumToMessage(ERR_INVALID_PARAM));
+  EXPECT_EQ(uiErr, 23);
+  EXPECT_STREQ(messageText(uiErr), " masterModel acqParms structure not set ");
+  uiErr = 0;
+  EXPECT_FALSE(r.app->acquireIntenStrm(r.si, &w, &ac, nullptr, &fb, &uiErr));
+  EXPECT_EQ(uiErr, 23);
+  EXPECT_EQ(fb.matrix, nullptr);
 }
 
 // An application that keeps the frames of its intensity acquisitions and the camera clock's time
