@@ -23,6 +23,8 @@ class DefaultHost : public AppHost {
   void showFor(const char* text, double seconds) override {
     if (!interactiveMode || !dialog_services.showMessage) return;
     void* box = dialog_services.showMessage(text, seconds);
+    // The box stays up for its time, so that it can be read, not only flashed.
+    if (box && seconds > 0) waitAbortable(seconds);
     if (box && dialog_services.removeMessage) dialog_services.removeMessage(box);
   }
   void pushBusy() override {}
