@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -373,23 +374,37 @@ void* record_box_shown(const char* text, double) {
 void record_box_removed(void*) { g_boxRemoved = std::chrono::steady_clock::now(); }
 }  // namespace
 
-// With the program's own host, the notice of an increment before the start stays on the screen
-// for its two seconds before it is taken down.
-TEST_F(SnapCal, TheNoticeBeforeTheStartStaysUpForItsTwoSeconds) {
-  AppHost* installed = set_app_host(nullptr);
-  const ts_dialog_services savedServices = dialog_services;
-  const int32_t interactive = interactiveMode;
-  dialog_services.showMessage = &record_box_shown;
-  dialog_services.removeMessage = &record_box_removed;
-  interactiveMode = 1;
-  g_boxText.clear();
-  app->snapMeas2();
-  interactiveMode = interactive;
-  dialog_services = savedServices;
-  set_app_host(installed);
-  EXPECT_EQ(g_boxText, "Must perform the initial start measurement first.");
-  const std::chrono::duration<double> up = g_boxRemoved - g_boxShown;
-  EXPECT_GE(up.count(), 2.0) << "taken down after " << up.count() << " s";
+// With the program's own host, a box shown for a time stays on the screen for it before it is
+// taken down: the notice of an increment before the start (two seconds) and the end of a Measure
+// (half a second).
+TEST_F(SnapCal, ATimedBoxStaysUpForItsTime) {
+  const struct {
+    const char* what;
+    std::function<void()> run;
+    const char* text;
+    double seconds;
+  } rows[] = {
+      {"an increment before the start", [&] { app->snapMeas2(); }, "Must perform the initial start measurement first.", 2.0},
+      {"a Measure", [&] { app->userMeasure(); }, " Measure done. ", 0.5},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    AppHost* installed = set_app_host(nullptr);
+    const ts_dialog_services savedServices = dialog_services;
+    const int32_t interactive = interactiveMode;
+    dialog_services.showMessage = &record_box_shown;
+    dialog_services.removeMessage = &record_box_removed;
+    interactiveMode = 1;
+    g_boxText.clear();
+    row.run();
+    interactiveMode = interactive;
+    dialog_services = savedServices;
+    set_app_host(installed);
+    EXPECT_EQ(g_boxText, row.text);
+    const std::chrono::duration<double> up = g_boxRemoved - g_boxShown;
+    EXPECT_GE(up.count(), row.seconds) << "taken down after " << up.count() << " s";
+    userAbortFlag = 0;
+  }
   EXPECT_EQ(c().measured[2], 0);
 }
 
