@@ -259,6 +259,9 @@ TEST(IntensityAcquisition, RefusesWhatItDoesNotServe) {
   EXPECT_FALSE(r.app->acquireIntenStrm(r.si, &w, &ac, nullptr, &fb, &uiErr));
   EXPECT_EQ(uiErr, 23);
   EXPECT_EQ(fb.matrix, nullptr);
+  for (const char* line : {"acquireIntensity: masterModel acqParms structure not set\n",
+                           "acquireIntenStrm: masterModel acqParms structure not set\n"})
+    EXPECT_NE(cap.text().find(line), std::string::npos) << line;
 }
 
 // An application that keeps the frames of its intensity acquisitions and the camera clock's time
