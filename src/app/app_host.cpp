@@ -23,6 +23,9 @@ class DefaultHost : public AppHost {
   void showFor(const char* text, double seconds) override {
     if (!interactiveMode || !dialog_services.showMessage) return;
     void* box = dialog_services.showMessage(text, seconds);
+    // The box stays up for its time, so that it can be read, not only flashed. The input that
+    // comes meanwhile waits in its queue: a click given while the box is up is not lost.
+    if (box && seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     if (box && dialog_services.removeMessage) dialog_services.removeMessage(box);
   }
   void pushBusy() override {}

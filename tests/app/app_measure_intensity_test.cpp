@@ -248,9 +248,20 @@ TEST(IntensityAcquisition, RefusesWhatItDoesNotServe) {
   EXPECT_NE(cap.text().find("acquireMode ACQUIRE_SCAN is not implemented in "
                             "acquireIntensity:acWindow:acParms:acMat:modMat:rampCalMat:uiErr:\n"),
             std::string::npos);
+  // An unfilled record is reported in the words of the program's other acquisitions, and nothing
+  // is grabbed.
   ap->valid = 0;
+  ap->acq_mode = 3;
   EXPECT_FALSE(r.app->acquireIntensity(r.si, &w, &ac, nullptr, nullptr, nullptr, &uiErr));
-  EXPECT_EQ(uiErr, errorNumToMessage(ERR_INVALID_PARAM));
+  EXPECT_EQ(uiErr, 23);
+  EXPECT_STREQ(messageText(uiErr), " masterModel acqParms structure not set ");
+  uiErr = 0;
+  EXPECT_FALSE(r.app->acquireIntenStrm(r.si, &w, &ac, nullptr, &fb, &uiErr));
+  EXPECT_EQ(uiErr, 23);
+  EXPECT_EQ(fb.matrix, nullptr);
+  for (const char* line : {"acquireIntensity: masterModel acqParms structure not set\n",
+                           "acquireIntenStrm: masterModel acqParms structure not set\n"})
+    EXPECT_NE(cap.text().find(line), std::string::npos) << line;
 }
 
 // An application that keeps the frames of its intensity acquisitions and the camera clock's time
@@ -290,7 +301,11 @@ TEST(Measure, IlluminationProfileFromTheIntensModeAgreesWithNumpy) {
     const char* name;
     double light, pedestal;
     bool refused;
-  } cases[] = {{"lit", 0.8, 20, false}, {"dark", 0, 0, true}, {"a count beyond the field", 0, 1, true}};
+    int32_t message = -1;
+  } cases[] = {{"lit", 0.8, 20, false},
+               {"dark", 0, 0, true},
+               {"a count beyond the field", 0, 1, true},
+               {"every value saturated: nothing to take the brightest 1 % of", 50, 70000, true, 774}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MeasureOn<PhaseRig, ClockedIntensApp> r;
@@ -310,9 +325,10 @@ TEST(Measure, IlluminationProfileFromTheIntensModeAgreesWithNumpy) {
     r.app->measure();
     if (c.refused) {
       EXPECT_EQ(userAbortFlag, 1);
-      EXPECT_EQ(r.app->errorNum(), -1);
+      EXPECT_EQ(r.app->errorNum(), c.message) << cap.text();
       ASSERT_NE(r.app->errorMessage(), nullptr);
-      EXPECT_STREQ(r.app->errorMessage()->str(), " Not enough light for an illumination profile. ");
+      EXPECT_STREQ(r.app->errorMessage()->str(),
+                   c.message == 774 ? " Not enough data. " : " Not enough light for an illumination profile. ");
       EXPECT_FALSE(r.app->illumValid());
       EXPECT_TRUE(app_cells::stateOf(r.app, "P_VIBRATION_GEN_ILLUM_PROFILE")) << "still asked for";
       continue;

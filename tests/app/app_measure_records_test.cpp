@@ -556,6 +556,11 @@ TEST(AcquisitionRecords, OptionBitsFillTheirGroups) {
   ASSERT_EQ(r.app->setAcqParmsSysInfoPtrOptions(&ap, r.si, 0x4), 0) << cap.text();
   EXPECT_EQ(ap.scan_focus_inten_mat, nullptr) << "no focus, no focus scan";
   r.sel("P_AUTO_CENTER_MODE", 3);
+  // Without the system record the fill is refused, and the record a good fill had marked is
+  // marked unfilled again.
+  ASSERT_EQ(ap.valid, 1);
+  EXPECT_EQ(r.app->setAcqParmsSysInfoPtrOptions(&ap, nullptr, 1), 614);
+  EXPECT_EQ(ap.valid, 0) << "a refused fill leaves the record unfilled";
   struct Refusal {
     const char* name;
     std::function<void()> inject, undo;

@@ -102,7 +102,7 @@ class ScanApp : public MeasureApp {
     EXPECT_TRUE(data && data->matrix) << "the scan's intensity guides the centring";
     if (w) centringWindow = *w;
     if (moved) *static_cast<int32_t*>(moved) = okToMove && moveOnce;
-    return 0;
+    return centreAnswer;
   }
   int32_t focusCall(void*, void* window, void*, void* special, void*) {
     ++focusCalls;
@@ -120,6 +120,7 @@ class ScanApp : public MeasureApp {
   std::vector<int32_t> centring;
   windowInfo centringWindow{};
   bool moveOnce = true;
+  int32_t centreAnswer = 0;
   int focusCalls = 0;
   bool focusWindow = false, focusSpecial = false;
   int32_t focusAnswer = 0;
@@ -416,6 +417,32 @@ TEST(ScanMeasure, CentringThatMovesTheStageScansOnceMore) {
   EXPECT_EQ(userAbortFlag, 1);
   EXPECT_EQ(r.app->errorNum(), 759);
   EXPECT_TRUE(r.app->centring.empty());
+}
+
+// The centring before the scan watches the live picture; when it fails, the measurement ends
+// with its message and leaves the live video as it found it.
+TEST(ScanMeasure, AFailedCentringBeforeTheScanLeavesTheLiveVideoAsItWas) {
+  ScanMeasure r;
+  ASSERT_GE(r.ramp, 0);
+  r.on("P_REMOVE_FRINGES");
+  r.on("P_FOCUS");
+  r.sel("P_FOCUS_ACTION", 1);
+  r.sel("P_AUTO_CENTER_MODE", 2);
+  // The focus routine's intensity, which the first centring looks at.
+  auto* intensity = static_cast<datamat*>(r.app->measurement().scanFocusIntenMatPtr());
+  const windowInfo camera{0, 0, int16_t(r.si->acqWidth), int16_t(r.si->acqHeight)};
+  ASSERT_EQ(dm_resize_data(intensity, &camera, 0), 0);
+  std::fill(intensity->matrix, intensity->matrix + int64_t(camera.width) * camera.height, 100);
+  r.app->centreAnswer = 288;
+  ASSERT_EQ(fg_set_live(r.si, 0), 0);
+  ASSERT_EQ(r.si->acqRunning, 0);
+  CapturePrintf cap;
+  r.app->measure();
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(r.app->errorNum(), 288) << cap.text();
+  EXPECT_EQ(r.app->centring, std::vector<int32_t>{1}) << "the first centring only";
+  EXPECT_EQ(r.si->acqRunning, 0) << "the live video stays off";
+  userAbortFlag = 0;
 }
 
 TEST(ScanMeasure, FocusRoutineRunsOnceAndItsRefusalEndsTheScan) {

@@ -716,6 +716,25 @@ TEST(Measure, AttributeCellsRecordTheAcquisition) {
   EXPECT_EQ(text("A_OBJECTIVE"), "10X");
 }
 
+// The remove-fringes attribute says what this measurement did, whatever a loaded file had left
+// in the application (loading sets the application's flag from the file).
+TEST(Measure, TheRemoveFringesAttributeIsThisMeasurements) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  auto state = [&](const char* ident) { return r.app->valueCellWithIdent(ident)->perform(rt::sel<"state">).integer(); };
+  for (const bool cell : {false, true}) {
+    SCOPED_TRACE(cell);
+    r.app->removeFringes(!cell);
+    r.on("A_REMOVE_FRINGES", !cell);
+    r.on("P_REMOVE_FRINGES", cell);
+    r.app->measure();
+    ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << cap.text();
+    EXPECT_EQ(state("A_REMOVE_FRINGES"), cell ? 1 : 0);
+    EXPECT_EQ(r.app->removeFringes(), cell ? 1 : 0);
+  }
+}
+
 namespace app_measure_test {
 void no_box_remove(void*) {}
 }  // namespace app_measure_test
@@ -1756,7 +1775,8 @@ TEST(Measure, AveragedAcquisitionsAverageTheirModulation) {
 }
 
 // Escape at either filter prompt of a two-wavelength measurement is the user's abort: the
-// measurement ends with " Processing aborted. " before it connects any phase.
+// measurement ends with " Processing aborted. " before it connects any phase, and the record says
+// that the tilt bias asked for was not removed.
 TEST(Measure, EscapeAtAFilterPromptEnds) {
   CapturePrintf cap;
   const std::vector<std::string> asked = {" Set 632.8 nm filter ", " Set 600 nm filter "};
@@ -1772,8 +1792,11 @@ TEST(Measure, EscapeAtAFilterPromptEnds) {
     r.text("P_WAVELEN_SELECT", "1,2");
     r.num("P_WAVE_IN_1", 632.8e-9);
     r.num("P_SEC_WAVE_IN", 600e-9);
+    r.on("P_REMOVE_TILT_BIAS");
     r.app->measure();
     interactiveMode = interactive;
+    EXPECT_EQ(static_cast<acqParms*>(r.app->acqParmsPtr())->rem_tilt_bias, 0)
+        << "an ended measurement has removed no tilt bias";
     ASSERT_GE(host.prompts.size(), escape);
     EXPECT_EQ(std::vector<std::string>(host.prompts.begin(), host.prompts.begin() + long(escape)),
               std::vector<std::string>(asked.begin(), asked.begin() + long(escape)));

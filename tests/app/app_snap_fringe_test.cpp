@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -357,6 +359,53 @@ TEST_F(SnapCal, RefusalsComeBeforeTheMeasurement) {
   EXPECT_EQ(host.lastSeconds, 2.0);
   EXPECT_EQ(app->measured, 0);
   EXPECT_EQ(c().measured[3], 0);
+}
+
+namespace {
+// The program's own box presenter as the test sees it: when each box went up and came down.
+std::chrono::steady_clock::time_point g_boxShown, g_boxRemoved;
+std::string g_boxText;
+int g_boxToken = 0;
+void* record_box_shown(const char* text, double) {
+  g_boxText = text ? text : "";
+  g_boxShown = std::chrono::steady_clock::now();
+  return &g_boxToken;
+}
+void record_box_removed(void*) { g_boxRemoved = std::chrono::steady_clock::now(); }
+}  // namespace
+
+// With the program's own host, a box shown for a time stays on the screen for it before it is
+// taken down: the notice of an increment before the start (two seconds) and the end of a Measure
+// (half a second).
+TEST_F(SnapCal, ATimedBoxStaysUpForItsTime) {
+  const struct {
+    const char* what;
+    std::function<void()> run;
+    const char* text;
+    double seconds;
+  } rows[] = {
+      {"an increment before the start", [&] { app->snapMeas2(); }, "Must perform the initial start measurement first.", 2.0},
+      {"a Measure", [&] { app->userMeasure(); }, " Measure done. ", 0.5},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    AppHost* installed = set_app_host(nullptr);
+    const ts_dialog_services savedServices = dialog_services;
+    const int32_t interactive = interactiveMode;
+    dialog_services.showMessage = &record_box_shown;
+    dialog_services.removeMessage = &record_box_removed;
+    interactiveMode = 1;
+    g_boxText.clear();
+    row.run();
+    interactiveMode = interactive;
+    dialog_services = savedServices;
+    set_app_host(installed);
+    EXPECT_EQ(g_boxText, row.text);
+    const std::chrono::duration<double> up = g_boxRemoved - g_boxShown;
+    EXPECT_GE(up.count(), row.seconds) << "taken down after " << up.count() << " s";
+    userAbortFlag = 0;
+  }
+  EXPECT_EQ(c().measured[2], 0);
 }
 
 // A measurement that fails stops the calibration with its own message: the slot stays

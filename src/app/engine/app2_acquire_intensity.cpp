@@ -40,8 +40,16 @@ using namespace app_cells;
 
 namespace {
 
-constexpr int32_t kMsgNotImplemented = 476, kMsgAborted = 916, kMsgNotEnoughData = 774, kMsgProfileWithMask = 330;
+constexpr int32_t kMsgNotImplemented = 476, kMsgAborted = 916, kMsgNotEnoughData = 774, kMsgProfileWithMask = 330,
+                  kMsgAcqParmsNotSet = 23;
 constexpr int32_t kIntensityScanMode = 2, kPhaseMode = 0, kSnapFringeMode = 8;
+
+// An acquisition asked of an unfilled record: logged and answered with its message.
+bool acqParmsNotSet(const char* operation, int32_t* uiErr) {
+  tb_printf("%s: masterModel acqParms structure not set\n", operation);
+  *uiErr = kMsgAcqParmsNotSet;
+  return false;
+}
 // The camera whose frames come dark-for-bright.
 constexpr int32_t kInvertedCamera = 14;
 
@@ -132,8 +140,10 @@ bool App2::acquireIntensity(sysInfo* si, const windowInfo* acWindow, acParms* ca
                             datamat* rampCalMat, int32_t* uiErr) {
   acqParms& ap = acqParms_;
   *uiErr = 0;
-  // Only a filled record describes an acquisition; any other caller is told so.
-  if (!ap.valid || !si || !acWindow || !callerAc) {
+  // Only a filled record describes an acquisition; any other caller is told so, and the program
+  // goes on.
+  if (!ap.valid) return acqParmsNotSet("acquireIntensity", uiErr);
+  if (!si || !acWindow || !callerAc) {
     *uiErr = errorNumToMessage(ERR_INVALID_PARAM);
     return false;
   }
@@ -233,7 +243,8 @@ bool App2::acquireIntenStrm(sysInfo* si, const windowInfo* acWindow, acParms* ca
                             int32_t* uiErr) {
   acqParms& ap = acqParms_;
   *uiErr = 0;
-  if (!ap.valid || !si || !acWindow || !callerAc || !fbMat) {
+  if (!ap.valid) return acqParmsNotSet("acquireIntenStrm", uiErr);
+  if (!si || !acWindow || !callerAc || !fbMat) {
     *uiErr = errorNumToMessage(ERR_INVALID_PARAM);
     return false;
   }

@@ -207,6 +207,15 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
     *uiErr = kPhaseMsgNotSet;
     return false;
   }
+  // A measurement that ends early, at any step, has removed no tilt bias, whatever the settings
+  // asked for.
+  struct NoTiltBiasOnFailure {
+    acqParms& ap;
+    const int32_t* uiErr;
+    ~NoTiltBiasOnFailure() {
+      if (*uiErr) ap.rem_tilt_bias = 0;
+    }
+  } const tiltBiasOnFailure{ap, uiErr};
   if (!si) {
     *uiErr = errorNumToMessage(ERR_INVALID_PARAM);
     return false;

@@ -366,8 +366,10 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
     }
   }
 
-  // 11. Wavelength values.
+  // 11. Wavelength values. The application's remove-fringes flag is this acquisition's, so that
+  // its attribute and the fills that go on from the last acquisition say what was done.
   fillWavelengthValues(ap);
+  removeFringes(ap->rem_fringes);
 
   // 12. Phase processing.
   if (phaseProc) {
@@ -683,9 +685,11 @@ int32_t App2::setAcqParmsSysInfoPtrOptions(void* record, void* sysInfoRecord, ui
     ap->valid = 1;
     return 0;
   }
+  // The record is the caller's: a refused fill, even for want of the system record, must not
+  // leave an earlier fill's mark on it.
+  ap->valid = 0;
   auto* si = static_cast<sysInfo*>(sysInfoRecord);
   if (!si) return kMsgInternalError;
-  ap->valid = 0;
   rt::Object* cal = windows().calibrator;
   if (!cal) return 788;
   const int32_t msg = fillAcqParms(ap, si, cal, options, false);

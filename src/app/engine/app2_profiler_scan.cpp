@@ -365,8 +365,9 @@ int32_t App2::scanIteration(sysInfo* si, const windowInfo* maxWindow, const wind
     MsgBox* box = quiet ? nullptr : show_busy_box(kCentring);
     const int32_t answer = centre(si, ap.scan_focus_inten_mat, &centreWindow, 1, nullptr);
     remove_busy_box(box);
-    if (answer) return answer;
+    // The live picture was only for the centring: stopped again whether or not it succeeded.
     if (!quiet) (void)fg_set_live(si, 0);
+    if (answer) return answer;
   }
   si->rampIndex = s.ramp;
   if (pass.settlePending && ac->llc_settle_time > 0 && inst_sleep_ms) inst_sleep_ms(ac->llc_settle_time);
