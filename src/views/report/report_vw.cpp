@@ -111,15 +111,6 @@ void ReportNotice::close(bool waits) {
 
 namespace report {
 
-std::string file_error_text(int err) {
-  if (const rt::Class* files = rt::class_named("FileManager"); files && files->respondsTo(rt::sel<"sysErrorMsg:">)) {
-    rt::Owned<rt::Object> said(files->perform(rt::sel<"sysErrorMsg:">, err).obj());
-    if (said && said->isKindOf(rt::CharString::staticClass()))
-      if (const char* t = static_cast<rt::CharString*>(said.get())->str(); t && *t) return t;
-  }
-  return std::strerror(err);
-}
-
 bool log_dirname(const char* expanded, std::string* out) {
   std::string s = expanded ? expanded : "";
   for (char& c : s)
