@@ -130,6 +130,10 @@ TEST(ScriptDmi, CapturedPositionsStayUnsetWithoutAccess) {
   hw->free();
 }
 
+}  // namespace
+
+namespace app_script_dmi_test {
+
 // The Heidenhain readout, which lets the test look at the desktop after each reading it answers.
 class WatchedHeidenhain : public SimHeidenhain {
  public:
@@ -178,4 +182,4 @@ TEST_F(ScriptDmiPrompt, ThePromptIsOnTheDesktopWhileTheReadingRuns) {
   EXPECT_EQ(at(200, 150), ground);
 }
 
-}  // namespace
+}  // namespace app_script_dmi_test
