@@ -58,7 +58,7 @@ struct LiveRig {
   CameraQueries camera;
   SCMgr* sc = nullptr;
   bool ready = false;
-  LiveRig() {
+  explicit LiveRig(int8_t liveSlot) {
     // The CameraLink grabber of the calibration, which the simulated camera stands behind.
     m.si->frameGrabberType = 8;
     if (af_rig::home_stage(m.si, dir / "stage.cfg") != 0) return;
@@ -69,7 +69,7 @@ struct LiveRig {
       return;
     }
     m.num("P_LIGHT_LEVEL_PCT", kAppLevelPct);
-    m.si->liveModeSlot = 1;
+    m.si->liveModeSlot = liveSlot;
     m.si->liveSubsample = 2;
     ready = fg_set_live(m.si, 1) == 0 && ac_llc_set_level(m.si, kLiveLevel) == 0;
   }
@@ -125,21 +125,24 @@ ScPatternDesc two_positions() {
 TEST(PatternLiveVideo, TheRunLooksAfterLiveVideoOnEveryWayOut) {
   struct Case {
     const char* name;
+    int8_t liveSlot;  // 1 the half mode, 0 the acquisition's own
     int8_t prompt, failureAction;
     bool failAcquisitions;
     int escapeAt;
     const char* statuses;
     size_t questions, acquisitions;
   } cases[] = {
-      {"measured without questions", 0, 0, false, 0, "PP", 0, 2},
-      {"a question before each position, the second escaped", 1, 0, false, 2, "PA", 2, 1},
-      {"the acquisition fails and the user escapes its question", 0, 0, true, 0, "A", 1, 1},
-      {"the acquisition fails thrice, retried, and the user stops", 0, 1, true, 0, "A", 1, 3},
+      {"measured without questions", 1, 0, 0, false, 0, "PP", 0, 2},
+      {"a question before each position, the second escaped", 1, 1, 0, false, 2, "PA", 2, 1},
+      {"the acquisition fails and the user escapes its question", 1, 0, 0, true, 0, "A", 1, 1},
+      {"the acquisition fails thrice, retried, and the user stops", 1, 0, 1, true, 0, "A", 1, 3},
+      {"only the sub-sampling differs: the light stays", 0, 1, 0, false, 0, "PP", 2, 2},
   };
-  const Camera inAcquisitionMode{true, 12, 1}, asFound{true, 8, 2};
+  const Camera inAcquisitionMode{true, 12, 1};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    LiveRig r;
+    const Camera asFound{true, c.liveSlot == 1 ? 8 : 12, 2};
+    LiveRig r(c.liveSlot);
     ASSERT_TRUE(r.ready);
     ASSERT_EQ(r.camera.now(), asFound);
     Watching host(r);
@@ -157,11 +160,11 @@ TEST(PatternLiveVideo, TheRunLooksAfterLiveVideoOnEveryWayOut) {
     for (const Camera& seen : host.atQuestions) EXPECT_EQ(seen, inAcquisitionMode);
     ASSERT_EQ(host.atAcquisitions.size(), c.acquisitions);
     for (const Camera& seen : host.atAcquisitions) EXPECT_FALSE(seen.live) << seen;
-    // The light for the acquisition's mode is the application's until the first acquisition sets
-    // its own.
-    EXPECT_EQ(host.levelsAtAcquisitions[0], count_of_percent(kAppLevelPct));
+    // The light for another camera mode is the application's until the first acquisition sets
+    // its own; the same mode keeps the live light.
+    EXPECT_EQ(host.levelsAtAcquisitions[0], c.liveSlot == 1 ? count_of_percent(kAppLevelPct) : kLiveLevel);
     EXPECT_EQ(r.camera.now(), asFound);
-    EXPECT_EQ(r.m.si->liveModeSlot, 1);
+    EXPECT_EQ(r.m.si->liveModeSlot, c.liveSlot);
     EXPECT_EQ(r.m.si->liveSubsample, 2);
     EXPECT_EQ(inst_current_camera(r.m.si)->light_level, kLiveLevel);
   }
