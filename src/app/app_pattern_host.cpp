@@ -15,10 +15,14 @@
 #include "app/app_pattern_fit.h"
 #include "app/script/app_script_runners.h"
 #include "core/errors.h"
+#include "core/instrument_types.h"
+#include "core/sys_info.h"
 #include "core/system/system_command.h"
 #include "core/system/timer.h"
 #include "files/file_types.h"
 #include "hardware/stage_control_mgr.h"
+#include "instrument/frame_grabber.h"
+#include "instrument/light_level_control.h"
 #include "instrument/motion/motion.h"
 #include "instrument/motion/pattern_adapt.h"
 #include "model/startup/abort_check.h"
@@ -190,6 +194,48 @@ int AppPatternHost::userStage(bool toUser) {
   int err = mc_driver_table.disable_joy(mc, kMcAllAxes);
   if (!err) err = mc_driver_table.disable_pos_report(mc);
   return err;
+}
+
+// ---- live video
+
+// The run looks after the live video of an instrument with a frame grabber, whose live and
+// acquisition camera modes are the grabber's.
+int AppPatternHost::liveStart(int8_t operation) {
+  sysInfo* si = sc_->stageInfo().si;
+  liveSi_ = si && si->frameGrabberType != kGrabberNone ? si : nullptr;
+  liveModeChanged_ = levelKept_ = false;
+  if (!liveSi_) return 0;
+  liveSlotWas_ = si->liveModeSlot;
+  liveSubsampleWas_ = si->liveSubsample;
+  if (operation == 0 || !si->acqRunning || fg_modes_match(si)) return 0;
+  // A light whose level cannot be read has none to give back.
+  levelKept_ = ac_llc_get_level_pct(si, &levelWas_) == 0;
+  if (si->liveModeSlot == si->acqModeSlot && si->liveSubsample == si->acqSubsample) return 0;
+  // Live video in the acquisition's camera mode sees the light as the measurement will: at the
+  // application's level.
+  if (si->liveModeSlot != si->acqModeSlot) (void)ac_llc_set_level_pct(si, float(app_->lightLevelPct()), 1);
+  si->liveModeSlot = si->acqModeSlot;
+  si->liveSubsample = si->acqSubsample;
+  liveModeChanged_ = true;
+  int err = fg_set_camera_mode(si, 1);
+  if (!err) err = fg_set_live(si, 1);
+  return err;
+}
+
+int AppPatternHost::liveForQuestion() { return liveSi_ ? fg_set_live(liveSi_, 1) : 0; }
+
+int AppPatternHost::liveStopForAcquire() { return liveSi_ && liveSi_->acqRunning ? fg_set_live(liveSi_, 0) : 0; }
+
+void AppPatternHost::liveEnd() {
+  if (!liveSi_) return;
+  if (liveModeChanged_) {
+    liveSi_->liveModeSlot = liveSlotWas_;
+    liveSi_->liveSubsample = liveSubsampleWas_;
+  }
+  (void)fg_set_live(liveSi_, 1);
+  if (levelKept_) (void)ac_llc_set_level_pct(liveSi_, levelWas_, 1);
+  liveSi_ = nullptr;
+  liveModeChanged_ = levelKept_ = false;
 }
 
 void AppPatternHost::sleepFor(double seconds) { usleep(useconds_t(seconds * 1e6)); }

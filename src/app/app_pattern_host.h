@@ -14,6 +14,7 @@
 
 class App;
 class SCMgr;
+struct sysInfo;
 class SCPatternEditor;
 namespace rt {
 class Object;
@@ -44,6 +45,10 @@ class AppPatternHost : public PatternRunHost {
   bool checkAbort() override;
   void clearAbort() override;
   bool hasInstrument() override;
+  int liveStart(int8_t operation) override;
+  int liveForQuestion() override;
+  int liveStopForAcquire() override;
+  void liveEnd() override;
   bool runScript(const std::string& file, int* result) override;
   std::string scriptErrorText() override { return scriptError_; }
   int prepareStage() override;
@@ -94,6 +99,13 @@ class AppPatternHost : public PatternRunHost {
   int32_t savedNoticesOff_;
   uint8_t savedJoystick_[8] = {};
   bool tookLock_ = false;
+  // The instrument whose live video the run looks after (none: the run leaves it alone), the live
+  // camera mode slot and sub-sampling it found, whether it changed them, and the light level it
+  // gives back.
+  sysInfo* liveSi_ = nullptr;
+  int8_t liveSlotWas_ = 0, liveSubsampleWas_ = 0;
+  bool liveModeChanged_ = false, levelKept_ = false;
+  float levelWas_ = 0;
   std::string moveMessage_, statuses_, scriptError_;
   // The run's adaptation settings and the finding states it gives back.
   bool centreOn_ = false, focusOn_ = false, tiltOn_ = false, focusWas_ = false, tiltWas_ = false;

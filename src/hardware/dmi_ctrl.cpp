@@ -13,6 +13,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "toolkit/controls/string_layer.h"
+#include "toolkit/dialogs/prompter.h"
 #include "toolkit/display/disp_text.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layers/base_layer.h"
@@ -227,6 +228,20 @@ int32_t DmiCtrl::trackMotion(Layer* below) {
   for (StringLayer* l : {posTextLayer_, laserStableLayer_, errorDetectLayer_}) take_off_desktop(l);
   if (hw && hw->isKindOf(InterfHw::staticClass())) static_cast<InterfHw*>(hw)->clearVideoMonitor();
   if (bitmap) bitmap->free();
+  return answer;
+}
+
+int32_t DmiCtrl::trackMotionPrompted(const char* prompt) {
+  // The prompt goes on the desktop, where the tracking shows it over its read-outs: a layer
+  // that is only shown, on nothing, is never drawn.
+  Prompter* shown = nullptr;
+  if (prompt && *prompt) {
+    shown = Prompter::showStr(prompt);
+    if (baseLayer) shown->attachTo(baseLayer);
+    shown->outsideCenter(desktop_centre());
+  }
+  const int32_t answer = trackMotion(shown);
+  if (shown) shown->free();  // which takes it off the desktop
   return answer;
 }
 

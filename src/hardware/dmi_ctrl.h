@@ -49,6 +49,9 @@ class DmiCtrl : public rt::Object {
   // Tracks until the user interrupts: 0 for a mouse press, 916 for an abort, or the first
   // reading's failure. The read-out sits under `below` when given, else on the desktop's centre.
   int32_t trackMotion(Layer* below);
+  // The same under a prompt on the desktop's middle (none for an empty text), taken off the
+  // desktop again when the tracking ends.
+  int32_t trackMotionPrompted(const char* prompt);
   void terminate() override;
 
   // The read-out layers, for those who show or check them (none before the first tracking).

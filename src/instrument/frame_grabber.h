@@ -58,6 +58,8 @@ void fg_get_overlay_window(const sysInfo* si, windowInfo* window, int32_t* scale
 // per pixel): a later nonzero code that differs from the first one's.
 bool fg_rate_has_several_modes(const sysInfo* si, double rate);
 int pl_set_camera_mode(sysInfo* si, int live);
+// The live (1) or acquisition (0) camera mode made current and open (pl_set_camera_mode).
+int fg_set_camera_mode(sysInfo* si, int live);
 // Starts (1) live video, or stops it (0) and leaves the device open in the acquisition mode.
 int pl_set_live(sysInfo* si, int on);
 int fg_set_live(sysInfo* si, int on);
@@ -76,6 +78,7 @@ int pl_set_acq_window(sysInfo* si, acqWindowSettings* current, acqWindowSettings
                       int32_t* mapped, uint8_t* changed);
 // True when the live and acquisition modes have equal size, subsampling and bits per pixel.
 bool pl_modes_match(const sysInfo* si);
+bool fg_modes_match(const sysInfo* si);
 // Camera control over the instrument board (UZ link) or the CAN bridge, by board type.
 int pl_board_setup(sysInfo* si, int live);
 int pl_uz_setup(sysInfo* si, int live, int force);

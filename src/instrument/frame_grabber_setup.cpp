@@ -512,6 +512,8 @@ int pl_set_live(sysInfo* si, int on) {
   return frame_grabber_setup_local::with_agc_held(si, [&] { return on ? frame_grabber_setup_local::live_on(si) : frame_grabber_setup_local::live_off(si); });
 }
 int fg_set_live(sysInfo* si, int on) { return pl_set_live(si, on); }
+int fg_set_camera_mode(sysInfo* si, int live) { return pl_set_camera_mode(si, live); }
+bool fg_modes_match(const sysInfo* si) { return pl_modes_match(si); }
 
 int fg_reset_camera(sysInfo* si) {
   if (!si) return ERR_INVALID_PARAM;

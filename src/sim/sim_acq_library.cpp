@@ -1133,6 +1133,8 @@ SIM_EXPORT double SimAcqFrameFocus(int64_t k) {
 }
 
 SIM_EXPORT int64_t SimAcqChangingCalls() { return lib().changing_calls; }
+// Whether the camera runs continuously, as live video has it.
+SIM_EXPORT int SimAcqLive() { return lib().command == kAcqContinuous ? 1 : 0; }
 // The number of frame-set grabs begun since the library was loaded.
 SIM_EXPORT int64_t SimAcqGrabs() { return lib().grab_serial; }
 // The light fraction the last grab frame read was rendered at (-1 before any).

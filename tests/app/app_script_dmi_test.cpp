@@ -1,10 +1,12 @@
 // Scripts work the position instrument of an application on a simulated readout that reads the
 // world's stage travel: its type, its position in a length unit against the travel the world was
 // given, the mode and index of air it is told, the gauge's DMI scale and its range, a reset, and
-// the refusals (units, application types, instruments).
+// the refusals (units, application types, instruments), and the prompt of a live reading on the
+// desktop.
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <functional>
 #include <string>
 
 #include "app/app.h"
@@ -12,17 +14,20 @@
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "instrument/pos_instr_rig.h"
+#include "model/startup/abort_check.h"
 #include "script_run.h"
+#include "toolkit/dialogs/prompter.h"
+#include "toolkit/layer_fixture.h"
 
 namespace {
 
 using namespace pos_instr_rig;
 
 struct DmiScriptRig {
-  ReadoutRig readout{3, new SimHeidenhain};
+  ReadoutRig readout;
   App* app = build("OrvaneApp");
   InterfHw* hw = InterfHw::withSysInfo(nullptr, &readout.si);
-  DmiScriptRig() {
+  explicit DmiScriptRig(SimLineDevice* device = new SimHeidenhain) : readout(3, device) {
     app->errorReportMode(App::kReportLog);
     app->instrHardware(hw);
   }
@@ -126,3 +131,55 @@ TEST(ScriptDmi, CapturedPositionsStayUnsetWithoutAccess) {
 }
 
 }  // namespace
+
+namespace app_script_dmi_test {
+
+// The Heidenhain readout, which lets the test look at the desktop after each reading it answers.
+class WatchedHeidenhain : public SimHeidenhain {
+ public:
+  std::function<void()> afterRead;
+
+ protected:
+  void answer(const std::string& command, std::string* reply) override {
+    SimHeidenhain::answer(command, reply);
+    if (afterRead) afterRead();
+  }
+};
+
+class ScriptDmiPrompt : public layertest::LayerFixture {
+ protected:
+  // An application built by an earlier case opened the display for its colours.
+  void SetUp() override {
+    if (gp_isInitialized()) gp_shutdown();
+    LayerFixture::SetUp();
+  }
+};
+
+// readdmi reads until a mouse button is pressed: meanwhile its prompt stands on the desktop's middle, drawn,
+// and when the reading ends it is taken off the desktop again, not only erased.
+TEST_F(ScriptDmiPrompt, ThePromptIsOnTheDesktopWhileTheReadingRuns) {
+  auto* device = new WatchedHeidenhain;
+  DmiScriptRig r(device);
+  const int ground = at(200, 150);
+  int reads = 0;
+  bool prompted = false, painted = false;
+  device->afterRead = [&] {
+    if (auto* p = layertest::shown_front<Prompter>()) {
+      prompted = std::string(p->str()).find("Move the part, then stop") != std::string::npos &&
+                 p->containsPt(pt_make(200, 150));
+      painted = at(200, 150) != ground;
+    }
+    if (++reads == 3) userAbortFlag = 1;
+  };
+  // Ended here by the abort, which the script hears as its error; the next line runs.
+  EXPECT_EQ(r.run("10 readdmi(\" Move the part, then stop \")\n20 print 1\n"), "200:\n Processing aborted. \n1\n");
+  device->afterRead = nullptr;
+  EXPECT_GE(reads, 3);
+  EXPECT_TRUE(prompted);
+  EXPECT_TRUE(painted);
+  for (uint32_t i = 0; i < baseLayer->frontLayerCount(); ++i)
+    EXPECT_FALSE(baseLayer->frontLayerAtIndex(i)->is<Prompter>());
+  EXPECT_EQ(at(200, 150), ground);
+}
+
+}  // namespace app_script_dmi_test

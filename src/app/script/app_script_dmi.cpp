@@ -13,8 +13,6 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "results/unit_converters/unit_text.h"
-#include "toolkit/dialogs/prompter.h"
-#include "toolkit/layers/base_layer.h"
 
 namespace script_ops {
 namespace {
@@ -154,14 +152,8 @@ int readDmi(const Call& call) {
   DmiCtrl* d = dmiAccess(call, app);
   if (!d) return 1;
   userAbortFlag = 0;
-  Prompter* shown = nullptr;
-  if (prompt && *prompt) {
-    shown = Prompter::showStr(prompt);
-    if (BaseLayer* desk = BaseLayer::current()) shown->outsideCenter(desk->displayCenter());
-  }
-  const int32_t message = d->trackMotion(shown);
+  const int32_t message = d->trackMotionPrompted(prompt);
   app_access::resetVideoMonitor(app);
-  if (shown) shown->free();
   return messageFailure(call, message);
 }
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "core/system/timer.h"
-#include "hardware/desktop_readouts.h"
 #include "hardware/dmi_ctrl.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -13,9 +12,7 @@
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/dialogs/dialog.h"
-#include "toolkit/dialogs/prompter.h"
 #include "toolkit/display/cursor.h"
-#include "toolkit/layers/base_layer.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -189,14 +186,9 @@ DmiTestDC* DmiTestDC::readDmi() {
   int32_t m = d->initDmi();
   if (!m) {
     configureDmi();
-    // The prompt goes on the desktop, where the tracking shows it over its read-outs.
-    Prompter* prompt = Prompter::showStr(messageText(kMsgPressToStop));
-    if (baseLayer) prompt->attachTo(baseLayer);
-    prompt->outsideCenter(desktop_readouts::desktop_centre());
-    m = d->trackMotion(prompt);
+    m = d->trackMotionPrompted(messageText(kMsgPressToStop));
     if (rt::Object* app = masterModel(); app && app->respondsTo(rt::sel<"resetVideoMonitor">))
       app->perform(rt::sel<"resetVideoMonitor">);
-    prompt->free();  // which takes it off the desktop
     // The position the tracking ended on is recorded whatever the tracking answered.
     position_ = d->lastPosInUnits(kMetres);
     setDataValid(1);

@@ -74,6 +74,7 @@ bool PatternRun::prompt(const PatternRunSettings& s, const char* when, const Pos
   else
     std::snprintf(buf, sizeof buf, " Paused %s position %s ", when, posText.c_str());
   bool escaped = false;
+  if ((*err = host_.liveForQuestion()) != 0) return false;
   if (!confirm(buf, &escaped, err)) return false;
   return !escaped;
 }
@@ -96,7 +97,9 @@ PatAnswer PatternRun::handleError(const PatternRunSettings& s, int* msg, const P
       *msg = 0;
       return PatAnswer::Retry;
     }
-    const bool yes = decide(" Retry failed. \n Continue pattern ? ", &escaped, &stageErr_);
+    // Live video runs while the user decides.
+    const bool yes = (stageErr_ = host_.liveForQuestion()) == 0 &&
+                     decide(" Retry failed. \n Continue pattern ? ", &escaped, &stageErr_);
     if (stageErr_) *msg = 0;
     else if (yes) {
       *msg = 0;
@@ -105,7 +108,8 @@ PatAnswer PatternRun::handleError(const PatternRunSettings& s, int* msg, const P
     return PatAnswer::Abort;
   }
   *msg = 0;
-  const bool retry = decide(question + "\n Retry ? ", &escaped, &stageErr_);
+  const bool retry =
+      (stageErr_ = host_.liveForQuestion()) == 0 && decide(question + "\n Retry ? ", &escaped, &stageErr_);
   if (stageErr_) return PatAnswer::Abort;
   if (retry) return PatAnswer::Retry;
   if (escaped) {
@@ -136,6 +140,7 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
   std::string failure;
   if ((err = host_.prepareStage()) != 0) goto end;
   prepared = true;
+  if ((err = host_.liveStart(s.operation)) != 0) goto end;
   host_.adaptStart(s.type, s.operation);
   if (!start.empty() && start[0] != '#' && !host_.runCommand(start, &failure)) {
     result = printf_text(" Pattern Start Command: \n %s \n %s ", start, failure);
@@ -221,6 +226,7 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
       std::string acqText;
       for (;;) {
         int m = 0;
+        if ((err = host_.liveStopForAcquire()) != 0) goto end;
         host_.adaptBeforeAcquire(r);
         const bool acquired = host_.acquire();
         host_.adaptAfterAcquire();
@@ -342,6 +348,7 @@ end:
   if (prepared) {
     host_.adaptEnd();
     host_.restoreStage(err);
+    host_.liveEnd();
   }
   if (result.empty()) {
     if (err != 0 && msg == 0) msg = err == kPatErrAborted ? kPatMsgAborted : 0;

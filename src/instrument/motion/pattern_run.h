@@ -64,6 +64,18 @@ class PatternRunHost {
   virtual int userStage(bool toUser) { (void)toUser; return 0; }
   // Whether there is an instrument to measure with.
   virtual bool hasInstrument() { return true; }
+  // The instrument's live video through the run, once the stage is the run's: liveStart
+  // remembers the live camera mode and sub-sampling and, for a run with an operation whose live
+  // video runs in another mode than the acquisition's, the light level, and brings live video to
+  // the acquisition's mode and sub-sampling (0 or an error number, which ends the run). Live video
+  // runs for every question to the user (liveForQuestion) and stops before each acquisition
+  // (liveStopForAcquire), both 0 or an error number; liveEnd, on every way out of a run whose
+  // liveStart was reached, gives back the live mode, sub-sampling and light level and starts live
+  // video.
+  virtual int liveStart(int8_t operation) { (void)operation; return 0; }
+  virtual int liveForQuestion() { return 0; }
+  virtual int liveStopForAcquire() { return 0; }
+  virtual void liveEnd() {}
   // A run starts with no abort pending.
   virtual void clearAbort() {}
   virtual void sleepFor(double seconds) = 0;
