@@ -92,6 +92,7 @@ struct Watching : AppPatternHost {
   std::vector<int> levelsAtAcquisitions;
   int escapeAt = 0;  // the question (from 1) left with Escape
   bool failAcquisitions = false;
+  bool failLive = false;  // live video cannot be started for a question
   Watching(LiveRig& rig) : AppPatternHost(rig.m.app, rig.sc), r(rig) {}
   bool acquire() override {
     atAcquisitions.push_back(r.camera.now());
@@ -101,6 +102,7 @@ struct Watching : AppPatternHost {
     return false;
   }
   char statusChar() override { return 'P'; }
+  int liveForQuestion() override { return failLive ? ERR_INVALID_PARAM : AppPatternHost::liveForQuestion(); }
   void confirm(const std::string&, bool* escaped) override {
     atQuestions.push_back(r.camera.now());
     *escaped = int(atQuestions.size()) == escapeAt;
@@ -127,16 +129,18 @@ TEST(PatternLiveVideo, TheRunLooksAfterLiveVideoOnEveryWayOut) {
     const char* name;
     int8_t liveSlot;  // 1 the half mode, 0 the acquisition's own
     int8_t prompt, failureAction;
-    bool failAcquisitions;
+    bool failAcquisitions, failLive;
     int escapeAt;
     const char* statuses;
     size_t questions, acquisitions;
   } cases[] = {
-      {"measured without questions", 1, 0, 0, false, 0, "PP", 0, 2},
-      {"a question before each position, the second escaped", 1, 1, 0, false, 2, "PA", 2, 1},
-      {"the acquisition fails and the user escapes its question", 1, 0, 0, true, 0, "A", 1, 1},
-      {"the acquisition fails thrice, retried, and the user stops", 1, 0, 1, true, 0, "A", 1, 3},
-      {"only the sub-sampling differs: the light stays", 0, 1, 0, false, 0, "PP", 2, 2},
+      {"measured without questions", 1, 0, 0, false, false, 0, "PP", 0, 2},
+      {"a question before each position, the second escaped", 1, 1, 0, false, false, 2, "PA", 2, 1},
+      {"the acquisition fails and the user escapes its question", 1, 0, 0, true, false, 0, "A", 1, 1},
+      {"the acquisition fails thrice, retried, and the user stops", 1, 0, 1, true, false, 0, "A", 1, 3},
+      {"only the sub-sampling differs: the light stays", 0, 1, 0, false, false, 0, "PP", 2, 2},
+      // The question is not asked over a stopped camera: the run ends with the camera's error.
+      {"live video cannot start for the question", 1, 1, 0, false, true, 0, "", 0, 0},
   };
   const Camera inAcquisitionMode{true, 12, 1};
   for (const Case& c : cases) {
@@ -148,13 +152,14 @@ TEST(PatternLiveVideo, TheRunLooksAfterLiveVideoOnEveryWayOut) {
     Watching host(r);
     host.escapeAt = c.escapeAt;
     host.failAcquisitions = c.failAcquisitions;
+    host.failLive = c.failLive;
     PatternRunSettings s;
     s.operation = 1;
     s.prompt = c.prompt;
     s.failureAction = c.failureAction;
     int32_t index = -1;
     const std::string result = app_run_stage_pattern(r.m.app, r.sc, two_positions(), &index, s, &host);
-    EXPECT_EQ(result.empty(), c.escapeAt == 0 && !c.failAcquisitions) << result;
+    EXPECT_EQ(result.empty(), c.escapeAt == 0 && !c.failAcquisitions && !c.failLive) << result;
     EXPECT_EQ(host.statuses(), c.statuses) << result;
     ASSERT_EQ(host.atQuestions.size(), c.questions);
     for (const Camera& seen : host.atQuestions) EXPECT_EQ(seen, inAcquisitionMode);
@@ -162,7 +167,9 @@ TEST(PatternLiveVideo, TheRunLooksAfterLiveVideoOnEveryWayOut) {
     for (const Camera& seen : host.atAcquisitions) EXPECT_FALSE(seen.live) << seen;
     // The light for another camera mode is the application's until the first acquisition sets
     // its own; the same mode keeps the live light.
-    EXPECT_EQ(host.levelsAtAcquisitions[0], c.liveSlot == 1 ? count_of_percent(kAppLevelPct) : kLiveLevel);
+    if (c.acquisitions) {
+      EXPECT_EQ(host.levelsAtAcquisitions[0], c.liveSlot == 1 ? count_of_percent(kAppLevelPct) : kLiveLevel);
+    }
     EXPECT_EQ(r.camera.now(), asFound);
     EXPECT_EQ(r.m.si->liveModeSlot, c.liveSlot);
     EXPECT_EQ(r.m.si->liveSubsample, 2);
