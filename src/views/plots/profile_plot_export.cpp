@@ -10,7 +10,6 @@
 
 #include "core/fs/replacing_file.h"
 #include "model/startup/error_text.h"
-#include "views/report/report_vw.h"
 
 namespace {
 
@@ -152,18 +151,18 @@ std::string profile_export(const ProfileExport& e, const char* path, bool header
     // Through the file replacer: a failed save leaves the old file, a new file gets the mode a
     // plain fopen would give it and a replaced one keeps its own.
     ReplacingFile out;
-    if (out.open(path) != 0) return report::file_error_text(out.error());
+    if (out.open(path) != 0) return file_error_text(out.error());
     if (std::fwrite(text.data(), 1, text.size(), out.file()) != text.size()) {
       const int err = errno ? errno : EIO;
       out.abandon();
-      return report::file_error_text(err);
+      return file_error_text(err);
     }
-    if (out.commit() != 0) return report::file_error_text(out.error());
+    if (out.commit() != 0) return file_error_text(out.error());
     return "";
   }
   const char* dir = std::getenv("TMPDIR");
   std::string tmpl = std::string(dir && *dir ? dir : "/tmp") + "/TS.XXXXXX";
-  if (int err = write_new_file(tmpl.data(), text)) return report::file_error_text(err);
+  if (int err = write_new_file(tmpl.data(), text)) return file_error_text(err);
   const int err = print ? print(tmpl.c_str()) : 0;
   std::remove(tmpl.c_str());
   return err ? errorNumToText(err) : "";

@@ -45,10 +45,6 @@ bool log_dirname(const char* expanded, std::string* out);
 // letters, digits and "!#%+-_.", made '_'. An empty text stays empty.
 std::string log_filename(const char* expanded);
 
-// The file manager's text for a system error number, as its dialogs show every file error (the
-// system's own text when no file manager is linked in).
-std::string file_error_text(int err);
-
 // The texts every report window shows alike (printf formats).
 inline constexpr const char* kLogFailed = " Error logging report. \n%s";
 inline constexpr const char* kPrintFailed = " Error printing report: \n%s";
