@@ -24,6 +24,7 @@
 #include "script/session.h"
 #include "script_run.h"
 #include "support/heap_in_use.h"
+#include "support/saver_faults.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
 #include "toolkit/display/display.h"
@@ -247,6 +248,25 @@ TEST_F(ScriptWindows, PrintwinWritesWhatOutsideReadersOpen) {
   EXPECT_EQ(run("10 printwin(" + std::to_string(script_id_of(profile)) + ", 1, 1, 1, 0, 0, 1, \"" + nowhere + "\")\n"),
             "200:\n Some component of pathname does not exist. \n");
   EXPECT_FALSE(std::filesystem::exists(nowhere));
+  // The statistics table the same: the same words for a file it cannot make, and no file.
+  const std::string noTable = dir_ / "missing/slice.csv";
+  EXPECT_EQ(run("10 printwin(" + s + ", 1, 1, 1, 0, 0, 1, \"" + noTable + "\")\n"),
+            "200:\n Some component of pathname does not exist. \n");
+  EXPECT_FALSE(std::filesystem::exists(noTable));
+  // And a table the disk takes only half of (the script, shorter, still fits): the file manager's
+  // words for it. Thirty more stored measurements make the process table the longer.
+  EXPECT_EQ(run("10 for i = 1 to 30\n20 storeprocstats\n30 next i\n"), "");
+  const std::string whole = dir_ / "whole.txt", cut = dir_ / "cut.txt";
+  EXPECT_EQ(run("10 printwin(" + p + ", 1, 1, 0, 0, 0, 1, \"" + whole + "\")\n"), "");
+  const std::string line = "10 printwin(" + p + ", 1, 1, 0, 0, 0, 1, \"" + cut + "\")\n";
+  const auto bytes = std::filesystem::file_size(whole);
+  ASSERT_GT(bytes / 2, line.size() + 200) << "the script must fit under the limit";
+  std::string said;
+  {
+    FileSizeLimitScope full(bytes / 2);
+    said = run(line);
+  }
+  EXPECT_EQ(said, "200:\n File too large for system. \n");
 }
 
 TEST_F(ScriptWindows, SaveprocstatsWritesEveryStatisticsWindowWithResults) {

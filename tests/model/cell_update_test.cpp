@@ -220,6 +220,13 @@ TEST(CellUpdate, AbortsStopEveryRequest) {
   EXPECT_EQ(t.app->errorCount(), 2);
   EXPECT_EQ(t.app->errorNum(), 916);
   EXPECT_STREQ(t.app->errorMessageSTR(), " Processing aborted. ");
+  // The passes over the tree stop at their first check the same way: nothing computed, one 916
+  // each.
+  t.app->updateAll();
+  t.app->refreshAll();
+  EXPECT_TRUE(log().empty());
+  EXPECT_EQ(t.app->errorCount(), 4);
+  EXPECT_EQ(t.app->errorNum(), 916);
 }
 
 TEST(CellUpdate, ResetAndSourceRelativeReset) {

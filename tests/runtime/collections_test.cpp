@@ -135,6 +135,19 @@ TEST(IdArray, SlotsStartNilAndGrowKeepingTheElements) {
     o->free();
 }
 
+// A slot at or past the capacity is reported, reads nil and stores nothing.
+TEST(IdArray, SlotsPastTheCapacityAreReported) {
+  RtErrors errors;
+  auto* a = rt::make<rt::IdArray>(2);
+  EXPECT_EQ(a->at(2), nullptr);
+  EXPECT_EQ(errors.last(), "Class : |IdArray|\nMethod: |at:|\nindex 2 out of range (capacity 2)");
+  EXPECT_EQ(a->atPut(5, a), nullptr);
+  EXPECT_EQ(errors.last(), "Class : |IdArray|\nMethod: |at:put:|\nindex 5 out of range (capacity 2)");
+  EXPECT_EQ(a->capacity(), 2u);
+  EXPECT_EQ(a->at(1), nullptr);
+  a->free();
+}
+
 TEST(CharString, TextOperations) {
   Value v = rt::CharString::staticClass()->perform(sel<"str:">, "Comment");
   auto* s = v.as<rt::CharString>();

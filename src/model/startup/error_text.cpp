@@ -10,6 +10,9 @@
 #include "core/hooks.h"
 #include "core/plot_errors.h"
 #include "core/system/spawn.h"
+#include "runtime/char_string.h"
+#include "runtime/class.h"
+#include "runtime/owners.h"
 
 #ifndef TS_VERSION_MAJOR
 #define TS_VERSION_MAJOR 0
@@ -81,6 +84,15 @@ const char* errorNumToText(int err) {
   else if (is_plot_error(err)) std::snprintf(buffer, sizeof buffer, "%s\n Tidegraph: %s ", text, plot_error_name(err));
   else std::snprintf(buffer, sizeof buffer, "%s\n Invalid Tidebase or Tidegraph error number: %d ", text, err);
   return buffer;
+}
+
+std::string file_error_text(int err) {
+  if (const rt::Class* files = rt::class_named("FileManager"); files && files->respondsTo(rt::sel<"sysErrorMsg:">)) {
+    rt::Owned<rt::Object> said(files->perform(rt::sel<"sysErrorMsg:">, err).obj());
+    if (said && said->isKindOf(rt::CharString::staticClass()))
+      if (const char* t = static_cast<rt::CharString*>(said.get())->str(); t && *t) return t;
+  }
+  return std::strerror(err);
 }
 
 void initTextEditorPath() {

@@ -2,6 +2,7 @@
 // version numbers.
 #pragma once
 #include <cstdint>
+#include <string>
 
 constexpr int kMessageCount = 1397;
 constexpr int kMsgHardwareProblem = 570;
@@ -19,6 +20,9 @@ const char* messageText(int number);
 int errorNumToMessage(int err);
 // The message text; for 614 with the error's name (per-thread buffer).
 const char* errorNumToText(int err);
+// The file manager's text for a system error number, as its dialogs show every file error (the
+// system's own text when no file manager is linked in).
+std::string file_error_text(int err);
 
 extern char textEditorPath[260];
 void initTextEditorPath();

@@ -532,7 +532,8 @@ rt::CharString* print_window_image(Layer* window, StdPrintPanel* panel, rt::Char
 }
 
 namespace {
-rt::CharString* errno_message(int err) { return rt::make<rt::CharString>(std::strerror(err)); }
+// In the file manager's words, as every file dialog shows a file it cannot make or write.
+rt::CharString* errno_message(int err) { return rt::make<rt::CharString>(file_error_text(err).c_str()); }
 }  // namespace
 
 rt::CharString* print_target_open(rt::CharString* path, PrintTarget* t) {

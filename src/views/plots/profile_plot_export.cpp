@@ -10,7 +10,6 @@
 
 #include "core/fs/replacing_file.h"
 #include "model/startup/error_text.h"
-#include "views/file_error_text.h"
 
 namespace {
 

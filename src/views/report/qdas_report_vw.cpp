@@ -520,7 +520,7 @@ rt::CharString* QDasReportVw::checkRequiredInfo() {
 rt::CharString* QDasReportVw::writeFiles(const std::string& header, const std::string& values, int32_t format, FileUse use,
                                          const std::function<void()>& opened) {
   auto notOpened = [use](const std::string& path, int err) {
-    const std::string said = report::file_error_text(err ? err : EIO);
+    const std::string said = file_error_text(err ? err : EIO);
     return qv_text(use == FileUse::Log ? strprintf(report::kNoLog, path.c_str(), said.c_str()) : said);
   };
   ReplacingFile head;
@@ -638,7 +638,7 @@ ReportVw* QDasReportVw::printReport(int32_t useDialog) {
   // split report prints as its two files, one job each.
   auto print = [&](bool header, bool values) {
     ReplacingFile file;
-    if (file.open(name.c_str()) != 0) return qv_text(strprintf(report::kNoTemp, name.c_str(), report::file_error_text(file.error()).c_str()));
+    if (file.open(name.c_str()) != 0) return qv_text(strprintf(report::kNoTemp, name.c_str(), file_error_text(file.error()).c_str()));
     rt::CharString* said = nullptr;
     {
       CrLfStream out(file.file());
@@ -696,7 +696,7 @@ QDasReportVw* QDasReportVw::editReportFile(bool header) {
   }
   const std::string& path = header ? headerPath : values;
   if (!qv_opens(path) && !qv_truncate(path)) {
-    reportFailure(failed, qv_text(strprintf(report::kNoLog, path.c_str(), report::file_error_text(errno).c_str())));
+    reportFailure(failed, qv_text(strprintf(report::kNoLog, path.c_str(), file_error_text(errno).c_str())));
     return this;
   }
   openInTextEditor(path.c_str());

@@ -68,7 +68,7 @@ bool is_letter_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && 
 // system's reason.
 std::string log_not_opened(const std::string& path, const WholeFile& opened) {
   const std::string why = opened.status == WholeFile::kNotRegular ? opened.why()
-                                                                  : report::file_error_text(opened.error ? opened.error : EIO);
+                                                                  : file_error_text(opened.error ? opened.error : EIO);
   return strprintf(report::kNoLog, path.c_str(), why.c_str());
 }
 
@@ -329,17 +329,17 @@ rt::CharString* ReportVw::saveReportTo(rt::CharString* path) {
   ReportVwCfg* cfg = reportConfig();
   if (!path || !cfg) return nullptr;
   ReplacingFile file;
-  if (file.open(path->str()) != 0) return text(report::file_error_text(file.error() ? file.error() : EIO));
+  if (file.open(path->str()) != 0) return text(file_error_text(file.error() ? file.error() : EIO));
   rt::CharString* failure = nullptr;
   {
     CrLfStream out(file.file());
     const int32_t format = cfg->reportFormatType();
     std::fputs(report::save_title(format).c_str(), out.file());
     failure = appendReportToFile(out.file(), format);
-    if (!out.finish() && !failure) failure = text(report::file_error_text(EIO));
+    if (!out.finish() && !failure) failure = text(file_error_text(EIO));
   }
   // A failed body keeps what was written, as a plain file would.
-  if (file.commit() != 0 && !failure) failure = text(report::file_error_text(file.error() ? file.error() : EIO));
+  if (file.commit() != 0 && !failure) failure = text(file_error_text(file.error() ? file.error() : EIO));
   return failure;
 }
 
@@ -399,9 +399,9 @@ rt::CharString* ReportVw::writeLog() {
     CrLfStream out(f);
     if (std::fseek(f, 0, SEEK_END) == 0 && std::ftell(f) == 0) std::fputs(report::log_title(format).c_str(), out.file());
     failure = appendReportToFile(out.file(), format);
-    if (!out.finish() && !failure) failure = text(report::file_error_text(EIO));
+    if (!out.finish() && !failure) failure = text(file_error_text(EIO));
   }
-  if (std::fclose(f) != 0 && !failure) failure = text(report::file_error_text(errno));
+  if (std::fclose(f) != 0 && !failure) failure = text(file_error_text(errno));
   if (failure) return failure;
   notice.close(true);
   std::vector<char> command(cfg->postLogCmdSTR(), cfg->postLogCmdSTR() + std::strlen(cfg->postLogCmdSTR()) + 1);
@@ -427,7 +427,7 @@ int ReportVw::openPrintFile(std::string* name, rt::CharString** failure) {
   tmpl.push_back('\0');
   const int fd = mkstemp(tmpl.data());
   if (fd < 0) {
-    *failure = text(strprintf(report::kNoTemp, name->c_str(), report::file_error_text(errno).c_str()));
+    *failure = text(strprintf(report::kNoTemp, name->c_str(), file_error_text(errno).c_str()));
     return -1;
   }
   *name = tmpl.data();
@@ -445,15 +445,15 @@ ReportVw* ReportVw::printReport(int32_t useDialog) {
   FILE* f = fdopen(fd, "wb");
   if (!f) {
     ::close(fd);
-    failure = text(strprintf(report::kNoTemp, name.c_str(), report::file_error_text(errno).c_str()));
+    failure = text(strprintf(report::kNoTemp, name.c_str(), file_error_text(errno).c_str()));
   } else {
     {
       // Printing always takes the layout the user sees.
       CrLfStream out(f);
       failure = appendReportToFile(out.file(), report::kAsDisplayed);
-      if (!out.finish() && !failure) failure = text(report::file_error_text(EIO));
+      if (!out.finish() && !failure) failure = text(file_error_text(EIO));
     }
-    if (std::fclose(f) != 0 && !failure) failure = text(report::file_error_text(errno));
+    if (std::fclose(f) != 0 && !failure) failure = text(file_error_text(errno));
   }
   if (!failure) {
     ReportNotice notice(useDialog ? nullptr : report::kPrinting);

@@ -14,7 +14,6 @@
 #include <string>
 
 #include "views/data_vw.h"
-#include "views/file_error_text.h"
 
 class MsgBox;
 class ReportVwCfg;
@@ -45,8 +44,6 @@ bool log_dirname(const char* expanded, std::string* out);
 // The log file name: a first character other than a letter or digit, and any later one outside
 // letters, digits and "!#%+-_.", made '_'. An empty text stays empty.
 std::string log_filename(const char* expanded);
-
-using ::file_error_text;
 
 // The texts every report window shows alike (printf formats).
 inline constexpr const char* kLogFailed = " Error logging report. \n%s";

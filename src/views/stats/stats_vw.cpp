@@ -679,7 +679,7 @@ rt::CharString* StatsVw::printToFile(FILE* file, int32_t format, int32_t first, 
     return message(" Out of memory. ");
   }
   if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0)
-    return message(std::strerror(errno ? errno : EIO));
+    return message(file_error_text(errno ? errno : EIO).c_str());
   return nullptr;
 }
 
