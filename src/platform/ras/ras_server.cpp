@@ -205,6 +205,7 @@ ras_server::End ras_server::waitForClient() {
         return kSuspended;
       }
     }
+    if (hooks_.idle) hooks_.idle();
     if (link_.clock->wait(listenFd_, false, kCommandPollMs) <= 0) continue;
     std::string identity, refusal;
     int fd = ras_accept(listenFd_, config_.listen, 0, &identity, &refusal);
@@ -378,7 +379,9 @@ int ras_server::waitForCommand() {
       }
     }
     if (link_.sessionAbort || stopRequested_ || link_.ioError) return 0;
+    if (hooks_.idle) hooks_.idle();
     int n = 0;
+    int m = 0;
     {
       std::lock_guard<std::recursive_mutex> g(link_.interfaceLock);
       char four[kRasMessageBytes];
@@ -393,10 +396,13 @@ int ras_server::waitForCommand() {
       // without end.
       if (n > 0) {
         const int64_t t0 = link_.clock->now_ms();
-        int m = readMessage();
+        m = readMessage();
         rxDelay_ = seconds(link_.clock->now_ms() - t0);
-        return m == INT32_MIN ? 0 : m;
       }
+    }
+    if (n > 0) {
+      if ((m == 31 || m == 36 || m == 61) && hooks_.scriptCommand) hooks_.scriptCommand();
+      return m == INT32_MIN ? 0 : m;
     }
     if (link_.readTimeoutSec >= 0 && link_.clock->now_ms() - since >= int64_t(link_.readTimeoutSec) * 1000) {
       link_.ioError = true;

@@ -66,6 +66,12 @@ struct ras_hooks {
   std::function<int()> peekKey;
   // The client killed the running script: the script is to stop.
   std::function<void()> abortScript;
+  // Every poll of the two waits (for a client, for a command): an instrument idle its time is
+  // put to sleep here, as nobody else looks while the server serves.
+  std::function<void()> idle;
+  // A command that runs a script (31, 36, 61) has been read: the instrument is woken, or its idle
+  // time restarted, before the script can reach it.
+  std::function<void()> scriptCommand;
 };
 
 class ras_server {
