@@ -1099,6 +1099,51 @@ TEST_F(RasServer, ScriptsAllowedDecidesWhereAnIncompatibleScriptRuns) {
   EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
 }
 
+// A script handed to the GUI thread is logged and timed there as on the server's thread: the
+// session log's duration is the time the script took (2.5 s on the fake clock), not the last
+// background script's.
+TEST_F(RasServer, AScriptOnTheGuiThreadIsTimedAndLogged) {
+  FakeClock fake;
+  clock = &fake;
+  const auto run = hooks.runScript;
+  hooks.runScript = [&fake, run](const std::string& path, char* result) {
+    fake.now += 2500;
+    run(path, result);
+  };
+  hooks.checkCompatible = [](const std::string&, std::string* line) {
+    *line = "x = getxpos";
+    return 0;
+  };
+  config.scriptsAllowed = 1;
+  answer = " 7.5";
+  const std::string logPath = (root / "session.log").string();
+  std::FILE* log = std::fopen(logPath.c_str(), "w");
+  begin();
+  server->setLog(log);
+  server->setServerLogging(true);
+  client.handshake();
+  client.put(C(36));
+  EXPECT_EQ(client.get(2), "11");
+  client.put(C(71) + pad("x = getxpos", 512));
+  EXPECT_EQ(serving.get(), ras_server::kGuiScript);
+  char result[kRasTextBytes];
+  server->runGuiScript(result);
+  EXPECT_EQ(ran.get(), config.workDir + "/singlecommand.scr");
+  EXPECT_STREQ(result, " 7.5");
+  serving = std::async(std::launch::async, [this, &result] { return server->finishGuiScript(result); });
+  const std::string expect = S(50) + S(57) + S(71) + pad(" 7.5", 512) + S(-2);
+  EXPECT_EQ(client.get(expect.size()), expect);
+  client.put(C(93));
+  EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
+  std::fclose(log);
+  const std::string text = read(logPath);
+  const size_t start = text.find("Script Start\n"), finish = text.find("Script Finish\n");
+  EXPECT_NE(start, std::string::npos) << text;
+  EXPECT_NE(finish, std::string::npos) << text;
+  EXPECT_LT(start, finish) << text;
+  EXPECT_NE(text.find("Cmd Duration              = 2.500000 seconds\n"), std::string::npos) << text;
+}
+
 // Escape while a command is awaited ends the session; while a client is awaited, the server.
 // Function keys suspend; a stop during the handshake ends the server.
 TEST_F(RasServer, LocalKeysAndHandshakeStop) {

@@ -46,7 +46,6 @@ constexpr size_t kPathValueChars = 511;
 constexpr int kGuiLockWaitMs = 10000;
 
 std::unique_ptr<ras_server> g_server;
-ras_config g_config;
 App* g_app = nullptr;
 std::FILE* g_log = nullptr;
 
@@ -655,7 +654,6 @@ int tra_run_server_mode(App* app) {
       return 1137;
     }
     if (AppVw* w = servedWindow()) w->traClientDisplay(1);
-    g_config = config;
     openLog();
     g_server = std::make_unique<ras_server>(config, serverHooks(config));
     // The user's abort of a long task is not the client's: the request loop's waits ignore it
@@ -689,7 +687,7 @@ int tra_run_server_mode(App* app) {
     const auto end = ras_server::End(gp_runInBackground(&background, &job));
     if (end == ras_server::kGuiScript) {
       // A script that needs the GUI thread runs here; the reply follows on the background thread.
-      runClientScript(app, g_server->guiScript(), result, g_config);
+      g_server->runGuiScript(result);
       job = Job{Step::FinishGui, result};
       continue;
     }

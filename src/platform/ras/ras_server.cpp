@@ -676,6 +676,16 @@ ras_server::End ras_server::runScript(const std::string& path, bool single) {
   return reply(result, false);
 }
 
+void ras_server::runGuiScript(char* result) {
+  result[0] = 0;
+  log("%sScript Start\n", stamp().c_str());
+  const int64_t t0 = link_.clock->now_ms();
+  if (hooks_.runScript) hooks_.runScript(guiScript(), result);
+  scriptTime_ = seconds(link_.clock->now_ms() - t0);
+  log("%sScript Finish\n", stamp().c_str());
+  result[kRasTextBytes - 1] = 0;
+}
+
 ras_server::End ras_server::finishGuiScript(const char* result) {
   setText(&guiScript_, std::string());
   if (fd_ < 0) return kSessionEnded;

@@ -98,6 +98,9 @@ class ras_server {
   End serve(int fd, const std::string& identity);
   // Goes on with a suspended session after the local user resumed.
   End resume();
+  // Runs the script of kGuiScript on the calling thread (the GUI thread) with the runScript hook,
+  // logged and timed as the server's own thread runs one.
+  void runGuiScript(char* result);
   // The reply for a script run on the GUI thread, then the commands again.
   End finishGuiScript(const char* result);
   // Ends the session (the client is disconnected) and, for stop, the server.
