@@ -181,6 +181,14 @@ class RasServer : public ::testing::Test {
     if (clock) server->link().clock = clock;
     serving = std::async(std::launch::async, [this, fd = sv[1]] { return server->serve(fd, "me(0)"); });
   }
+  // Starts a session whose log, with logging on, goes to the file.
+  std::FILE* beginLogged(const std::string& path) {
+    std::FILE* log = std::fopen(path.c_str(), "w");
+    begin();
+    server->setLog(log);
+    server->setServerLogging(true);
+    return log;
+  }
   // A client of the listening socket.
   Client connectClient() {
     Client c;
@@ -1117,10 +1125,7 @@ TEST_F(RasServer, AScriptOnTheGuiThreadIsTimedAndLogged) {
   config.scriptsAllowed = 1;
   answer = " 7.5";
   const std::string logPath = (root / "session.log").string();
-  std::FILE* log = std::fopen(logPath.c_str(), "w");
-  begin();
-  server->setLog(log);
-  server->setServerLogging(true);
+  std::FILE* log = beginLogged(logPath);
   client.handshake();
   client.put(C(36));
   EXPECT_EQ(client.get(2), "11");
@@ -1206,10 +1211,7 @@ TEST_F(RasServer, LocalKeysAndHandshakeStop) {
 
 TEST_F(RasServer, SessionLogBlock) {
   std::string logPath = (root / "session.log").string();
-  std::FILE* log = std::fopen(logPath.c_str(), "w");
-  begin();
-  server->setLog(log);
-  server->setServerLogging(true);
+  std::FILE* log = beginLogged(logPath);
   client.handshake();
   client.put(C(36));
   client.get(2);
