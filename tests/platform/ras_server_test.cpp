@@ -380,6 +380,12 @@ TEST_F(RasServer, HandshakeAndSingleCommandReply) {
   EXPECT_NE(text.find("control characters"), std::string::npos);
   EXPECT_EQ(client.get(8), S(24) + S(-2));
   EXPECT_TRUE(ran.get().empty());
+  // An empty command runs nothing, and the reply says so: a result without text, not run.
+  client.put(C(36));
+  EXPECT_EQ(client.get(2), "11");
+  client.put(C(71) + pad("", 512));
+  EXPECT_EQ(client.get(12), S(50) + S(24) + S(-2));
+  EXPECT_TRUE(ran.get().empty());
   client.put(C(93));
   EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
 }
@@ -1186,6 +1192,14 @@ TEST_F(RasServer, LocalKeysAndHandshakeStop) {
   close(client.fd);
   client = Client{};
   begin();
+  client.put(C(27));
+  EXPECT_EQ(serving.get(), ras_server::kServerStop);
+  // So does one after the connect request, before the client has named its machine.
+  close(client.fd);
+  client = Client{};
+  begin();
+  client.put(C(77));
+  EXPECT_EQ(client.get(4), S(67));
   client.put(C(27));
   EXPECT_EQ(serving.get(), ras_server::kServerStop);
   // Waiting for a client: Escape ends the server.

@@ -260,8 +260,11 @@ int ras_server::handshake() {
     if (m == INT32_MIN || i > kMaxMessageWaits) return 0;
   }
   if (!sendMessage(67)) return 0;
+  // A stop before the client has named its machine stops the server, as one before the connect
+  // request does; once named, a stop ends only this session.
   for (int i = 0; (m = readMessage()) != 71; ++i) {
-    if (m == 27 || m == INT32_MIN || i > kMaxMessageWaits) return 0;
+    if (m == 27) return -1;
+    if (m == INT32_MIN || i > kMaxMessageWaits) return 0;
   }
   std::string name;
   if (!readField(kRasMachineBytes, &name)) return 0;
@@ -513,6 +516,8 @@ ras_server::End ras_server::perform(int m) {
       int made = makeSingleCommand();
       if (made == 1) return runScript(singleScript_, true);
       if (made == 2) return reply(error_.c_str(), true);
+      // An empty command runs nothing, and the client, which waits for a reply, is told so.
+      if (made == 3) return reply("", true);
       return kSessionEnded;
     }
     case 37: {
@@ -608,7 +613,7 @@ int ras_server::loadScriptName(bool answer) {
 }
 
 // 1 when the single-command script was made, 2 when the command is refused (error_ holds the
-// reply), 0 when nothing is to be run.
+// reply), 3 when the command is empty, 0 when it could not be read or written.
 int ras_server::makeSingleCommand() {
   std::string command;
   {
@@ -626,7 +631,7 @@ int ras_server::makeSingleCommand() {
   }
   command_ = command;
   printAppended_ = false;
-  if (command.empty()) return 0;
+  if (command.empty()) return 3;
   // The command becomes one line of a script: a line end in it would add lines of its own (and
   // "!" starts a program).
   if (hasControlCharacters(command)) {
