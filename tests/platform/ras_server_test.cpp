@@ -952,6 +952,32 @@ TEST_F(RasServer, ASilentClientIsLetGoAfterTheReadTimeOut) {
   server->stop();
 }
 
+// The work files exist, empty, while the server listens (an old one is emptied), and go with it:
+// a client fetching the script output before any script ran gets an empty file.
+TEST_F(RasServer, TheWorkFilesLiveAsLongAsTheServer) {
+  write(root / "work" / "scriptOutput.txt", "left from before");
+  config.listen.socketPath = (root / "ras.sock").string();
+  server = std::make_unique<ras_server>(config, hooks);
+  std::string error;
+  ASSERT_EQ(server->start(&error), 0) << error;
+  for (const char* w : kRasWorkFiles) {
+    EXPECT_TRUE(fs::is_regular_file(root / "work" / w)) << w;
+    EXPECT_EQ(fs::file_size(root / "work" / w), 0u) << w;
+  }
+  serving = std::async(std::launch::async, [this] { return server->waitForClient(); });
+  client = connectClient();
+  client.handshake();
+  client.put(C(37) + pad("scriptOutput.txt", 256));
+  EXPECT_EQ(client.get(2), "11");
+  EXPECT_EQ(client.get(4), S(54));
+  client.put(C(49));
+  EXPECT_EQ(client.get(33), S(71) + pad("0", 10) + S(-2) + S(25) + pad("0", 11));
+  client.put(C(25) + pad("0", 11) + C(93));
+  EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
+  server->stop();
+  for (const char* w : kRasWorkFiles) EXPECT_FALSE(fs::exists(root / "work" / w)) << w;
+}
+
 TEST_F(RasServer, ListenerAdmission) {
   FakeClock fake;
   fake.frozen = true;

@@ -142,6 +142,14 @@ int ras_server::start(std::string* error) {
     setState(kRasUnableToCreate);
     return 1;
   }
+  // The work files are there, empty, from the start: a client may fetch one before any script
+  // has written it.
+  if (!config_.workDir.empty())
+    for (const char* w : kRasWorkFiles) {
+      const std::string path = config_.workDir + "/" + w;
+      int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd >= 0) close(fd);
+    }
   log("\nRemote Access Server (named pipe server) was created.");
   log("\nServer created on : %s", stamp().c_str());
   setState(kRasWaitClient);
@@ -156,7 +164,8 @@ void ras_server::stop() {
     log("\nRemote Access server terminated on : %s", stamp().c_str());
     log("Total number of valid client connections = %d\n", validConnections_.load());
   }
-  if (!singleScript_.empty()) unlink(singleScript_.c_str());
+  if (!config_.workDir.empty())
+    for (const char* w : kRasWorkFiles) unlink((config_.workDir + "/" + w).c_str());
   setState(kRasOffline);
 }
 
