@@ -711,6 +711,22 @@ TEST_F(RasServer, LoadedScriptKillStatusAndSuspension) {
   EXPECT_TRUE(server->exitAfterStop());
 }
 
+// A client that goes offline (93) while the server is suspended is disconnected at once: the
+// local user's resume then finds no client, and resuming waits for the next one.
+TEST_F(RasServer, OfflineWhileSuspendedDisconnects) {
+  begin();
+  client.handshake();
+  client.put(C(81));
+  EXPECT_EQ(client.get(2), "11");
+  EXPECT_EQ(serving.get(), ras_server::kSuspended);
+  EXPECT_TRUE(server->connected());
+  client.put(C(93));
+  for (int i = 0; i < 1000 && server->connected(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(server->connected());
+  EXPECT_EQ(client.get(1, 10000), "") << "the server's end is closed";
+  EXPECT_EQ(server->resume(), ras_server::kSessionEnded);
+}
+
 // Status reports reach the client while its script runs; once the link has failed, a report is
 // refused with its own reason and nothing more goes out.
 TEST_F(RasServer, StatusReportsOnlyOverAWorkingLink) {

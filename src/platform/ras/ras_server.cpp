@@ -169,20 +169,22 @@ void ras_server::stop() {
   setState(kRasOffline);
 }
 
+void ras_server::closeConnection() {
+  std::lock_guard<std::recursive_mutex> g(link_.interfaceLock);
+  if (fd_ < 0) return;
+  ras_drain(link_);
+  close(fd_);
+  fd_ = link_.fd = -1;
+  log("\nClient Connection closed on : %s", stamp().c_str());
+  log("\nBytes Sent in session     = %llu", (unsigned long long)link_.bytesSent.load());
+  log("\nBytes Received in session = %llu\n", (unsigned long long)link_.bytesReceived.load());
+  link_.bytesSent = link_.bytesReceived = 0;
+}
+
 void ras_server::endSession() {
   oobRun_ = false;
   if (oob_.joinable()) oob_.join();
-  if (fd_ >= 0) {
-    {
-      std::lock_guard<std::recursive_mutex> g(link_.interfaceLock);
-      ras_drain(link_);
-      close(fd_);
-      fd_ = link_.fd = -1;
-    }
-    log("\nClient Connection closed on : %s", stamp().c_str());
-    log("\nBytes Sent in session     = %llu", (unsigned long long)link_.bytesSent.load());
-    log("\nBytes Received in session = %llu\n", (unsigned long long)link_.bytesReceived.load());
-  }
+  closeConnection();
   suspended_ = false;
   link_.bytesSent = link_.bytesReceived = 0;
 }
@@ -325,7 +327,10 @@ bool ras_server::outOfBand(int m) {
     return true;
   }
   if (suspended_ && m == 93) {
+    // Gone offline while suspended: the connection closes now, so that the local user's resume
+    // is decided as with no client connected.
     link_.sessionAbort = true;
+    closeConnection();
     return true;
   }
   return false;

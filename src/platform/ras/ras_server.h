@@ -131,6 +131,8 @@ class ras_server {
 
  private:
   void setState(int s);
+  // Closes the client's connection (under the interface lock, from any thread) and logs it.
+  void closeConnection();
   std::string copy(const std::string& field) const {
     std::lock_guard<std::mutex> g(textLock_);
     return field;
