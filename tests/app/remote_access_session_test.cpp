@@ -251,17 +251,18 @@ TEST(RemoteAccessSession, ReportsTheAnalysisAndGivesTheInstrumentBack) {
 
 // The client's side of the sleep-mode session: connected, then a single command that reads the
 // diffuser disk's control register (node 70, 0x2000/0: 1 on, 0 off while the instrument
-// sleeps), then the server stopped.
+// sleeps), then the server suspended.
 const std::string kSleepClient = kClientSteps + R"py(c.handshake("bench-7")
 step(1, str(c.status()))
 kind, text = c.command("x = readsdoint8(70, 8192, 0)")
 step(2, "%s|%s" % (kind, text.strip()))
-c.stop()
+c.put(r.msg(81))
+step(3, c.code())
 try:
     gone = c.sock.recv(1) == b""
 except OSError:
     gone = True
-step(3, "closed" if gone else "open")
+step(4, "closed" if gone else "open")
 )py";
 
 // Well inside the session's read time-out, so that a wait that fails leaves the client connected.
@@ -272,7 +273,7 @@ bool wait_until(const std::function<bool()>& done, int seconds = 30) {
 
 // While the server waits, the CAN instrument idle its time (one configured minute lasting 0.6 s
 // here) is put to sleep: its diffuser disk stops. A client's script finds it awake (the register
-// it reads says so), and once the server ends the local user has it back awake.
+// it reads says so), and once the server is suspended, or ends, the local user has it back awake.
 TEST(RemoteAccessSession, TheServedInstrumentSleepsWhileIdleAndWakesForAScript) {
   SessionRig rig(120, kSleepClient);
   CapturePrintf& cap = rig.cap;
@@ -307,11 +308,22 @@ TEST(RemoteAccessSession, TheServedInstrumentSleepsWhileIdleAndWakesForAScript) 
   EXPECT_TRUE(wait_until([] { return can_is_asleep(); })) << cap.text();
   EXPECT_EQ(disk(), 0u);
   go(2);
-  EXPECT_EQ(answer(3), "closed");
+  // The client suspends the server: the local user has the instrument back awake.
+  EXPECT_EQ(answer(3), "11");
   gui.join();
-  EXPECT_EQ(disk(), 1u) << "the instrument is handed back awake";
+  EXPECT_EQ(disk(), 1u) << "woken at the suspension";
   EXPECT_TRUE(wait_until([] { return !can_is_asleep(); }));
+  // Asleep again (as the desktop puts it), then the program's exit ends the suspended server:
+  // awake again.
+  EXPECT_TRUE(wait_until([] { return can_sleep_mode_pending() != nullptr; }));
+  EXPECT_EQ(can_enter_sleep_mode(&si), 0);
+  EXPECT_EQ(disk(), 0u);
+  char line[256] = "";
+  remote_access_services.terminateServer(line);
+  EXPECT_EQ(disk(), 1u) << "woken when the server ends";
   go(3);
+  EXPECT_EQ(answer(4), "closed");
+  go(4);
   rig.client.join();
 
   EXPECT_TRUE(can_stop_sleep_mode());
