@@ -40,6 +40,7 @@
 #include "support/temp_working_dir.h"
 #include "test_data.h"
 
+namespace remote_access_session_test {
 namespace {
 
 struct QuietHost : AppHost {
@@ -334,3 +335,4 @@ TEST(RemoteAccessSession, TheServedInstrumentSleepsWhileIdleAndWakesForAScript) 
 }
 
 }  // namespace
+}  // namespace remote_access_session_test
