@@ -181,6 +181,14 @@ class RasServer : public ::testing::Test {
     if (clock) server->link().clock = clock;
     serving = std::async(std::launch::async, [this, fd = sv[1]] { return server->serve(fd, "me(0)"); });
   }
+  // Starts a session whose log, with logging on, goes to the file.
+  std::FILE* beginLogged(const std::string& path) {
+    std::FILE* log = std::fopen(path.c_str(), "w");
+    begin();
+    server->setLog(log);
+    server->setServerLogging(true);
+    return log;
+  }
   // A client of the listening socket.
   Client connectClient() {
     Client c;
@@ -371,6 +379,12 @@ TEST_F(RasServer, HandshakeAndSingleCommandReply) {
   std::string text = ras_field_text(client.get(512).data(), 512);
   EXPECT_NE(text.find("control characters"), std::string::npos);
   EXPECT_EQ(client.get(8), S(24) + S(-2));
+  EXPECT_TRUE(ran.get().empty());
+  // An empty command runs nothing, and the reply says so: a result without text, not run.
+  client.put(C(36));
+  EXPECT_EQ(client.get(2), "11");
+  client.put(C(71) + pad("", 512));
+  EXPECT_EQ(client.get(12), S(50) + S(24) + S(-2));
   EXPECT_TRUE(ran.get().empty());
   client.put(C(93));
   EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
@@ -697,6 +711,22 @@ TEST_F(RasServer, LoadedScriptKillStatusAndSuspension) {
   EXPECT_TRUE(server->exitAfterStop());
 }
 
+// A client that goes offline (93) while the server is suspended is disconnected at once: the
+// local user's resume then finds no client, and resuming waits for the next one.
+TEST_F(RasServer, OfflineWhileSuspendedDisconnects) {
+  begin();
+  client.handshake();
+  client.put(C(81));
+  EXPECT_EQ(client.get(2), "11");
+  EXPECT_EQ(serving.get(), ras_server::kSuspended);
+  EXPECT_TRUE(server->connected());
+  client.put(C(93));
+  for (int i = 0; i < 1000 && server->connected(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(server->connected());
+  EXPECT_EQ(client.get(1, 10000), "") << "the server's end is closed";
+  EXPECT_EQ(server->resume(), ras_server::kSessionEnded);
+}
+
 // Status reports reach the client while its script runs; once the link has failed, a report is
 // refused with its own reason and nothing more goes out.
 TEST_F(RasServer, StatusReportsOnlyOverAWorkingLink) {
@@ -938,6 +968,32 @@ TEST_F(RasServer, ASilentClientIsLetGoAfterTheReadTimeOut) {
   server->stop();
 }
 
+// The work files exist, empty, while the server listens (an old one is emptied), and go with it:
+// a client fetching the script output before any script ran gets an empty file.
+TEST_F(RasServer, TheWorkFilesLiveAsLongAsTheServer) {
+  write(root / "work" / "scriptOutput.txt", "left from before");
+  config.listen.socketPath = (root / "ras.sock").string();
+  server = std::make_unique<ras_server>(config, hooks);
+  std::string error;
+  ASSERT_EQ(server->start(&error), 0) << error;
+  for (const char* w : kRasWorkFiles) {
+    EXPECT_TRUE(fs::is_regular_file(root / "work" / w)) << w;
+    EXPECT_EQ(fs::file_size(root / "work" / w), 0u) << w;
+  }
+  serving = std::async(std::launch::async, [this] { return server->waitForClient(); });
+  client = connectClient();
+  client.handshake();
+  client.put(C(37) + pad("scriptOutput.txt", 256));
+  EXPECT_EQ(client.get(2), "11");
+  EXPECT_EQ(client.get(4), S(54));
+  client.put(C(49));
+  EXPECT_EQ(client.get(33), S(71) + pad("0", 10) + S(-2) + S(25) + pad("0", 11));
+  client.put(C(25) + pad("0", 11) + C(93));
+  EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
+  server->stop();
+  for (const char* w : kRasWorkFiles) EXPECT_FALSE(fs::exists(root / "work" / w)) << w;
+}
+
 TEST_F(RasServer, ListenerAdmission) {
   FakeClock fake;
   fake.frozen = true;
@@ -1099,6 +1155,48 @@ TEST_F(RasServer, ScriptsAllowedDecidesWhereAnIncompatibleScriptRuns) {
   EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
 }
 
+// A script handed to the GUI thread is logged and timed there as on the server's thread: the
+// session log's duration is the time the script took (2.5 s on the fake clock), not the last
+// background script's.
+TEST_F(RasServer, AScriptOnTheGuiThreadIsTimedAndLogged) {
+  FakeClock fake;
+  clock = &fake;
+  const auto run = hooks.runScript;
+  hooks.runScript = [&fake, run](const std::string& path, char* result) {
+    fake.now += 2500;
+    run(path, result);
+  };
+  hooks.checkCompatible = [](const std::string&, std::string* line) {
+    *line = "x = getxpos";
+    return 0;
+  };
+  config.scriptsAllowed = 1;
+  answer = " 7.5";
+  const std::string logPath = (root / "session.log").string();
+  std::FILE* log = beginLogged(logPath);
+  client.handshake();
+  client.put(C(36));
+  EXPECT_EQ(client.get(2), "11");
+  client.put(C(71) + pad("x = getxpos", 512));
+  EXPECT_EQ(serving.get(), ras_server::kGuiScript);
+  char result[kRasTextBytes];
+  server->runGuiScript(result);
+  EXPECT_EQ(ran.get(), config.workDir + "/singlecommand.scr");
+  EXPECT_STREQ(result, " 7.5");
+  serving = std::async(std::launch::async, [this, &result] { return server->finishGuiScript(result); });
+  const std::string expect = S(50) + S(57) + S(71) + pad(" 7.5", 512) + S(-2);
+  EXPECT_EQ(client.get(expect.size()), expect);
+  client.put(C(93));
+  EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
+  std::fclose(log);
+  const std::string text = read(logPath);
+  const size_t start = text.find("Script Start\n"), finish = text.find("Script Finish\n");
+  EXPECT_NE(start, std::string::npos) << text;
+  EXPECT_NE(finish, std::string::npos) << text;
+  EXPECT_LT(start, finish) << text;
+  EXPECT_NE(text.find("Cmd Duration              = 2.500000 seconds\n"), std::string::npos) << text;
+}
+
 // Escape while a command is awaited ends the session; while a client is awaited, the server.
 // Function keys suspend; a stop during the handshake ends the server.
 TEST_F(RasServer, LocalKeysAndHandshakeStop) {
@@ -1138,6 +1236,14 @@ TEST_F(RasServer, LocalKeysAndHandshakeStop) {
   begin();
   client.put(C(27));
   EXPECT_EQ(serving.get(), ras_server::kServerStop);
+  // So does one after the connect request, before the client has named its machine.
+  close(client.fd);
+  client = Client{};
+  begin();
+  client.put(C(77));
+  EXPECT_EQ(client.get(4), S(67));
+  client.put(C(27));
+  EXPECT_EQ(serving.get(), ras_server::kServerStop);
   // Waiting for a client: Escape ends the server.
   config.listen.socketPath = (root / "ras.sock").string();
   auto waiting = std::make_unique<ras_server>(config, hooks);
@@ -1161,10 +1267,7 @@ TEST_F(RasServer, LocalKeysAndHandshakeStop) {
 
 TEST_F(RasServer, SessionLogBlock) {
   std::string logPath = (root / "session.log").string();
-  std::FILE* log = std::fopen(logPath.c_str(), "w");
-  begin();
-  server->setLog(log);
-  server->setServerLogging(true);
+  std::FILE* log = beginLogged(logPath);
   client.handshake();
   client.put(C(36));
   client.get(2);

@@ -46,7 +46,6 @@ constexpr size_t kPathValueChars = 511;
 constexpr int kGuiLockWaitMs = 10000;
 
 std::unique_ptr<ras_server> g_server;
-ras_config g_config;
 App* g_app = nullptr;
 std::FILE* g_log = nullptr;
 
@@ -242,6 +241,32 @@ void runClientScript(App* app, const std::string& path, char* result, const ras_
   std::snprintf(result, kRasTextBytes, "%s", output);
 }
 
+// The CAN instrument's sleep mode while the server serves: the desktop, which answers the sleep
+// thread's request otherwise, does not run then. The server's waits put an instrument idle its
+// time to sleep, and a client's script finds it awake with its idle time restarted. The title
+// tells the local user either way.
+void sleepInstrumentWhenIdle() {
+  sysInfo* si = can_sleep_mode_pending();
+  if (!si) return;
+  GuiLock lock;
+  if (can_enter_sleep_mode(si) == 0) remoteAccessSetTitle(traServerInfo.serverState, servedWindow());
+}
+
+void wakeInstrument() {
+  sysInfo* si = can_sleep_mode_record();
+  if (!si || !can_is_asleep()) return;
+  GuiLock lock;
+  (void)can_exit_sleep_mode(si);  // it logs what failed; the thread runs the idle time again
+  remoteAccessSetTitle(traServerInfo.serverState, servedWindow());
+}
+
+void readyInstrumentForScript() {
+  if (can_is_asleep())
+    wakeInstrument();
+  else
+    can_reset_sleep_timer();
+}
+
 int peekKey() {
   win::MSG m;
   while (win::PeekMessageA(&m, nullptr, win::WM_KEYDOWN, win::WM_SYSKEYUP, win::PM_REMOVE)) {
@@ -297,6 +322,8 @@ ras_hooks serverHooks(const ras_config& config) {
   };
   h.peekKey = [] { return startupSettings.backgroundMode ? 0 : peekKey(); };
   h.abortScript = [] { userAbortFlag = 1; };
+  h.idle = &sleepInstrumentWhenIdle;
+  h.scriptCommand = &readyInstrumentForScript;
   gp_remoteEscapeHook = [] { userAbortFlag = 1; };
   return h;
 }
@@ -335,6 +362,9 @@ void openLog() {
 
 void terminateServer() {
   releaseInstrument();
+  // The local user gets the instrument back awake: once the server has put it to sleep nobody
+  // would ask again, and only a client's script would wake it.
+  wakeInstrument();
   if (g_server) {
     traServerInfo.exitAfterStop = g_server->exitAfterStop() ? 1 : 0;
     g_server->stop();
@@ -624,7 +654,6 @@ int tra_run_server_mode(App* app) {
       return 1137;
     }
     if (AppVw* w = servedWindow()) w->traClientDisplay(1);
-    g_config = config;
     openLog();
     g_server = std::make_unique<ras_server>(config, serverHooks(config));
     // The user's abort of a long task is not the client's: the request loop's waits ignore it
@@ -658,7 +687,7 @@ int tra_run_server_mode(App* app) {
     const auto end = ras_server::End(gp_runInBackground(&background, &job));
     if (end == ras_server::kGuiScript) {
       // A script that needs the GUI thread runs here; the reply follows on the background thread.
-      runClientScript(app, g_server->guiScript(), result, g_config);
+      g_server->runGuiScript(result);
       job = Job{Step::FinishGui, result};
       continue;
     }
@@ -672,6 +701,7 @@ int tra_run_server_mode(App* app) {
       traServerInfo.suspendPermission = int16_t(g_server->suspendPermission());
       tra_state.client_suspended = 1;
       releaseInstrument();
+      wakeInstrument();
       app_host().showFor(" Remote Access Server Has Been Suspended ", 1.0);
       gp_postRepaint();
       return 0;

@@ -130,6 +130,11 @@ sysInfo* can_sleep_mode_pending() {
   return sl().exists && sl().expired && !sl().asleep ? sl().record : nullptr;
 }
 
+sysInfo* can_sleep_mode_record() {
+  std::lock_guard<std::mutex> g(sl().lock);
+  return sl().exists ? sl().record : nullptr;
+}
+
 bool can_is_asleep() {
   std::lock_guard<std::mutex> g(sl().lock);
   return sl().exists && sl().asleep;

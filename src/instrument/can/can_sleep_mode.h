@@ -12,6 +12,8 @@ bool can_stop_sleep_mode();
 void can_reset_sleep_timer();
 // The record the thread was started with while its request for sleep is pending, else null.
 sysInfo* can_sleep_mode_pending();
+// The record the thread watches while it runs, asleep or not, else null.
+sysInfo* can_sleep_mode_record();
 bool can_is_asleep();
 int can_enter_sleep_mode(sysInfo* si);
 int can_exit_sleep_mode(sysInfo* si);

@@ -142,6 +142,14 @@ int ras_server::start(std::string* error) {
     setState(kRasUnableToCreate);
     return 1;
   }
+  // The work files are there, empty, from the start: a client may fetch one before any script
+  // has written it.
+  if (!config_.workDir.empty())
+    for (const char* w : kRasWorkFiles) {
+      const std::string path = config_.workDir + "/" + w;
+      int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd >= 0) close(fd);
+    }
   log("\nRemote Access Server (named pipe server) was created.");
   log("\nServer created on : %s", stamp().c_str());
   setState(kRasWaitClient);
@@ -156,24 +164,27 @@ void ras_server::stop() {
     log("\nRemote Access server terminated on : %s", stamp().c_str());
     log("Total number of valid client connections = %d\n", validConnections_.load());
   }
-  if (!singleScript_.empty()) unlink(singleScript_.c_str());
+  if (!config_.workDir.empty())
+    for (const char* w : kRasWorkFiles) unlink((config_.workDir + "/" + w).c_str());
   setState(kRasOffline);
+}
+
+void ras_server::closeConnection() {
+  std::lock_guard<std::recursive_mutex> g(link_.interfaceLock);
+  if (fd_ < 0) return;
+  ras_drain(link_);
+  close(fd_);
+  fd_ = link_.fd = -1;
+  log("\nClient Connection closed on : %s", stamp().c_str());
+  log("\nBytes Sent in session     = %llu", (unsigned long long)link_.bytesSent.load());
+  log("\nBytes Received in session = %llu\n", (unsigned long long)link_.bytesReceived.load());
+  link_.bytesSent = link_.bytesReceived = 0;
 }
 
 void ras_server::endSession() {
   oobRun_ = false;
   if (oob_.joinable()) oob_.join();
-  if (fd_ >= 0) {
-    {
-      std::lock_guard<std::recursive_mutex> g(link_.interfaceLock);
-      ras_drain(link_);
-      close(fd_);
-      fd_ = link_.fd = -1;
-    }
-    log("\nClient Connection closed on : %s", stamp().c_str());
-    log("\nBytes Sent in session     = %llu", (unsigned long long)link_.bytesSent.load());
-    log("\nBytes Received in session = %llu\n", (unsigned long long)link_.bytesReceived.load());
-  }
+  closeConnection();
   suspended_ = false;
   link_.bytesSent = link_.bytesReceived = 0;
 }
@@ -205,6 +216,7 @@ ras_server::End ras_server::waitForClient() {
         return kSuspended;
       }
     }
+    if (hooks_.idle) hooks_.idle();
     if (link_.clock->wait(listenFd_, false, kCommandPollMs) <= 0) continue;
     std::string identity, refusal;
     int fd = ras_accept(listenFd_, config_.listen, 0, &identity, &refusal);
@@ -259,8 +271,11 @@ int ras_server::handshake() {
     if (m == INT32_MIN || i > kMaxMessageWaits) return 0;
   }
   if (!sendMessage(67)) return 0;
+  // A stop before the client has named its machine stops the server, as one before the connect
+  // request does; once named, a stop ends only this session.
   for (int i = 0; (m = readMessage()) != 71; ++i) {
-    if (m == 27 || m == INT32_MIN || i > kMaxMessageWaits) return 0;
+    if (m == 27) return -1;
+    if (m == INT32_MIN || i > kMaxMessageWaits) return 0;
   }
   std::string name;
   if (!readField(kRasMachineBytes, &name)) return 0;
@@ -312,7 +327,10 @@ bool ras_server::outOfBand(int m) {
     return true;
   }
   if (suspended_ && m == 93) {
+    // Gone offline while suspended: the connection closes now, so that the local user's resume
+    // is decided as with no client connected.
     link_.sessionAbort = true;
+    closeConnection();
     return true;
   }
   return false;
@@ -378,7 +396,9 @@ int ras_server::waitForCommand() {
       }
     }
     if (link_.sessionAbort || stopRequested_ || link_.ioError) return 0;
+    if (hooks_.idle) hooks_.idle();
     int n = 0;
+    int m = 0;
     {
       std::lock_guard<std::recursive_mutex> g(link_.interfaceLock);
       char four[kRasMessageBytes];
@@ -393,10 +413,13 @@ int ras_server::waitForCommand() {
       // without end.
       if (n > 0) {
         const int64_t t0 = link_.clock->now_ms();
-        int m = readMessage();
+        m = readMessage();
         rxDelay_ = seconds(link_.clock->now_ms() - t0);
-        return m == INT32_MIN ? 0 : m;
       }
+    }
+    if (n > 0) {
+      if ((m == 31 || m == 36 || m == 61) && hooks_.scriptCommand) hooks_.scriptCommand();
+      return m == INT32_MIN ? 0 : m;
     }
     if (link_.readTimeoutSec >= 0 && link_.clock->now_ms() - since >= int64_t(link_.readTimeoutSec) * 1000) {
       link_.ioError = true;
@@ -507,6 +530,8 @@ ras_server::End ras_server::perform(int m) {
       int made = makeSingleCommand();
       if (made == 1) return runScript(singleScript_, true);
       if (made == 2) return reply(error_.c_str(), true);
+      // An empty command runs nothing, and the client, which waits for a reply, is told so.
+      if (made == 3) return reply("", true);
       return kSessionEnded;
     }
     case 37: {
@@ -602,7 +627,7 @@ int ras_server::loadScriptName(bool answer) {
 }
 
 // 1 when the single-command script was made, 2 when the command is refused (error_ holds the
-// reply), 0 when nothing is to be run.
+// reply), 3 when the command is empty, 0 when it could not be read or written.
 int ras_server::makeSingleCommand() {
   std::string command;
   {
@@ -620,7 +645,7 @@ int ras_server::makeSingleCommand() {
   }
   command_ = command;
   printAppended_ = false;
-  if (command.empty()) return 0;
+  if (command.empty()) return 3;
   // The command becomes one line of a script: a line end in it would add lines of its own (and
   // "!" starts a program).
   if (hasControlCharacters(command)) {
@@ -668,6 +693,16 @@ ras_server::End ras_server::runScript(const std::string& path, bool single) {
   log("\n%sScript Finish", stamp().c_str());
   result[kRasTextBytes - 1] = 0;
   return reply(result, false);
+}
+
+void ras_server::runGuiScript(char* result) {
+  result[0] = 0;
+  log("%sScript Start\n", stamp().c_str());
+  const int64_t t0 = link_.clock->now_ms();
+  if (hooks_.runScript) hooks_.runScript(guiScript(), result);
+  scriptTime_ = seconds(link_.clock->now_ms() - t0);
+  log("%sScript Finish\n", stamp().c_str());
+  result[kRasTextBytes - 1] = 0;
 }
 
 ras_server::End ras_server::finishGuiScript(const char* result) {

@@ -66,6 +66,12 @@ struct ras_hooks {
   std::function<int()> peekKey;
   // The client killed the running script: the script is to stop.
   std::function<void()> abortScript;
+  // Every poll of the two waits (for a client, for a command): an instrument idle its time is
+  // put to sleep here, as nobody else looks while the server serves.
+  std::function<void()> idle;
+  // A command that runs a script (31, 36, 61) has been read: the instrument is woken, or its idle
+  // time restarted, before the script can reach it.
+  std::function<void()> scriptCommand;
 };
 
 class ras_server {
@@ -92,6 +98,9 @@ class ras_server {
   End serve(int fd, const std::string& identity);
   // Goes on with a suspended session after the local user resumed.
   End resume();
+  // Runs the script of kGuiScript on the calling thread (the GUI thread) with the runScript hook,
+  // logged and timed as the server's own thread runs one.
+  void runGuiScript(char* result);
   // The reply for a script run on the GUI thread, then the commands again.
   End finishGuiScript(const char* result);
   // Ends the session (the client is disconnected) and, for stop, the server.
@@ -122,6 +131,8 @@ class ras_server {
 
  private:
   void setState(int s);
+  // Closes the client's connection (under the interface lock, from any thread) and logs it.
+  void closeConnection();
   std::string copy(const std::string& field) const {
     std::lock_guard<std::mutex> g(textLock_);
     return field;
