@@ -130,7 +130,7 @@ struct FakeClock : ras_clock {
     return 0;
   }
   void sleep(int ms) override {
-    now += ms;
+    if (!frozen) now += ms;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 };
@@ -1180,7 +1180,11 @@ TEST_F(RasServer, AScriptOnTheGuiThreadIsTimedAndLogged) {
   client.put(C(71) + pad("x = getxpos", 512));
   EXPECT_EQ(serving.get(), ras_server::kGuiScript);
   char result[kRasTextBytes];
+  // Only the script's own 2.5 s pass while it runs: the server's other thread, still polling on
+  // a busy machine, must not add its waits to the script's time.
+  fake.frozen = true;
   server->runGuiScript(result);
+  fake.frozen = false;
   EXPECT_EQ(ran.get(), config.workDir + "/singlecommand.scr");
   EXPECT_STREQ(result, " 7.5");
   serving = std::async(std::launch::async, [this, &result] { return server->finishGuiScript(result); });
