@@ -203,8 +203,9 @@ void App::updateBecause(rt::Object* sender, rt::Sel aspect) {
     return;
   }
   if ((ident == "P_CAMERA_SIZE_X" || ident == "P_CAMERA_SIZE_Y") && camera_.context == 0) {
-    app_host().showFor(" Changing camera size. ", 0);
-    app_host().pushBusy();
+    // The box stays up for the whole change: resetting every cell takes long enough to be seen.
+    StatusBox box(" Changing camera size. ");
+    AppBusy busy;
     send("setUserCameraParams");
     for (rt::Object* o : {wins_.calibrator, wins_.maskEditor})
       if (o && o->respondsTo(rt::sel<"newContext">)) o->perform(rt::sel<"newContext">);
@@ -214,7 +215,6 @@ void App::updateBecause(rt::Object* sender, rt::Sel aspect) {
     if (rt::Object* process = processDC(); process && process->respondsTo(rt::sel<"clearMemory">))
       process->perform(rt::sel<"clearMemory">);
     if (respondsTo(notify)) perform(notify, 1);
-    app_host().popBusy();
   } else if (ident == "P_STAGE_POV" || ident == "P_STAGE_READOUT") {
     rt::Object* sc = stage().controlMgr;
     const int32_t key = static_cast<int32_t>(sender->perform(rt::sel<"selectionKey">).integer());

@@ -132,6 +132,7 @@ App* TestApp::analyze() {
 
 TestApp* TestApp::snapClearAll() {
   sent.push_back("snapClearAll");
+  if (inSnapClearAll_) inSnapClearAll_();
   return this;
 }
 TestApp* TestApp::setFocusLock() {

@@ -14,6 +14,7 @@
 //   D_SUB "Sub Set" (data set) with P_X "X:" (number)
 // The application records the by-name operations it is sent, and the host what it was asked.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,7 @@ class TestApp : public App {
   std::vector<int32_t> scanLengthsInMeasure_;  // the key "P_SCAN_LENGTH" held in each, when it exists
   bool drawsHeldInMeasure_ = false;  // whether the profile plots' draws wait while it measures
   int32_t abortInReports_ = 0;
+  std::function<void()> inSnapClearAll_;  // called while snapClearAll runs, when set
 
   TextPC* comment;
   NumPC* gain;

@@ -18,6 +18,7 @@
 #include "units/no_value.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "toolkit/dialogs/msg_box.h"
 #include "views/close_window_scene.h"
 #include "views/params/bool_pc.h"
 #include "views/params/fname_pc.h"
@@ -356,6 +357,30 @@ TEST_F(AppCloseWindow, TheCloseWindowButtonClosesTheWindowItWasPressedIn) {
   });
 }
 
+// The camera size change shows its box for as long as it works: up while the application's cells
+// are reset, taken down when the change is over.
+TEST_F(AppCloseWindow, TheCameraSizeBoxIsUpWhileTheChangeRuns) {
+  AppScope s;
+  RecordingHost host;
+  std::string during = "<no box>";
+  std::vector<std::string> callsDuring;
+  s.app->inSnapClearAll_ = [&] {
+    if (MsgBox* box = layertest::shown_front<MsgBox>()) during = box->messageText();
+    callsDuring = host.calls;
+  };
+  auto* cell = rt::make<NumPC>();
+  cell->identSTR("P_CAMERA_SIZE_Y");
+  cell->number(480);
+  s.app->cellUpdatesEnabled(1)->cameraContext(0);
+  s.app->updateBecause(cell, rt::intern("changed"));
+  EXPECT_EQ(s.app->sent, std::vector<std::string>{"snapClearAll"});
+  EXPECT_EQ(during, " Changing camera size. ");
+  EXPECT_EQ(layertest::shown_front<MsgBox>(), nullptr) << "the box is taken down after the change";
+  EXPECT_EQ(callsDuring, std::vector<std::string>{"push"}) << "the busy cursor is on while it works";
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"push", "pop"}));
+  cell->free();
+}
+
 TEST(AppAutoSave, EveryReasonFailsTheSameWay) {
   TempDir dir;
   TempDir::write(dir / "plain", "x");
@@ -477,8 +502,7 @@ TEST(AppChanges, ReactionsAreGatedBySwitchValidityAndAspect) {
       {"acquisition mode switched off", "P_ACQUISITION_MODE", true, 0, 0, "changed", {}, nullptr},
       {"scan type: only what the application has", "P_SCAN_TYPE", true, 1, 0, "changed",
        {"checkSubNyquistSettings"}, nullptr},
-      {"camera size with user cells", "P_CAMERA_SIZE_X", true, 1, 0, "changed", {"snapClearAll"},
-       "show: Changing camera size. @0.0"},
+      {"camera size with user cells", "P_CAMERA_SIZE_X", true, 1, 0, "changed", {"snapClearAll"}, "push"},
       {"camera size with the instrument's", "P_CAMERA_SIZE_Y", true, 1, 2, "changed", {}, nullptr},
   };
   for (const Case& c : cases) {

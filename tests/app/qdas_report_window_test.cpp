@@ -823,6 +823,42 @@ TEST_F(QDasWindow, AReportEmptiedInTheEditorIsClearedAndAnEditedHeaderComesBack)
   EXPECT_EQ(read_file_size(path(".dfd")), 0);
 }
 
+// A report file that can neither be opened nor made for the editor is told, and no editor runs.
+TEST_F(QDasWindow, AReportFileTheEditorCannotHaveIsTold) {
+  QDasReportVwCfg* cfg = newWindow();
+  open(cfg);
+  // A regular file where the log's directory should be: nothing can be made below it, even by root.
+  const std::string plain = dir / "plain";
+  std::ofstream(plain) << "x";
+  const std::string logDir = plain + "/";
+  const std::string marker = dir / "editor-ran";
+  const std::string editor = dir / "mark.sh";
+  std::ofstream(editor) << "#!/bin/sh\n: > \"" + marker + "\"\n";
+  chmod(editor.c_str(), 0755);
+  textEditorPath[0] = '\0';
+  setenv("VISUAL", editor.c_str(), 1);
+  struct Case {
+    bool header;
+    const char *file, *said;
+  };
+  for (const Case& c : {Case{false, "MyQDasReport.dfx", " Error editing report. \n"},
+                        Case{true, "MyQDasReport.dfd", " Error editing report header. \n"}}) {
+    SCOPED_TRACE(c.file);
+    cfg->logDirnameAttrSTR(logDir.c_str());
+    cfg->logFilenameAttrSTR("MyQDasReport.dfq");
+    app->errorNum(0);
+    if (c.header)
+      cfg->editReportHeader();
+    else
+      cfg->editReport();
+    EXPECT_EQ(app->errorNum(), -1);
+    EXPECT_EQ(std::string(app->errorMessageSTR()), std::string(c.said) + " Cannot open report log file \n \"" +
+                                                       logDir + c.file + "\" \n Some component of pathname is not a directory. ");
+    EXPECT_NE(access(marker.c_str(), F_OK), 0) << "the editor was started";
+  }
+  unsetenv("VISUAL");
+}
+
 TEST_F(QDasWindow, CopyOutputBoxTakesResultBoxesOnlyAndAsksBeforeErasingTheReport) {
   gp_backgroundModeFlag = 1;  // copies are placed without a drag
   QDasReportVwCfg* cfg = newWindow();
