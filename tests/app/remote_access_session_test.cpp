@@ -92,6 +92,15 @@ def step(n, text):
     os.rename(os.path.join(here, "step%d.tmp" % n), os.path.join(here, "step%d" % n))
     while not os.path.exists(os.path.join(here, "go%d" % n)):
         time.sleep(0.02)
+def suspend_then_watch(c):
+    # Suspends the server (step 3 its answer), then waits for the connection's end (step 4).
+    c.put(r.msg(81))
+    step(3, c.code())
+    try:
+        gone = c.sock.recv(1) == b""
+    except OSError:
+        gone = True
+    step(4, "closed" if gone else "open")
 for _ in range(600):
     if os.path.exists(socket_path):
         break
@@ -109,13 +118,7 @@ for i, mode in enumerate((2, 3, 4, 1)):
     step(11 + i, "%s %s" % (ack, c.status()))
 kind, text = c.command('loadswli("%s")' % scan)
 step(2, "%s|%s|%s" % (kind, text.strip(), " ".join(str(n) for n in c.reports)))
-c.put(r.msg(81))
-step(3, c.code())
-try:
-    gone = c.sock.recv(1) == b""
-except OSError:
-    gone = True
-step(4, "closed" if gone else "open")
+suspend_then_watch(c)
 )";
 
 // What both sessions need: a working directory with the server's settings and the client, the
@@ -257,13 +260,7 @@ const std::string kSleepClient = kClientSteps + R"py(c.handshake("bench-7")
 step(1, str(c.status()))
 kind, text = c.command("x = readsdoint8(70, 8192, 0)")
 step(2, "%s|%s" % (kind, text.strip()))
-c.put(r.msg(81))
-step(3, c.code())
-try:
-    gone = c.sock.recv(1) == b""
-except OSError:
-    gone = True
-step(4, "closed" if gone else "open")
+suspend_then_watch(c)
 )py";
 
 // Well inside the session's read time-out, so that a wait that fails leaves the client connected.
