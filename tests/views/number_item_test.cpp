@@ -1172,6 +1172,49 @@ TEST_F(NumberItem, EachFamilyOffersItsSystemsInItsOrder) {
   }
 }
 
+// Several families show the same systems ("English", "Metric", "Master"), so a converter handed
+// the wrong family's configuration would pass the menu checks above: each pair is named here.
+TEST(UnitFamilies, EachConverterClassNamesItsItemConfiguration) {
+  const struct {
+    const char* converter;
+    const char* config;  // null: the converter's results get no number-item configuration
+  } pairs[] = {
+      {"AccUnCvtr", "AccNumVwCfg"},         {"AnUnCvtr", "AnNumVwCfg"},
+      {"AreaUnCvtr", "AreaNumVwCfg"},       {"FreqUnCvtr", "FreqNumVwCfg"},
+      {"HtRatioUnCvtr", "HtRatioNumVwCfg"}, {"HtUnCvtr", "HtNumVwCfg"},
+      {"InvAngUnCvtr", "InvAngNumVwCfg"},   {"InvAreaUnCvtr", "InvAreaNumVwCfg"},
+      {"LnUnCvtr", "LnNumVwCfg"},           {"LtUnCvtr", "LtNumVwCfg"},
+      {"SfUnCvtr", "SfNumVwCfg"},           {"SlUnCvtr", "SlNumVwCfg"},
+      {"VelUnCvtr", "VelNumVwCfg"},         {"VoltageUnCvtr", "VoltageNumVwCfg"},
+      {"VoUnCvtr", "VoNumVwCfg"},           {"LtSfUnCvtr", nullptr},
+      {"PwrDensUnCvtr", nullptr},
+  };
+  for (const auto& p : pairs) {
+    SCOPED_TRACE(p.converter);
+    const rt::Class* cls = rt::class_named(p.converter);
+    ASSERT_NE(cls, nullptr);
+    rt::Object* conv = cls->create();
+    const rt::Class* got = Units::numVwCfgClass(conv);
+    if (p.config) {
+      ASSERT_NE(got, nullptr);
+      EXPECT_STREQ(got->name(), p.config);
+    } else {
+      EXPECT_EQ(got, nullptr);
+    }
+    conv->free();
+  }
+  ASSERT_NE(Units::numVwCfgClass(nullptr), nullptr);
+  EXPECT_STREQ(Units::numVwCfgClass(nullptr)->name(), "NumVwCfg");
+
+  // A result asks the same question of its own converter when its item is made.
+  UnitScene s;
+  NumDC* volume = s.result(67, rt::class_named("VoUnCvtr")->create());
+  rt::Object* conv = volume->unitsConverter();
+  EXPECT_STREQ(volume->configClass()->name(), "VoNumVwCfg");
+  volume->free();
+  conv->free();
+}
+
 TEST_F(NumberItem, HeightsFollowTheHeightMasterAndMemoryIsConverted) {
   UnitScene s;
   StubPhaseContext* context = StubPhaseContext::with(0, 0.5, 632.8e-9);
