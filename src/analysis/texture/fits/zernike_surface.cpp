@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "analysis/kernels/map_curve_ops.h"
 #include "analysis/kernels/zernike_accumulate.h"
@@ -144,6 +145,13 @@ void surface_fast(const double* coef, int32_t radius2, int center_x, int center_
   s.centre();
 }
 
+// One pointer per row of the map's own window.
+std::vector<int32_t*> window_rows(datamat* m) {
+  std::vector<int32_t*> rows(size_t(std::max<int>(m->window.height, 0)));
+  mt_get_data_rows(m, nullptr, rows.data());
+  return rows;
+}
+
 }  // namespace
 
 int64_t zernike_window_radius2(const windowInfo* w, int cx, int cy, double R2) {
@@ -179,19 +187,18 @@ int zernike_surface(datamat* m, const zerngenInfo* gen, int subtract) {
   const int n = std::clamp<int>(gen->nterms, 3, 37);
   double coef[kZernikeMaxTerms] = {};
   std::copy(gen->coef, gen->coef + n, coef);
-  static int32_t* rows[kZernikeMaxRows];
-  mt_get_data_rows(m, nullptr, rows);
+  // The row table is the call's own, so that surfaces may be evaluated on several threads at once.
+  std::vector<int32_t*> rows = window_rows(m);
   if (!subtract) mt_fill(m, kNoData);
-  surface_fast(coef, gen->radius2, gen->center_x, gen->center_y, m->window, std::min(n, 36), rows, subtract);
+  surface_fast(coef, gen->radius2, gen->center_x, gen->center_y, m->window, std::min(n, 36), rows.data(), subtract);
   return 0;
 }
 
 int zernike_surface_37(datamat* m, const zerngenInfo* gen, int subtract) {
   const int n = std::clamp<int>(gen->nterms, 3, 37);
   if (!subtract) mt_fill(m, kNoData);
-  static int32_t* rows[kZernikeMaxRows];
+  const std::vector<int32_t*> rows = window_rows(m);
   const windowInfo& w = m->window;
-  mt_get_data_rows(m, nullptr, rows);
   const double mn = std::min(w.width, w.height);
   const double R2 = gen->radius2 < 0 ? mn * mn / 4 : double(gen->radius2);
   int cx = w.width / 2, cy = w.height / 2;
