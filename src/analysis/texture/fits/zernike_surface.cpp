@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "analysis/kernels/map_curve_ops.h"
-#include "analysis/kernels/zernike_accumulate.h"
 #include "analysis/kernels/zernike_terms.h"
 #include "core/errors.h"
 #include "core/hooks.h"
