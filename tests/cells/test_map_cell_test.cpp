@@ -530,10 +530,11 @@ TEST_F(TestMap, IsoCellHeightsTileTheMapInFiveByFive) {
     EXPECT_TRUE(is_no_value(result("D_ISO_PARAM/D_SR3Z_ISO")));
 }
 
-// Data that do not reach the map's edges: the ISO values of the filtered map come from 5 x 5 cells
-// of its data window (27 x 23), the total height from cells of the whole unfiltered window
-// (34 x 30). Values of tools/iso_cells_reference.py (numpy, scipy.ndimage regions).
-TEST_F(TestMap, IsoCellHeightsCutTheDataWindow) {
+// Data that do not reach the map's edges: the ISO values still come from 5 x 5 cells of the map's
+// own window (34 x 30), not of the data window (27 x 23) the cell passes, so cells over the empty
+// border are passed over and the border cells hold part of the data. Values of
+// tools/iso_cells_reference.py (numpy, scipy.ndimage regions), its "own window" line.
+TEST_F(TestMap, IsoCellHeightsCutTheMapsOwnWindow) {
   at<SelPC>("P_REM_SURF_TYPE")->selectionKey(0);
   dm_free_data(&map);
   map.window = {0, 0, 34, 30};
@@ -547,12 +548,12 @@ TEST_F(TestMap, IsoCellHeightsCutTheDataWindow) {
   source->map_ = &map;
   run();
   ASSERT_EQ(cell->dataValid(), 1) << app->errorNum();
-  EXPECT_DOUBLE_EQ(result("D_ISO_PARAM/D_SRPM_ISO"), 28.12);
-  EXPECT_DOUBLE_EQ(result("D_ISO_PARAM/D_SRVM_ISO"), 27.8);
-  EXPECT_DOUBLE_EQ(result("D_ISO_PARAM/D_SRZ_ISO"), 55.92);
-  EXPECT_DOUBLE_EQ(result("D_ISO_PARAM/D_SRTM_ISO"), 55.92);
+  EXPECT_DOUBLE_EQ(result("D_ISO_PARAM/D_SRPM_ISO"), 27.08);
+  EXPECT_DOUBLE_EQ(result("D_ISO_PARAM/D_SRVM_ISO"), 26.44);
+  EXPECT_DOUBLE_EQ(result("D_ISO_PARAM/D_SRZ_ISO"), 53.52);
+  EXPECT_DOUBLE_EQ(result("D_ISO_PARAM/D_SRTM_ISO"), 53.52);
   EXPECT_DOUBLE_EQ(result("D_ISO_PARAM/D_SRMAX_ISO"), 60);
-  EXPECT_DOUBLE_EQ(result("D_ISO_PARAM/D_SR3Z_ISO"), 35.95);
+  EXPECT_NEAR(result("D_ISO_PARAM/D_SR3Z_ISO"), 41.0 + 1.0 / 15, 1e-9);
   EXPECT_DOUBLE_EQ(result("D_ISO_PARAM/D_SPT_ISO"), 60);
 }
 

@@ -290,14 +290,11 @@ int pv_iso_cells(const datamat* m, const windowInfo* w, int32_t k, double* mean_
   double* outs[] = {mean_peak, mean_valley, mean_pv, mean_pv2, max_pv, mean_r3z, max_pv2};
   for (double* o : outs)
     if (o) *o = HUGE_VAL;
-  const windowInfo* win = window_of(m, w);
-  if (!win) return ERR_IMPROPER_WINDOW;
+  if (!window_of(m, w)) return ERR_IMPROPER_WINDOW;
   if (k <= 0) return 0;
-  // The cells tile the window asked for: the test-surface map asks for its data window, so that
-  // an empty border left by the aperture, the trim or the filter's edges takes no cells.
-  const windowInfo& own = *win;
+  const windowInfo& own = m->window;
   const int32_t W = own.width, H = own.height;
-  // Past the window's width (height) the cells are empty and have no parameters.
+  // Past the map's width (height) the cells are empty and have no parameters.
   const int32_t kc_end = k < W ? k : W, kr_end = k < H ? k : H;
   double peaks = 0, valleys = 0, pvs = 0, r3z = 0;
   int32_t good = 0, good_r3z = 0, largest = 0;

@@ -39,9 +39,9 @@ int mt_r3zi(const datamat* m, const windowInfo* w, double* out);
 // error of a cell is answered, with out 0.
 [[nodiscard]] int mt_rzd(const datamat* m, const windowInfo* w, double* out);
 
-// The window (the map's own when null) cut into k x k cells (the first W mod k columns and H mod k
-// rows of cells one pixel larger): mean cell peak, mean valley depth, mean pv (twice), largest pv,
-// mean R3z and largest pv again, over the cells that have them. Each output may be null; those
-// without a value stay HUGE_VAL. k <= 0 answers 0 with every output HUGE_VAL.
+// The map's own window cut into k x k cells (the first W mod k columns and H mod k rows of cells
+// one pixel larger): mean cell peak, mean valley depth, mean pv (twice), largest pv, mean R3z and
+// largest pv again, over the cells that have them. Each output may be null; those without a value
+// stay HUGE_VAL. k <= 0 answers 0 with every output HUGE_VAL.
 [[nodiscard]] int pv_iso_cells(const datamat* m, const windowInfo* w, int32_t k, double* mean_peak, double* mean_valley,
                  double* mean_pv, double* mean_pv2, double* max_pv, double* mean_r3z, double* max_pv2);
