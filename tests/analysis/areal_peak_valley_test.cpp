@@ -267,6 +267,18 @@ TEST(ArealRz, GridAndCells) {
   EXPECT_EQ(mx1, 2);
   EXPECT_EQ(mx2, 2);
   EXPECT_EQ(r3, HUGE_VAL) << "a tilted cell has no three separate peaks";
+  // A window inside the map only has to lie inside it: the cells are still those of the map's own
+  // window, as for the grid above.
+  windowInfo sub = W(2, 1, 7, 6);
+  ASSERT_EQ(pv_iso_cells(&g, &sub, 5, &mp, &mv, &pv1, nullptr, &mx1, nullptr, nullptr), 0);
+  EXPECT_DOUBLE_EQ(mp, (2 + 5 + 7 + 9 + 11) / 5.0) << "the map's own window, not the argument";
+  EXPECT_DOUBLE_EQ(mv, (0 + 3 + 6 + 8 + 10) / 5.0);
+  EXPECT_DOUBLE_EQ(pv1, (2 + 2 + 1 + 1 + 1) / 5.0);
+  EXPECT_EQ(mx1, 2);
+  sub = W(6, 0, 7, 12);
+  EXPECT_EQ(pv_iso_cells(&g, &sub, 5, &mp, nullptr, nullptr, nullptr, &mx1, nullptr, nullptr), ERR_IMPROPER_WINDOW);
+  EXPECT_EQ(mp, HUGE_VAL);
+  EXPECT_EQ(mx1, HUGE_VAL);
 
   Map h(W(10, 20, 9, 9));
   make_hills(h);

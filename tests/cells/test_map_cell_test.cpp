@@ -530,6 +530,33 @@ TEST_F(TestMap, IsoCellHeightsTileTheMapInFiveByFive) {
     EXPECT_TRUE(is_no_value(result("D_ISO_PARAM/D_SR3Z_ISO")));
 }
 
+// Data that do not reach the map's edges: the ISO values still come from 5 x 5 cells of the map's
+// own window (34 x 30), not of the data window (27 x 23) the cell passes, so cells over the empty
+// border are passed over and the border cells hold part of the data. Values of
+// tools/iso_cells_reference.py (numpy, scipy.ndimage regions), its "own window" line.
+TEST_F(TestMap, IsoCellHeightsCutTheMapsOwnWindow) {
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(0);
+  dm_free_data(&map);
+  map.window = {0, 0, 34, 30};
+  ASSERT_EQ(dm_alloc_data(&map), 0);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 34; ++x)
+      map.matrix[y * 34 + x] = x >= 4 && x < 31 && y >= 3 && y < 26
+                                   ? (7 * x * x + 3 * y * y + 5 * x * y + 13 * x) % 61 - 30
+                                   : kNoData;
+  map.matrix[12 * 34 + 10] = map.matrix[7 * 34 + 20] = kNoData;
+  source->map_ = &map;
+  run();
+  ASSERT_EQ(cell->dataValid(), 1) << app->errorNum();
+  EXPECT_DOUBLE_EQ(result("D_ISO_PARAM/D_SRPM_ISO"), 27.08);
+  EXPECT_DOUBLE_EQ(result("D_ISO_PARAM/D_SRVM_ISO"), 26.44);
+  EXPECT_DOUBLE_EQ(result("D_ISO_PARAM/D_SRZ_ISO"), 53.52);
+  EXPECT_DOUBLE_EQ(result("D_ISO_PARAM/D_SRTM_ISO"), 53.52);
+  EXPECT_DOUBLE_EQ(result("D_ISO_PARAM/D_SRMAX_ISO"), 60);
+  EXPECT_NEAR(result("D_ISO_PARAM/D_SR3Z_ISO"), 41.0 + 1.0 / 15, 1e-9);
+  EXPECT_DOUBLE_EQ(result("D_ISO_PARAM/D_SPT_ISO"), 60);
+}
+
 // ---- filters
 
 TEST_F(TestMap, FilterSettingsGiveCutoffsOrTheirMessages) {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "analysis/kernels/map_curve_ops.h"
-#include "analysis/kernels/zernike_accumulate.h"
 #include "analysis/kernels/zernike_terms.h"
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -30,9 +30,10 @@ inline void put(int32_t* p, double v, int subtract) {
 // The fast evaluator over one map window, n <= 36 terms.
 class FastSurface {
  public:
-  FastSurface(const double* coef, int n, int32_t R2, int cx, int cy, const windowInfo& w, int32_t** rows,
+  FastSurface(const double* coef, int n, int32_t R2, int cx, int cy, const windowInfo& w, int32_t* values,
               int subtract)
-      : c_(coef), n_(n), R2_(R2), R_(std::sqrt(double(R2))), cx_(cx), cy_(cy), w_(w), rows_(rows), sub_(subtract) {}
+      : c_(coef), n_(n), R2_(R2), R_(std::sqrt(double(R2))), cx_(cx), cy_(cy), w_(w), values_(values),
+        sub_(subtract) {}
 
   // Writes the value of the group of base (i, j) at its `a` points (8 for general groups, 4 for
   // axis and diagonal ones).
@@ -79,7 +80,7 @@ class FastSurface {
         const double cm = pc[m], sm = g.e * ps[m];
         v += cs[m] * (cm * kC[rq] - sm * kS[rq]) + sn[m] * (sm * kC[rq] + cm * kS[rq]);
       }
-      put(&rows_[py][px], v, sub_);
+      put(at(px, py), v, sub_);
     }
   }
 
@@ -90,7 +91,7 @@ class FastSurface {
     double v = 0;
     for (int k = 0; k < n_; ++k)
       if (zernike_term_kind[k] == ZK_SYM) v += c_[k] * (kReduced[k] < 0 ? 1.0 : rf[kReduced[k]]);
-    put(&rows_[cy_][cx_], v, sub_);
+    put(at(cx_, cy_), v, sub_);
   }
 
  private:
@@ -100,12 +101,14 @@ class FastSurface {
   double R_;
   int cx_, cy_;
   windowInfo w_;
-  int32_t** rows_;
+  int32_t* values_;
   int sub_;
+
+  int32_t* at(int x, int y) const { return values_ + int64_t(y) * w_.width + x; }
 };
 
 void surface_fast(const double* coef, int32_t radius2, int center_x, int center_y, const windowInfo& w,
-                  int n, int32_t** rows, int subtract) {
+                  int n, int32_t* values, int subtract) {
   const int32_t R2 = radius2 < 0 ? ((std::min(w.width, w.height) >> 1) * (std::min(w.width, w.height) >> 1))
                                  : radius2;
   int cx = center_x, cy = center_y;
@@ -118,7 +121,7 @@ void surface_fast(const double* coef, int32_t radius2, int center_x, int center_
   cx -= w.x;
   cy -= w.y;
   const int l = int(std::sqrt(double(X))) + 1;
-  FastSurface s(coef, n, R2, cx, cy, w, rows, subtract);
+  FastSurface s(coef, n, R2, cx, cy, w, values, subtract);
   bool aborted = false;
   for (int i = 2; i <= l && !aborted; ++i) {
     if (tb_check_abort(nullptr)) {
@@ -179,19 +182,21 @@ int zernike_surface(datamat* m, const zerngenInfo* gen, int subtract) {
   const int n = std::clamp<int>(gen->nterms, 3, 37);
   double coef[kZernikeMaxTerms] = {};
   std::copy(gen->coef, gen->coef + n, coef);
-  static int32_t* rows[kZernikeMaxRows];
-  mt_get_data_rows(m, nullptr, rows);
+  // The map's own window is its whole matrix, row after row: the evaluator addresses it directly,
+  // with no table of rows shared between calls, so surfaces may be evaluated on several threads
+  // at once.
   if (!subtract) mt_fill(m, kNoData);
-  surface_fast(coef, gen->radius2, gen->center_x, gen->center_y, m->window, std::min(n, 36), rows, subtract);
+  surface_fast(coef, gen->radius2, gen->center_x, gen->center_y, m->window, std::min(n, 36), m->matrix, subtract);
   return 0;
 }
 
 int zernike_surface_37(datamat* m, const zerngenInfo* gen, int subtract) {
   const int n = std::clamp<int>(gen->nterms, 3, 37);
   if (!subtract) mt_fill(m, kNoData);
-  static int32_t* rows[kZernikeMaxRows];
   const windowInfo& w = m->window;
-  mt_get_data_rows(m, nullptr, rows);
+  // The call's own row table (the polar table below is still one evaluation's at a time).
+  std::vector<int32_t*> rows(size_t(std::max<int>(w.height, 0)));
+  mt_get_data_rows(m, nullptr, rows.data());
   const double mn = std::min(w.width, w.height);
   const double R2 = gen->radius2 < 0 ? mn * mn / 4 : double(gen->radius2);
   int cx = w.width / 2, cy = w.height / 2;
