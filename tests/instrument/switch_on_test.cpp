@@ -225,6 +225,21 @@ TEST(RqiSwitchOn, OnTestAndOff) {
   expect_time_line(log.text(), "Instrument off", inst_time_sec());
 }
 
+// The mode read from the board lands in the first light-level entry even while the second camera
+// is current; the gain control's "Auto" then goes to the current entry.
+TEST(RqiSwitchOn, BoardModeGoesToTheFirstEntry) {
+  LinkOn on(kBoardRqi, kSystemRqi);
+  sysInfo* si = on.link.si();
+  si->current_camera = 1;
+  si->llc[1] = si->llc[0];
+  si->cameras[0].llc_mode = 0;
+  on.board().llc_mode = 2;  // "AutoHi"
+  CapturePrintf log;
+  ASSERT_EQ(rqi_inst_on(si), 0) << log.text();
+  EXPECT_EQ(si->cameras[0].llc_mode, 2);
+  EXPECT_EQ(si->cameras[1].llc_mode, 1);
+}
+
 TEST(RqiSwitchOn, Knobs) {
   struct Row {
     const char* what;

@@ -83,7 +83,9 @@ int rqi_load_ramps(sysInfo* si) {
 int rqi_llc_from_board_then_auto(sysInfo* si) {
   int32_t mode = 0;
   if (int e = uz_read_llcMode(si, &mode)) return e;
-  inst_current_camera(si)->llc_mode = mode;
+  // The board's mode belongs to the first light-level entry, whichever camera is current (the
+  // VKTR and FTP switch-ons reset that same entry).
+  si->cameras[0].llc_mode = mode;
   return ac_llc_mode(si, 1);
 }
 
