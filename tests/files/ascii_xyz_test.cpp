@@ -161,6 +161,9 @@ TEST(AsciiFile, RefusesDamagedFiles) {
       {"ends inside the phase block", good.substr(0, good.rfind("1500")), ERR_CANT_READ_FILE, 14},
       {"letters among the values", replace_line(good, 19, "-500 -400 x"), ERR_CANT_READ_FILE, 14},
       {"a huge window in a small file", replace_line(good, 4, "10 20 30000 30000"), ERR_CANT_READ_FILE, 14},
+      {"a phase window of negative sizes", replace_line(good, 4, "10 20 -5 -5"), ERR_CORRUPT_DATA_FILE, 4},
+      {"an intensity window of negative sizes", replace_line(good, 3, "1 2 -3 -2 2 -1"), ERR_CORRUPT_DATA_FILE, 3},
+      {"a negative frame count", replace_line(good, 3, "1 2 3 2 -2 -1"), ERR_CORRUPT_DATA_FILE, 3},
   };
   CountingAllocator counter;
   for (const Case& c : cases) {
@@ -253,6 +256,8 @@ TEST(XyzFile, RefusesDamagedFiles) {
        "-***- Error in Line 13 -***-\n"},
       {"a bad header line", replace_line(good, 8, "0 0.5"), ERR_CORRUPT_DATA_FILE,
        "-***- Error in Line 8 -***-\n"},
+      {"a window of negative sizes", replace_line(good, 4, "10 20 -5 -5"), ERR_CORRUPT_DATA_FILE,
+       "-***- Error in Line 4 -***-\n"},
   };
   // What the whole file gives, for the points a reader keeps.
   TextSample s;
