@@ -30,6 +30,7 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
+#include "results/numeric/process_dc.h"
 #include "app/script/app_script_hooks.h"
 #include "app/script/app_script_runners.h"
 #include "runtime/char_string.h"
@@ -404,6 +405,60 @@ TEST_F(AppLoad, ATextFileItsReaderRefusesLeavesTheApplicationAsItWas) {
     EXPECT_EQ(app->map().matrix, before) << "the old map is kept";
     EXPECT_TRUE(app->dataValid());
   }
+}
+
+// What the application tells its reports, and whether it said it was loading data as it did.
+class ReportEar : public rt::Object {
+ public:
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override {
+    if (aspect == rt::sel<"doReports">) loading.push_back(static_cast<App*>(sender)->loadingData());
+  }
+  std::vector<int32_t> loading;
+};
+
+// With the system dialogs in use and auto store "On Load", a load that succeeds stores one memory
+// entry and has the reports written while the application says it is loading data; a refused
+// file, a file of an averaging run, and a load without the system dialogs do neither.
+TEST_F(AppLoad, AutoStoreAndReportsFollowOnlyASuccessfulLoad) {
+  DataSet d;
+  const std::string good = dir / "good.dat";
+  ASSERT_EQ(df_write_data_file(good.c_str(), &d.sw, &d.attr, nullptr, &d.dm), 0);
+  std::ofstream(dir / "notes.txt") << "nothing to see\n";
+  std::ofstream(dir / "short.asc") << "Quor ASCII Data File - Format 2\n1 2\n";
+  auto* process = static_cast<ProcessDC*>(app->processDC());
+  ASSERT_NE(process, nullptr);
+  process->autoStore(2);
+  auto* ear = rt::make<ReportEar>();
+  app->addDependent(ear);
+  const struct {
+    std::string path;
+    bool averaging, dialogs;
+    int32_t stored;
+  } cases[] = {
+      {good, false, true, 1},
+      {dir / "missing.dat", false, true, 0},
+      {dir / "notes.txt", false, true, 0},
+      {dir / "short.asc", false, true, 0},
+      {good, true, true, 0},
+      {good, false, false, 0},
+      {good, false, true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + (c.averaging ? " averaging" : "") + (c.dialogs ? "" : " without the dialogs"));
+    startupSettings.useWindowsDialogs = c.dialogs;
+    app->avgLoadInProgress(c.averaging ? 1 : 0);
+    userAbortFlag = 0;
+    const int32_t before = process->storedCount();
+    ear->loading.clear();
+    const bool loaded = take(app->loadDataFrom(c.path.c_str())).empty();
+    EXPECT_EQ(loaded, c.path == good);
+    EXPECT_EQ(process->storedCount() - before, c.stored);
+    EXPECT_EQ(ear->loading, c.stored ? std::vector<int32_t>{1} : std::vector<int32_t>{});
+    EXPECT_EQ(app->loadingData(), 0) << "the flag is down again";
+  }
+  app->avgLoadInProgress(0);
+  app->removeDependent(ear);
+  ear->free();
 }
 
 // Loaded data were not acquired here: the settings of the last acquisition go, every byte, before
