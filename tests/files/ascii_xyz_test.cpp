@@ -83,6 +83,17 @@ TEST(AsciiFile, PhaseOnlyFilesAndLineBreaks) {
   EXPECT_EQ(m.count(), 20);
   EXPECT_EQ(m.m.matrix[19], 19);
 
+  // Intensity only: the four zeros of the phase window read back as no phase map.
+  std::string frames_only = dir / "i.asc";
+  ASSERT_EQ(df_write_ascii_file(frames_only.c_str(), &s.h.sw, &s.h.attr, &s.f.a, nullptr), 0);
+  EXPECT_NE(TempDir::read(frames_only).find("\n1 2 3 2 2 -1\n0 0 0 0\n"), std::string::npos);
+  Frames fi;
+  Map mi;
+  ASSERT_EQ(df_read_ascii_file(frames_only.c_str(), &sw, &a, &fi.a, &mi.m), 0);
+  EXPECT_EQ(mi.m.matrix, nullptr);
+  ASSERT_EQ(fi.count(), 12);
+  EXPECT_TRUE(same_bytes(fi.a.matrix, s.f.a.matrix, 24));
+
   Map empty;
   EXPECT_EQ(df_write_ascii_file((dir / "none.asc").c_str(), &s.h.sw, &s.h.attr, nullptr, &empty.m),
             ERR_INVALID_PARAM);
