@@ -17,6 +17,7 @@
 #include "app/fid_editor.h"
 #include "app/keeping_app.h"
 #include "applications/app_families.h"
+#include "core/errors.h"
 #include "core/phase_connect/region_list.h"
 #include "core/record_alloc.h"
 #include "files/data_file/ascii_file.h"
@@ -29,6 +30,7 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
+#include "results/numeric/process_dc.h"
 #include "app/script/app_script_hooks.h"
 #include "app/script/app_script_runners.h"
 #include "runtime/char_string.h"
@@ -345,6 +347,118 @@ TEST_F(AppLoad, ARefusedFileLeavesTheApplicationAsItWas) {
   userAbortFlag = 0;
   EXPECT_NE(take(app->loadDataFrom((dir / "cut.dat").c_str())), "") << "a cut file answers its reader's words";
   EXPECT_EQ(app->map().matrix, before);
+}
+
+// The text formats' readers refuse through the load as the binary one does: the answer is the
+// text of the reader's error number, and the data already shown stay, valid. The XYZ reader keeps
+// the points of a file that lacks its last line: the load takes none of them (the sanitizer finds
+// a map left behind).
+TEST_F(AppLoad, ATextFileItsReaderRefusesLeavesTheApplicationAsItWas) {
+  DataSet d;
+  const std::string good = dir / "good.dat";
+  ASSERT_EQ(df_write_data_file(good.c_str(), &d.sw, &d.attr, nullptr, &d.dm), 0);
+  ASSERT_EQ(take(app->loadDataFrom(good.c_str())), "");
+  const int32_t* before = app->map().matrix;
+  // The text of a file as its writer makes it, and that text with its line n (from 1) replaced.
+  auto written = [&](const char* name, int (*write)(const char*, const DataSet&)) {
+    const std::string path = dir / name;
+    EXPECT_EQ(write(path.c_str(), d), 0) << name;
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  auto with_line = [](std::string text, int n, const std::string& line) {
+    size_t at = 0;
+    for (int i = 1; i < n; ++i) at = text.find('\n', at) + 1;
+    const size_t end = text.find('\n', at);
+    const size_t cr = end > at && text[end - 1] == '\r' ? 1 : 0;  // grid files end lines in CR LF
+    return text.replace(at, end - cr - at, line);
+  };
+  const std::string asc = written("w.asc", [](const char* p, const DataSet& s) { return df_write_ascii_file(p, &s.sw, &s.attr, nullptr, &s.dm); });
+  const std::string xyz = written("w.xyz", [](const char* p, const DataSet& s) { return df_write_xyz_file(p, &s.sw, &s.attr, nullptr, &s.dm); });
+  const std::string cvg = written("w.cvg", [](const char* p, const DataSet& s) { return df_write_cvg_file(p, &s.attr, &s.dm, &s.sw); });
+  const std::string sdf = written("w.sdf", [](const char* p, const DataSet& s) { return df_write_sdf_file(p, &s.sw, &s.attr, nullptr, &s.dm); });
+  const struct {
+    const char* name;
+    std::string text;
+    int err;
+  } cases[] = {
+      {"short.asc", with_line(asc, 10, "1 2"), ERR_CORRUPT_DATA_FILE},
+      {"cut.asc", asc.substr(0, asc.size() - 40), ERR_CANT_READ_FILE},
+      {"negative.asc", with_line(asc, 4, "0 0 -12 -9"), ERR_CORRUPT_DATA_FILE},
+      {"zoom.xyz", with_line(xyz, 14, "\"1.5X   \"\n#"), ERR_CANT_READ_FILE},
+      {"unended.xyz", xyz.substr(0, xyz.rfind('#')), ERR_CANT_READ_FILE},
+      {"negative.xyz", with_line(xyz, 4, "0 0 -12 -9"), ERR_CORRUPT_DATA_FILE},
+      {"noreq.cvg", with_line(cvg, 2, "! XYZ 1 2"), ERR_CORRUPT_DATA_FILE},
+      {"negative.cvg", with_line(cvg, 23, "GRD -12 -9 SUR WVL 0.6328 SSZ 4096 NDA -32768"), ERR_CORRUPT_DATA_FILE},
+      {"foreign.sdf", sdf.substr(0, sdf.find("Data Offset")), ERR_CORRUPT_DATA_FILE},
+      {"scales.sdf", with_line(sdf, 8, "Yscale = 1"), ERR_BAD_PARAM},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(dir / c.name, std::ios::binary) << c.text;
+    userAbortFlag = 0;
+    testing::internal::CaptureStdout();  // the SDF reader's own line
+    const std::string answer = take(app->loadDataFrom((dir / c.name).c_str()));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(answer, errorNumToText(c.err));
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(app->map().matrix, before) << "the old map is kept";
+    EXPECT_TRUE(app->dataValid());
+  }
+}
+
+// What the application tells its reports, and whether it said it was loading data as it did.
+class ReportEar : public rt::Object {
+ public:
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override {
+    if (aspect == rt::sel<"doReports">) loading.push_back(static_cast<App*>(sender)->loadingData());
+  }
+  std::vector<int32_t> loading;
+};
+
+// With the system dialogs in use and auto store "On Load", a load that succeeds stores one memory
+// entry and has the reports written while the application says it is loading data; a refused
+// file, a file of an averaging run, and a load without the system dialogs do neither.
+TEST_F(AppLoad, AutoStoreAndReportsFollowOnlyASuccessfulLoad) {
+  DataSet d;
+  const std::string good = dir / "good.dat";
+  ASSERT_EQ(df_write_data_file(good.c_str(), &d.sw, &d.attr, nullptr, &d.dm), 0);
+  std::ofstream(dir / "notes.txt") << "nothing to see\n";
+  std::ofstream(dir / "short.asc") << "Quor ASCII Data File - Format 2\n1 2\n";
+  auto* process = static_cast<ProcessDC*>(app->processDC());
+  ASSERT_NE(process, nullptr);
+  process->autoStore(2);
+  auto* ear = rt::make<ReportEar>();
+  app->addDependent(ear);
+  const struct {
+    std::string path;
+    bool averaging, dialogs;
+    int32_t stored;
+  } cases[] = {
+      {good, false, true, 1},
+      {dir / "missing.dat", false, true, 0},
+      {dir / "notes.txt", false, true, 0},
+      {dir / "short.asc", false, true, 0},
+      {good, true, true, 0},
+      {good, false, false, 0},
+      {good, false, true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + (c.averaging ? " averaging" : "") + (c.dialogs ? "" : " without the dialogs"));
+    startupSettings.useWindowsDialogs = c.dialogs;
+    app->avgLoadInProgress(c.averaging ? 1 : 0);
+    userAbortFlag = 0;
+    const int32_t before = process->storedCount();
+    ear->loading.clear();
+    const bool loaded = take(app->loadDataFrom(c.path.c_str())).empty();
+    EXPECT_EQ(loaded, c.path == good);
+    EXPECT_EQ(process->storedCount() - before, c.stored);
+    EXPECT_EQ(ear->loading, c.stored ? std::vector<int32_t>{1} : std::vector<int32_t>{});
+    EXPECT_EQ(app->loadingData(), 0) << "the flag is down again";
+  }
+  app->avgLoadInProgress(0);
+  app->removeDependent(ear);
+  ear->free();
 }
 
 // Loaded data were not acquired here: the settings of the last acquisition go, every byte, before

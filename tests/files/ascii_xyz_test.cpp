@@ -83,6 +83,17 @@ TEST(AsciiFile, PhaseOnlyFilesAndLineBreaks) {
   EXPECT_EQ(m.count(), 20);
   EXPECT_EQ(m.m.matrix[19], 19);
 
+  // Intensity only: the four zeros of the phase window read back as no phase map.
+  std::string frames_only = dir / "i.asc";
+  ASSERT_EQ(df_write_ascii_file(frames_only.c_str(), &s.h.sw, &s.h.attr, &s.f.a, nullptr), 0);
+  EXPECT_NE(TempDir::read(frames_only).find("\n1 2 3 2 2 -1\n0 0 0 0\n"), std::string::npos);
+  Frames fi;
+  Map mi;
+  ASSERT_EQ(df_read_ascii_file(frames_only.c_str(), &sw, &a, &fi.a, &mi.m), 0);
+  EXPECT_EQ(mi.m.matrix, nullptr);
+  ASSERT_EQ(fi.count(), 12);
+  EXPECT_TRUE(same_bytes(fi.a.matrix, s.f.a.matrix, 24));
+
   Map empty;
   EXPECT_EQ(df_write_ascii_file((dir / "none.asc").c_str(), &s.h.sw, &s.h.attr, nullptr, &empty.m),
             ERR_INVALID_PARAM);
@@ -161,6 +172,9 @@ TEST(AsciiFile, RefusesDamagedFiles) {
       {"ends inside the phase block", good.substr(0, good.rfind("1500")), ERR_CANT_READ_FILE, 14},
       {"letters among the values", replace_line(good, 19, "-500 -400 x"), ERR_CANT_READ_FILE, 14},
       {"a huge window in a small file", replace_line(good, 4, "10 20 30000 30000"), ERR_CANT_READ_FILE, 14},
+      {"a phase window of negative sizes", replace_line(good, 4, "10 20 -5 -5"), ERR_CORRUPT_DATA_FILE, 4},
+      {"an intensity window of negative sizes", replace_line(good, 3, "1 2 -3 -2 2 -1"), ERR_CORRUPT_DATA_FILE, 3},
+      {"a negative frame count", replace_line(good, 3, "1 2 3 2 -2 -1"), ERR_CORRUPT_DATA_FILE, 3},
   };
   CountingAllocator counter;
   for (const Case& c : cases) {
@@ -253,6 +267,8 @@ TEST(XyzFile, RefusesDamagedFiles) {
        "-***- Error in Line 13 -***-\n"},
       {"a bad header line", replace_line(good, 8, "0 0.5"), ERR_CORRUPT_DATA_FILE,
        "-***- Error in Line 8 -***-\n"},
+      {"a window of negative sizes", replace_line(good, 4, "10 20 -5 -5"), ERR_CORRUPT_DATA_FILE,
+       "-***- Error in Line 4 -***-\n"},
   };
   // What the whole file gives, for the points a reader keeps.
   TextSample s;

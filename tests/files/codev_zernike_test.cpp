@@ -137,6 +137,10 @@ TEST(CvgFile, RefusesDamagedFiles) {
       {"no wavelength", replace_line(good, 23, "GRD 6 5 SUR SSZ 4096 NDA -32768"), ERR_CORRUPT_DATA_FILE, ""},
       {"a grid number unreadable", replace_line(good, 23, "GRD 6 x SUR"), ERR_CORRUPT_DATA_FILE,
        "Error reading line 23\n"},
+      {"a grid of negative sizes", replace_line(good, 23, "GRD -6 -5 SUR WVL 0.6328 SSZ 4096 NDA -32768"),
+       ERR_CORRUPT_DATA_FILE, "Error reading line 23\n"},
+      {"a grid of no points", replace_line(good, 23, "GRD 0 5 SUR WVL 0.6328 SSZ 4096 NDA -32768"),
+       ERR_PARAM_OUT_OF_RANGE, ""},  // an empty window cannot be allocated
       {"a Zernike line", replace_line(good, 23, "ZFR 9 SUR WVL 0.6 SSZ 1"), ERR_NOT_A_DATA_FILE, ""},
       {"values cut short", good.substr(0, good.size() - 30), ERR_PREMATURE_EOF, ""},
       {"a huge grid", replace_line(good, 23, "GRD 30000 30000 SUR WVL 0.6328 SSZ 4096"), ERR_PREMATURE_EOF, ""},

@@ -80,14 +80,18 @@ int df_read_ascii_header(FILE* f, swinfo* sw, dfAttr* a, dfAsciiWindows* w, bool
                          &sw->vers.bug, &at) == 4 &&
              at >= 0 && df_read_quoted_field(buf + at, 29, sw->date);
         break;
+      // A window or frame count below zero describes no block of values: two negative sizes
+      // would otherwise give a positive count and a map whose window holds none of it.
       case 3:
         w->ac_read = std::sscanf(buf, "%hd %hd %hd %hd %hd %hd", &w->ac.x, &w->ac.y, &w->ac.width,
-                                 &w->ac.height, &w->frames, &w->range) == 6;
+                                 &w->ac.height, &w->frames, &w->range) == 6 &&
+                     w->ac.width >= 0 && w->ac.height >= 0 && w->frames >= 0;
         ok = w->ac_read || !require_ac;
         break;
       case 4:
         w->dm_read = std::sscanf(buf, "%hd %hd %hd %hd", &w->dm.x, &w->dm.y, &w->dm.width,
-                                 &w->dm.height) == 4;
+                                 &w->dm.height) == 4 &&
+                     w->dm.width >= 0 && w->dm.height >= 0;
         ok = w->dm_read || !require_dm;
         break;
       case 5: ok = df_read_quoted_field(buf, 81, a->comment); break;

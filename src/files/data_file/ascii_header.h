@@ -24,7 +24,8 @@ struct dfAsciiWindows {
 
 // Reads lines 2 to 13 into the records (zeroed first by the caller). *line is the number of the
 // last line read. ERR_PREMATURE_EOF when the file ends, ERR_CORRUPT_DATA_FILE when a line does
-// not yield all its items; lines 3 and 4 must yield theirs only when required.
+// not yield all its items; lines 3 and 4 must yield theirs (sizes and frame count not below
+// zero) only when required.
 [[nodiscard]] int df_read_ascii_header(FILE* f, swinfo* sw, dfAttr* attr, dfAsciiWindows* windows,
                          bool require_ac, bool require_dm, int* line);
 

@@ -32,7 +32,9 @@ int scan_grid_line(FILE* f, dfAttr* a, datamat* dm, int shift, int32_t counts, i
     bool read = true;
     switch (item) {
       case CV_GRD:
-        read = std::fscanf(f, "%hd %hd", &dm->window.width, &dm->window.height) == 2;
+        // A size below zero is no size: two of them would make a positive point count.
+        read = std::fscanf(f, "%hd %hd", &dm->window.width, &dm->window.height) == 2 &&
+               dm->window.width >= 0 && dm->window.height >= 0;
         g->grd = true;
         break;
       case CV_SUR:
