@@ -115,12 +115,14 @@ void si_close_cal_file(sysInfo* si) {
   si->calFileFd = 0;
 }
 
-void ftp_reset_results(ftpInfo* f) {
+void ftp_reset_info(ftpInfo* f) {
   ftpResults& r = f->results;
   for (ftpPositionResult& p : r.position) p = {{DBL_MAX, DBL_MAX}, {0, 0, 0}, 0};
   for (ftpEntryResult& e : r.entry) e = {{}, {DBL_MAX, DBL_MAX, DBL_MAX, DBL_MAX}, {0, 0}};
   for (double& v : r.summary) v = DBL_MAX;
   r.count = 0;
+  // A read-out of the last switch-on is no read-out of this one.
+  std::memset(f->dmiValid, 0, sizeof f->dmiValid);
 }
 
 int ftp_alloc_info(sysInfo* si) {
@@ -144,7 +146,7 @@ int ftp_alloc_info(sysInfo* si) {
     for (int j = 0; j < kFtpRowValues; ++j) f->disper[i][j] = f->avgK0[i][j] = INFINITY;
   ftp_init_magnifications(f->mags);
   for (int32_t& d : f->disperIndex) d = -1;
-  ftp_reset_results(f);
+  ftp_reset_info(f);
   return 0;
 }
 

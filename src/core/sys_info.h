@@ -468,10 +468,11 @@ bool si_on_can_board(const sysInfo* si);
 // Sub-records: each create answers 0 when the record exists or a new one was made with its
 // defaults, else ERR_NO_MEM; each free releases it with what it owns and sets it to none.
 // ftp_alloc_info makes the FTP record with the gauge defaults and cleared results (the
-// calibration reader knows it as ftp_create_info); ftp_reset_results clears the results alone.
+// calibration reader knows it as ftp_create_info); ftp_reset_info marks every measured value
+// "not set" again and clears the DMI channels' valid flags, the rest of the record kept.
 int ftp_alloc_info(sysInfo* si);
 inline int ftp_create_info(sysInfo* si) { return ftp_alloc_info(si); }
-void ftp_reset_results(ftpInfo* ftp);
+void ftp_reset_info(ftpInfo* ftp);
 // The gauge's four magnifications, the order of its dispersion columns: 0.8, 1.0, 1.7, 4.0.
 int ftp_init_magnifications(double mags[4]);
 void ftp_free_info(sysInfo* si);

@@ -144,6 +144,29 @@ TEST(BoardPhaseE2E, RwxLightLevelThroughTheCameraShutter) {
     EXPECT_EQ(level, e.got);
   }
   si->cameraType = 18;
+  // Counted without a board of its own, the RWX's light goes through the light-level control to
+  // the same shutter: 800 minus the level, at least 2; the camera's own shutter value is checked.
+  si->board_type = kBoardNotNeeded;
+  si->current_camera = 0;
+  si->llc[0].rangeLow = 0;
+  si->llc[0].rangeHigh = 4095;
+  struct Counted {
+    int level, result;
+    double shutter;
+  } const counted[] = {{800, 0, 2}, {799, 0, 2}, {500, 0, 300}, {2, 0, 798},
+                       {801, ERR_PARAM_OUT_OF_RANGE, 0}, {1, ERR_PARAM_OUT_OF_RANGE, 0}};
+  for (const Counted& c : counted) {
+    SCOPED_TRACE(c.level);
+    EXPECT_EQ(ac_llc_set_level(si, c.level), c.result) << cap.text();
+    if (c.result) continue;
+    double shutter = -1;
+    ASSERT_EQ(pl_get_shutter(si, &shutter), 0);
+    EXPECT_EQ(shutter, c.shutter);
+    int read = 0;
+    ASSERT_EQ(ac_llc_read_level(si, &read), 0);
+    EXPECT_EQ(read, 800 - int(c.shutter));
+  }
+  si->board_type = kBoardTarn;
   si->system_type = kSystemTarn;
   int level = 0;
   EXPECT_EQ(llc_shutter_set_level(si, 500), ERR_WRONG_SYSTEM_TYPE);

@@ -6,6 +6,7 @@
 #include <array>
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -85,8 +86,17 @@ TEST(FtpBoard, SwitchOnResetAndOff) {
   FtpRig rig;
   sysInfo* si = rig.si();
   CapturePrintf log;
+  // What a record held before the switch-on is not a read-out of this instrument: the measured
+  // values are "not set" again (the largest double) and no DMI channel is valid.
+  si->ftp->dmiValid[5] = 1;
+  si->ftp->dmiValid[14] = 1;
+  si->ftp->results.position[2].value[0] = 1.5;
+  si->ftp->results.count = 4;
   ASSERT_EQ(inst_on(si, 0), 0) << log.text();
   EXPECT_NE(log.text().find("FTP Instrument on "), std::string::npos);
+  for (int c = 0; c < 15; ++c) EXPECT_EQ(si->ftp->dmiValid[c], 0) << "DMI channel " << c;
+  EXPECT_EQ(si->ftp->results.position[2].value[0], DBL_MAX);
+  EXPECT_EQ(si->ftp->results.count, 0);
   // Light at 100 percent: the board takes the largest level minus the count.
   EXPECT_EQ(rig.link.board().state.llc, 3685);
   EXPECT_EQ(rig.link.board().state.qdx_resets, 1);

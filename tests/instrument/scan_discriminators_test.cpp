@@ -170,7 +170,7 @@ TEST(FtpRecord, MadeOnceWithGaugeDefaultsAndClearedResults) {
   ASSERT_EQ(ftp_alloc_info(&si), 0);
   EXPECT_EQ(si.ftp, f) << "an existing record is kept as it is";
   EXPECT_EQ(f->results.count, 3);
-  ftp_reset_results(f);
+  ftp_reset_info(f);
   expect_cleared(f->results);
   EXPECT_EQ(f->dmiScale, 3.0);
   ftp_free_info(&si);

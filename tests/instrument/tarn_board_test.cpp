@@ -297,6 +297,14 @@ TEST(TarnBoard, LightLevelAndItsDevices) {
   EXPECT_EQ(tarn_write_llc(rig.si, 1), ERR_WRONG_INSTR_BOARD);
   rig.si->board_type = kBoardTarn;
   tarn_hw_off(rig.si);
+  // With the hardware closed the light fails as the board's hardware, on the Tarn's own DAC and
+  // on a Peralux's attenuator alike: never as a number of another meaning.
+  EXPECT_EQ(tarn_write_llc(rig.si, 1000), ERR_HW_FAIL);
+  rig.si->system_type = kSystemPeralux;
+  rig.si->llcInstrType = 1;
+  EXPECT_EQ(tarn_write_llc(rig.si, 5000), ERR_HW_FAIL);
+  rig.si->system_type = kSystemTarn;
+  rig.si->llcInstrType = 3;
 }
 
 TEST(TarnBoard, IdentitySwitchesAndFaults) {

@@ -346,7 +346,7 @@ int ftp_inst_on(sysInfo* si) {
     return failed(ERR_INVALID_PARAM);
   }
   if ((err = build_camera_sides(si))) return failed(err);
-  ftp_reset_results(si->ftp);
+  ftp_reset_info(si->ftp);
   if ((err = ftp_load_materials(si))) return failed(err);
   if (ftp_switched_on) (void)ftp_check_dmi_laser(si);
   if ((err = ftp_reset_dmi(si))) return failed(err);

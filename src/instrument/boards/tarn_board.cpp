@@ -177,7 +177,10 @@ int tarn_read_switch_c(sysInfo* si, int32_t* flag) {
 int tarn_set_peralux_llc(sysInfo* si, int32_t level) {
   if (!tarn(si)) return ERR_WRONG_INSTR_BOARD;
   if (level < 0 || level > kPeraluxMax) return ERR_PARAM_OUT_OF_RANGE;
-  return peraluxSetLLC(si, level);
+  // The attenuator answers through the Tarn layer, whose closed hardware is a code of that layer,
+  // not an error number: to a caller it is the board's hardware failing, as for every other light.
+  const int e = peraluxSetLLC(si, level);
+  return e == kTarnNotOpen ? ERR_HW_FAIL : e;
 }
 
 int tarn_write_llc(sysInfo* si, int32_t level) {

@@ -10,6 +10,7 @@
 #include "instrument/board_link.h"
 #include "instrument/boards/register_access.h"
 #include "instrument/frame_grabber.h"
+#include "instrument/light_level_control.h"
 
 namespace tarn_hw_local {
 
@@ -96,8 +97,6 @@ int read_bit(uint32_t offset, uint8_t bit, int* set) {
   *set = (v & bit) ? 1 : 0;
   return 0;
 }
-
-int shutter_max(const sysInfo* si) { return si->cameraType == 18 ? 800 : 532; }
 
 }  // namespace tarn_hw_local
 
@@ -414,17 +413,7 @@ int tarnReadSwitchC(int* set) { return read_bit(tarn_hw_local::kPztReg, 0x04, se
 
 // ---- the shutter light level of system type 21 ---------------------------------------------
 
-int llc_shutter_set_level(sysInfo* si, int level) {
-  if (si->system_type != kSystemRwx) return ERR_WRONG_SYSTEM_TYPE;
-  const int most = tarn_hw_local::shutter_max(si);
-  if (level < 2 || level > most) return ERR_PARAM_OUT_OF_RANGE;
-  return pl_set_shutter(si, std::max(most - level, 2)) ? ERR_HW_FAIL : 0;
-}
+// One rule for the RWX's light wherever its board is counted: the light-level control's.
+int llc_shutter_set_level(sysInfo* si, int level) { return rwx_set_llc(si, level); }
 
-int llc_shutter_get_level(sysInfo* si, int* level) {
-  if (si->system_type != kSystemRwx) return ERR_WRONG_SYSTEM_TYPE;
-  double shutter = 0;
-  if (pl_get_shutter(si, &shutter)) return ERR_HW_FAIL;
-  *level = tarn_hw_local::shutter_max(si) - int(std::round(shutter));
-  return 0;
-}
+int llc_shutter_get_level(sysInfo* si, int* level) { return rwx_read_llc(si, level); }
