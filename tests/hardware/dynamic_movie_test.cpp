@@ -86,6 +86,14 @@ class MovieClient : public rt::Object {
     return v;
   }
   rt::CharString* loadDataFrom(const char* path) {
+    // As the application: a frame that cannot be read answers its message and raises the abort
+    // flag; showing the message is left to whoever asked. One whose failure the application
+    // showed itself while loading (an analysis that failed) answers the message it holds.
+    if (first(path) == -1) {
+      userAbortFlag = 1;
+      if (failureShownByLoad) say(" Analysis failed. ");
+      return rt::CharString::sprintf("%s", failureShownByLoad ? current.c_str() : " Cannot open file. ");
+    }
     shown.push_back(first(path));
     view->shown = shown.back();
     if (window && paint) paint(window, shown.back());
@@ -102,7 +110,14 @@ class MovieClient : public rt::Object {
   rt::Object* files = nullptr;
   rt::Object* window = nullptr;
   std::function<void(rt::Object*, int)> paint;
-  void errorMessage(rt::Object* t) { messages.push_back(static_cast<rt::CharString*>(t)->str()); }
+  void errorMessage(rt::Object* t) { say(static_cast<rt::CharString*>(t)->str()); }
+  void say(const std::string& text) {
+    current = text;
+    messages.push_back(text);
+  }
+  const char* errorMessageSTR() { return current.c_str(); }
+  std::string current;
+  bool failureShownByLoad = false;
   void errorNum(int32_t) {}
   int32_t measured = 0;
   std::vector<int32_t> shown;
@@ -118,7 +133,7 @@ TS_CLASS(MovieClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP(
          TS_OP("saveDataTo:", saveDataTo), TS_OP("loadDataFrom:", loadDataFrom),
          TS_OP("loadDataFrom:subtractData:subtractAttr:", loadDataFromSubtract),
          TS_OP("appViewForModel:", appViewForModel), TS_OP("errorMessage:", errorMessage),
-         TS_OP("fileManager", fileManager),
+         TS_OP("fileManager", fileManager), TS_OP("errorMessageSTR", errorMessageSTR),
          TS_OP("errorNum:", errorNum));
 
 namespace dynamic_movie_test {
@@ -355,6 +370,33 @@ TEST(DynamicMovie, AttributesOfTheFrameShown) {
   r.mgr->setAttrCellsFromLoad();
   EXPECT_EQ(r.cell<BoolPC>("A_MOVIE")->state(), 0);
   EXPECT_EQ(r.cell<NumPC>("A_CURRENT_SWEEP_MEAS")->number(), 2);
+}
+
+// A frame whose data file will not load is the application's error: the application answers its
+// message, the playback hands it to the application to show (each failed frame once) and goes on
+// with the next frame; a failure the load showed itself is not shown again.
+TEST(DynamicMovie, AFrameThatWillNotLoadIsShownAsTheApplicationsError) {
+  struct Case {
+    bool shownByLoad;
+    std::vector<std::string> removed;
+    std::vector<std::string> messages;
+    std::vector<int32_t> shown;
+  } cases[] = {
+      {false, {"MyMovie2.dat", "MyMovie4.dat"}, {" Cannot open file. ", " Cannot open file. "}, {1, 3}},
+      {true, {"MyMovie3.dat"}, {" Analysis failed. "}, {1, 2, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shownByLoad);
+    MovieRig r(4);
+    ASSERT_EQ(r.sweep(), "");
+    r.app->failureShownByLoad = c.shownByLoad;
+    for (const std::string& f : c.removed) ASSERT_TRUE(fs::remove(r.movieDir() + "/" + f));
+    r.sel("P_MOVIE_PLAYBACK_ACTION")->selectionKey(0);
+    EXPECT_EQ(r.text(r.mgr->execPlayMovie()), "");
+    EXPECT_EQ(r.app->messages, c.messages);
+    EXPECT_EQ(r.app->shown, c.shown);
+    EXPECT_EQ(userAbortFlag, 1);
+  }
 }
 
 TEST(DynamicMovie, ReferenceFrameSubtracted) {
