@@ -320,12 +320,16 @@ rt::CharString* DynamicMgr::loadDynamicMovieEntry(int64_t k) {
   // The application answers a failed load with its message and leaves the showing to whoever
   // asked, as the file manager shows it after a Load: the frame's failure becomes the
   // application's error, shown by its report mode (during a playback logged and boxed for a
-  // second). A message the load itself gave the application was shown when it was set.
+  // second). A message the load itself gave the application was shown when it was set, and a
+  // user's abort was told when it was asked for; its error number, which pauses a playback, is
+  // left as it is.
   if (answer) {
     const std::string now = held();
     const bool shown = now != before && now == answer->str();
-    if (!shown && app && app->respondsTo(rt::sel<"errorNum:">)) app->perform(rt::sel<"errorNum:">, int32_t(-1));
-    if (!shown && app && app->respondsTo(rt::sel<"errorMessage:">)) app->perform(rt::sel<"errorMessage:">, answer);
+    const bool aborted = userAbortFlag && app && app->respondsTo(rt::sel<"errorNum">) &&
+                         app->perform(rt::sel<"errorNum">).integer() == dynamic_mgr_movie_local::kProcessingAborted;
+    if (!shown && !aborted && app && app->respondsTo(rt::sel<"errorMessage:">))
+      app->perform(rt::sel<"errorMessage:">, answer);
     answer->free();
   }
   if (!userAbortFlag) {
