@@ -86,6 +86,15 @@ class MovieClient : public rt::Object {
     return v;
   }
   rt::CharString* loadDataFrom(const char* path) {
+    // As the application: a frame that cannot be read answers its message and raises the abort
+    // flag; showing the message is left to whoever asked. One whose failure the application
+    // showed itself while loading (an analysis that failed) answers the message it holds.
+    if (first(path) == -1) {
+      userAbortFlag = 1;
+      if (failure == Failure::kShownByLoad) say(" Analysis failed. ");
+      if (failure == Failure::kUserAbort) errorNumber = 916, say(" Processing aborted. ");
+      return rt::CharString::sprintf("%s", failure == Failure::kUnread ? " Cannot open file. " : current.c_str());
+    }
     shown.push_back(first(path));
     view->shown = shown.back();
     if (window && paint) paint(window, shown.back());
@@ -102,8 +111,17 @@ class MovieClient : public rt::Object {
   rt::Object* files = nullptr;
   rt::Object* window = nullptr;
   std::function<void(rt::Object*, int)> paint;
-  void errorMessage(rt::Object* t) { messages.push_back(static_cast<rt::CharString*>(t)->str()); }
-  void errorNum(int32_t) {}
+  void errorMessage(rt::Object* t) { say(static_cast<rt::CharString*>(t)->str()); }
+  void say(const std::string& text) {
+    current = text;
+    messages.push_back(text);
+  }
+  const char* errorMessageSTR() { return current.c_str(); }
+  std::string current;
+  enum class Failure { kUnread, kShownByLoad, kUserAbort } failure = Failure::kUnread;
+  int32_t errorNumber = 0;
+  void errorNum(int32_t n) { errorNumber = n; }
+  int32_t errorNumGet() { return errorNumber; }
   int32_t measured = 0;
   std::vector<int32_t> shown;
   std::vector<std::string> messages;
@@ -118,8 +136,8 @@ TS_CLASS(MovieClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP(
          TS_OP("saveDataTo:", saveDataTo), TS_OP("loadDataFrom:", loadDataFrom),
          TS_OP("loadDataFrom:subtractData:subtractAttr:", loadDataFromSubtract),
          TS_OP("appViewForModel:", appViewForModel), TS_OP("errorMessage:", errorMessage),
-         TS_OP("fileManager", fileManager),
-         TS_OP("errorNum:", errorNum));
+         TS_OP("fileManager", fileManager), TS_OP("errorMessageSTR", errorMessageSTR),
+         TS_OP("errorNum:", errorNum), TS_OP("errorNum", errorNumGet));
 
 namespace dynamic_movie_test {
 namespace {
@@ -355,6 +373,38 @@ TEST(DynamicMovie, AttributesOfTheFrameShown) {
   r.mgr->setAttrCellsFromLoad();
   EXPECT_EQ(r.cell<BoolPC>("A_MOVIE")->state(), 0);
   EXPECT_EQ(r.cell<NumPC>("A_CURRENT_SWEEP_MEAS")->number(), 2);
+}
+
+// A frame whose data file will not load is the application's error: the application answers its
+// message, the playback hands it to the application to show (each failed frame once) and goes on
+// with the next frame. A failure the load showed itself is not shown again, nor a user's abort,
+// which pauses the playback even when the abort's message was already held before.
+TEST(DynamicMovie, AFrameThatWillNotLoadIsShownAsTheApplicationsError) {
+  using Failure = MovieClient::Failure;
+  struct Case {
+    Failure failure;
+    std::string heldBefore;
+    std::vector<std::string> removed;
+    std::vector<std::string> messages;
+    std::vector<int32_t> shown;
+  } cases[] = {
+      {Failure::kUnread, "", {"MyMovie2.dat", "MyMovie4.dat"}, {" Cannot open file. ", " Cannot open file. "}, {1, 3}},
+      {Failure::kShownByLoad, "", {"MyMovie3.dat"}, {" Analysis failed. "}, {1, 2, 4}},
+      {Failure::kUserAbort, " Processing aborted. ", {"MyMovie2.dat"}, {" Processing aborted. "}, {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.failure));
+    MovieRig r(4);
+    ASSERT_EQ(r.sweep(), "");
+    r.app->failure = c.failure;
+    r.app->current = c.heldBefore;
+    for (const std::string& f : c.removed) ASSERT_TRUE(fs::remove(r.movieDir() + "/" + f));
+    r.sel("P_MOVIE_PLAYBACK_ACTION")->selectionKey(0);
+    EXPECT_EQ(r.text(r.mgr->execPlayMovie()), "");
+    EXPECT_EQ(r.app->messages, c.messages);
+    EXPECT_EQ(r.app->shown, c.shown);
+    EXPECT_EQ(userAbortFlag, 1);
+  }
 }
 
 TEST(DynamicMovie, ReferenceFrameSubtracted) {

@@ -301,6 +301,12 @@ rt::CharString* DynamicMgr::loadDynamicMovieEntry(int64_t k) {
   const std::string path = std::string(m->movieDataDir ? m->movieDataDir : ".") + dynamic_mgr_movie_local::kSeparator + m->entries[k].fileName;
   if (client_ && client_->respondsTo(rt::sel<"resetContextAttributes">))
     client_->perform(rt::sel<"resetContextAttributes">);
+  rt::Object* app = model_;
+  auto held = [app]() -> std::string {
+    const char* t = app && app->respondsTo(rt::sel<"errorMessageSTR">) ? app->perform(rt::sel<"errorMessageSTR">).str() : nullptr;
+    return t ? t : "";
+  };
+  const std::string before = held();
   rt::CharString* answer = nullptr;
   if (m->referenceIndex == -2 || !client_->respondsTo(rt::sel<"loadDataFrom:subtractData:subtractAttr:">)) {
     if (client_ && client_->respondsTo(rt::sel<"loadDataFrom:">))
@@ -311,8 +317,21 @@ rt::CharString* DynamicMgr::loadDynamicMovieEntry(int64_t k) {
                            rt::Value::record(m->referenceMap, 0), rt::Value::record(m->referenceAttr, 0))
                  .as<rt::CharString>();
   }
-  // The client reports its own load failures.
-  if (answer) answer->free();
+  // The application answers a failed load with its message and leaves the showing to whoever
+  // asked, as the file manager shows it after a Load: the frame's failure becomes the
+  // application's error, shown by its report mode (during a playback logged and boxed for a
+  // second). A message the load itself gave the application was shown when it was set, and a
+  // user's abort was told when it was asked for; its error number, which pauses a playback, is
+  // left as it is.
+  if (answer) {
+    const std::string now = held();
+    const bool shown = now != before && now == answer->str();
+    const bool aborted = userAbortFlag && app && app->respondsTo(rt::sel<"errorNum">) &&
+                         app->perform(rt::sel<"errorNum">).integer() == dynamic_mgr_movie_local::kProcessingAborted;
+    if (!shown && !aborted && app && app->respondsTo(rt::sel<"errorMessage:">))
+      app->perform(rt::sel<"errorMessage:">, answer);
+    answer->free();
+  }
   if (!userAbortFlag) {
     dynamic_mgr_movie_local::text(a_[kAMovieFileBase])->string(fileNameOfPath(m->movieDataDir));
     dynamic_mgr_movie_local::text(a_[kAMovieFileName])->string(m->entries[k].fileName);
