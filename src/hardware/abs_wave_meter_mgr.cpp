@@ -7,6 +7,7 @@
 #include "core/hooks.h"
 #include "files/data_file/data_file_header.h"
 #include "instrument/wavemeter/awm.h"
+#include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "results/numeric/num_dc.h"
 #include "runtime/class.h"
@@ -160,6 +161,9 @@ void AbsWaveMeterMgr::showMeterError(int err) const {
   else
     std::snprintf(text, sizeof text, "%s", errorNumToText(err));
   Dialog::confirmErrorSTR(Dialog::staticClass(), text);
+  // As every instrument manager's reported failure: a pattern or script that pressed the button
+  // stops at its next abort test rather than going on without the reading.
+  userAbortFlag = 1;
 }
 
 AbsWaveMeterMgr* AbsWaveMeterMgr::AWM_initialize() {

@@ -102,7 +102,7 @@ namespace image_zoom_mgr_local {
 constexpr izmZoomHardware kDefaultZoomHardware{uz_read_motor,  can_read_zoom,
                                                can_read_all_zoom, can_move_zoom,
                                                can_home_zoom,  can_zoom_get_mag_index_for_id,
-                                               can_zoom_door_open};
+                                               can_zoom_door_state_set};
 }  // namespace image_zoom_mgr_local
 
 izmZoomHardware izm_zoom_hardware = image_zoom_mgr_local::kDefaultZoomHardware;

@@ -72,7 +72,8 @@ class ImageZoomMgr : public InstrumentMgr {
 };
 
 // The zoom hardware the manager reads and moves: the CAN zoom changer's and the UZ board's
-// operations by default, with the zoom tubes' magnification slots and the changer's door state.
+// operations by default, with the zoom tubes' magnification slots and the changer's door state
+// (set from the door's opening until the homing after its closing has ended).
 struct izmZoomHardware {
   int (*read_uz_motor)(sysInfo* si, int motor, int32_t* position);
   int (*read_zoom)(sysInfo* si, int32_t* position);

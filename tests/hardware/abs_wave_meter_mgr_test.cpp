@@ -16,6 +16,7 @@
 #include "hardware/abs_wave_meter_mgr.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/wavemeter/awm.h"
+#include "model/startup/abort_check.h"
 #include "results/numeric/num_dc.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
@@ -142,7 +143,9 @@ TEST(AbsWaveMeterMgr, AcquireButtonFillsTheCells) {
   r.knob("temperature", 22.5);
   r.knob("pressure", 745);
   r.knob("humidity", 38);
+  userAbortFlag = 0;
   r.child<ActPC>(2, 0)->actuate();
+  EXPECT_EQ(userAbortFlag, 0) << "a reading taken raises no abort";
   EXPECT_NEAR(r.value(0), 632.8, 1e-9);
   EXPECT_NEAR(r.value(1), air_wavelength_from_python(632.8, 22.5, 745, 38), 1e-9);
   EXPECT_DOUBLE_EQ(r.value(3), 22.5);
@@ -155,7 +158,10 @@ TEST(AbsWaveMeterMgr, AcquireButtonFillsTheCells) {
   r.knob("fail_acquire", 1);
   r.fn<void (*)(const char*)>("SimAwmSetError")("beam blocked");
   CapturePrintf log;
-  r.mgr->AWM_acquire();
+  r.child<ActPC>(2, 0)->actuate();
+  // The reported failure raises the abort flag, so that what pressed the button stops there.
+  EXPECT_EQ(userAbortFlag, 1);
+  userAbortFlag = 0;
   for (int i : {0, 1, 2}) EXPECT_EQ(r.value(i), kNoValue) << kAttrIdents[i];
   EXPECT_DOUBLE_EQ(r.value(3), 22.5);
   const std::string& text = CapturePrintf::text();

@@ -365,6 +365,43 @@ TEST(ImageZoom, LensCodedChangerMovesToAFittedLens) {
   }
 }
 
+// The door's state as the program keeps it from the changer's status messages: a move is refused
+// from the door's opening until the homing that follows its closing has ended, not only while
+// the door stands open.
+TEST(ImageZoom, TheChangersDoorHoldsMovesUntilItsHomingEnds) {
+  izm_default_zoom_hardware();
+  const auto program_door = izm_zoom_hardware.door_open;
+  struct Step {
+    const char* name;
+    uint8_t status;  // the changer's status byte: 0x08 door open, 0x20 homing
+    int32_t answer;
+    std::vector<int32_t> moves, errors;
+  } steps[] = {
+      {"the door open", 0x08, 0, {}, {1208}},
+      {"the door closed, the zoom homing", 0x20, 0, {}, {1208}},
+      {"the homing ended", 0x00, 1, {5}, {}},
+  };
+  LensRig r(2, {0.37, 1.0}, {11, 5}, 2);
+  izm_zoom_hardware.door_open = program_door;
+  can_brmtr_reset_decoder();
+  g_position = 11;
+  r.mgr->assignInstrHardware(r.hw);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    canPdoMsg m{};
+    m.cobId = (5u << 7) | 63u;
+    m.data[0] = s.status, m.data[1] = 11;
+    int32_t codes[4];
+    (void)can_decode_brmtr_pdo(&r.si, &m, codes, 4);
+    g_moves.clear(), r.app->errors.clear(), r.app->moved.clear();
+    EXPECT_EQ(r.mgr->setImageZoomHardwareTo(5, nullptr), s.answer);
+    EXPECT_EQ(g_moves, s.moves);
+    EXPECT_EQ(r.app->errors, s.errors);
+    g_position = 11;
+  }
+  can_brmtr_reset_decoder();
+}
+
 // While the changer moves a box says so, with the magnification's text when there is one; with
 // boxes held back (a script or a settings file running) the move goes on without one.
 std::vector<std::string> g_boxes;

@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "acq_test_support.h"
+#include "board_fixture.h"
 #include "can_sim.h"
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
 #include "core/text/byte_order.h"
 #include "instrument/acq_manager.h"
+#include "instrument/boards/rqi_board.h"
 #include "instrument/camera_control.h"
 #include "instrument/frame_grabber.h"
+#include "instrument/inst_dispatch.h"
 #include "instrument/can/can_nodes.h"
 #include "instrument/can/can_registers.h"
 #include "instrument/ramps/ramp_slots.h"
@@ -302,6 +305,42 @@ TEST(FrameGrabberSetup, BoardCameraControlIsSentOnlyWhenItChanges) {
     EXPECT_EQ(g_rates, std::vector<int>{0});  // above 29.97: selection 0, sent once
     EXPECT_EQ(s.si->uzRateCode, 0);
   }
+  pl_board_link = keep;
+}
+
+// The program's own board layer, attached as at start-up, carries live video's camera set-up to
+// a simulated UZ board: camera 6's control code into the I/O registers 0x107E and 0x107F (0xF0,
+// then the code of shutter selection 2 at 60 frames per second shifted by 4), camera 8's rate
+// selection on the RQI board (above 29.97 frames per second: 0) as its camera-rate command.
+TEST(FrameGrabberSetup, LiveVideoSendsTheCameraSetUpToTheBoard) {
+  struct Case {
+    const char* name;
+    int board, camera;
+    int io_7e, io_7f, camera_res;
+  } cases[] = {
+      {"VKTR, camera 6", 1, 6, 0xF0, (2 + 3) << 4, 9},
+      {"RQI, camera 8", 3, 8, 0, 0, 0},
+  };
+  const plBoardLink keep = pl_board_link;
+  rqi_attach_sequences();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CapturePrintf cap;
+    Started s(false, c.camera);
+    ASSERT_EQ(s.result, 0);
+    Link link(c.board);
+    sysInfo* si = link.si();
+    si->cameraType = c.camera;
+    si->shutterSel = 2;
+    SimBoardState& b = link.board().state;
+    b.camera_res = 9;
+    EXPECT_EQ(fg_set_live(si, 1), 0) << cap.text();
+    EXPECT_EQ(b.io[0x107E - 4096], c.io_7e);
+    EXPECT_EQ(b.io[0x107F - 4096], c.io_7f);
+    EXPECT_EQ(b.camera_res, c.camera_res);
+    EXPECT_EQ(fg_set_live(si, 0), 0);
+  }
+  inst_reset_sequences();
   pl_board_link = keep;
 }
 

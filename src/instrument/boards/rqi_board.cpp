@@ -206,4 +206,8 @@ void rqi_attach_sequences() {
   // The HLF board gates the camera and takes its exposure code; live video sets both.
   pl_board_link.camera_enable = &uz_hlf_shutter_state;
   pl_board_link.set_exposure = &uz_hlf_shutter_output;
+  // The UZ boards take the camera's control code in their I/O registers and its rate selection
+  // in the camera-rate command; the camera set-up of live video and of a grab sends them.
+  pl_board_link.write_register = &uz_write_io;
+  pl_board_link.set_camera_rate = &uz_write_camera_res;
 }

@@ -283,6 +283,7 @@ int can_zoom_get_mag_index_for_id(const sysInfo* si, int32_t id) {
 }
 
 bool can_zoom_door_open(const sysInfo*) { return g_door == 1; }
+bool can_zoom_door_state_set(const sysInfo*) { return g_door != 0; }
 
 void can_brmtr_reset_decoder() {
   g_last_zoom = 255;

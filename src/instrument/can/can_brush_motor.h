@@ -29,6 +29,10 @@ int can_zoom_get_mag_index_for_id(const sysInfo* si, int32_t id);
 int32_t can_zoom_id_for_mag(const sysInfo* si, double mag);
 // Whether the zoom changer's door was last reported open.
 bool can_zoom_door_open(const sysInfo* si);
+// Whether the door's state is still set: from the report of the door open until, the door
+// closed again, the zoom has finished the homing that follows. A move asked meanwhile would be
+// sent to a changer that is still finding its lenses.
+bool can_zoom_door_state_set(const sysInfo* si);
 // Forgets the last zoom position and door state (switch-on does).
 void can_brmtr_reset_decoder();
 // Installs the node's registrations, decoder and switch-on steps in the CAN layer.
