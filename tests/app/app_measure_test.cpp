@@ -476,7 +476,7 @@ TEST(Measure, ExecAcquireKeepsTheQuietFlagForOneCall) {
   };
   const tb_check_abort_fn saved = tb_check_abort;
   tb_check_abort = Seen::check;
-  for (int32_t flags : {0, 4}) {
+  for (int32_t flags : {0, 1, 4}) {
     SCOPED_TRACE(flags);
     Seen::max() = 0;
     r.app->execAcquireFlags(flags);
