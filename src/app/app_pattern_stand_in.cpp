@@ -12,6 +12,7 @@
 #include "app/app_pattern_host.h"
 #include "app/engine/app2.h"
 #include "app/pattern/sc_pattern_editor.h"
+#include "hardware/stage_control.h"
 #include "hardware/stage_control_mgr.h"
 #include "instrument/motion/pattern_align.h"
 #include "instrument/motion/pattern_file.h"
@@ -192,6 +193,7 @@ class PatternRunSequenceFlag {
  private:
   int32_t sequenceWas_;
   int32_t quietWas_;
+  StageControlScope stage_;
 };
 }  // namespace
 

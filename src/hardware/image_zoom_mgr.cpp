@@ -131,8 +131,10 @@ bool ImageZoomMgr::instrHasCanEncodedOrMotorizedZoom(const sysInfo* si) {
 
 int32_t ImageZoomMgr::getImageZoomBinding() const {
   const sysInfo* si = sysInfoPtr();
-  if (!zoomCell_ || !si || si->zoom == 0) return 0;
-  return si->zoom == 1 ? 2 : 1;
+  if (!zoomCell_ || !si) return 0;
+  // Only the encoded (1) and the motorised (2) changer are bound; a kind the calibration file may
+  // name beyond them has nothing that follows the cell or that the cell follows.
+  return si->zoom == 1 ? 2 : si->zoom == 2 ? 1 : 0;
 }
 
 ImageZoomMgr* ImageZoomMgr::assumeControlOfInstrHardware() {

@@ -62,7 +62,9 @@ int postAcquireStageControl(sysInfo* si, acqParms* parms, int focusZeroSet, doub
       float target = 0.0f;
       if (random_focus) target += float((u_rand() - 0.5) * parms->focus_adjust / 1000000.0);
       if (target != pos) {
-        err = mc_point(mc, mc->z_axis, target);
+        // To the zero, whatever mode the focus left Z in: a focus search ends with Z moving by
+        // relative steps, where the same target would be a move by 0.
+        err = mc_move_z_abs(mc, double(target), false);
         moved = !err;
       }
     }

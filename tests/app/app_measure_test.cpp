@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/engine/app2.h"
+#include "hardware/stage_control.h"
 #include "results/numeric/limits_mgr.h"
 #include "results/numeric/num_dc.h"
 #include "results/numeric/process_dc.h"
@@ -459,11 +460,32 @@ TEST(Measure, ExecAcquireKeepsTheQuietFlagForOneCall) {
     EXPECT_EQ(App2::quietFlag, 0);
     userAbortFlag = 0;
   }
-  // A quiet run skips the self test but still measures.
+  // A quiet run skips the self test but still measures, and it is unattended: the stage control
+  // that takes the stage back to its zeros after the measurement is on while it acquires (and
+  // off for an ordinary call), and given back with the call.
   r.si->instOn = 1;
-  r.app->execAcquireFlags(4);
-  EXPECT_EQ(userAbortFlag, 0) << cap.text();
-  EXPECT_TRUE(r.app->dataValid());
+  struct Seen {
+    static int32_t& max() {
+      static int32_t m = 0;
+      return m;
+    }
+    static int check(void*) {
+      max() = std::max(max(), stageControlActive);
+      return 0;
+    }
+  };
+  const tb_check_abort_fn saved = tb_check_abort;
+  tb_check_abort = Seen::check;
+  for (int32_t flags : {0, 1, 4}) {
+    SCOPED_TRACE(flags);
+    Seen::max() = 0;
+    r.app->execAcquireFlags(flags);
+    EXPECT_EQ(userAbortFlag, 0) << cap.text();
+    EXPECT_TRUE(r.app->dataValid());
+    EXPECT_EQ(Seen::max(), flags & 4 ? 1 : 0) << "stage control during the acquisition";
+    EXPECT_EQ(stageControlActive, 0) << "and after it";
+  }
+  tb_check_abort = saved;
 }
 
 // Forty full-range maps: their sums pass 2^31 and must not wrap. A checkerboard of +-1000 that

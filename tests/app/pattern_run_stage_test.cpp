@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "hardware/stage_control.h"
 #include "app/app_cell_values.h"
 #include "app/app_pattern_host.h"
 #include "app/pattern/sc_pattern.h"
@@ -1074,14 +1075,15 @@ TEST(PatternRunStage, TheAutomaticSequenceRunsThePattern) {
 namespace {
 
 // A pattern run counts as a running, unattended sequence at every position it reaches, so
-// acquisitions keep their start boxes and questions closed; both flags come down when the run
-// ends, failed or not, and a run inside an automatic sequence leaves the sequence's flag up.
+// acquisitions keep their start boxes and questions closed and each measurement ends with the
+// stage back at its zeros (stage control); the flags come down when the run ends, failed or not,
+// and a run inside an automatic sequence leaves the sequence's flag up.
 TEST(PatternRunStage, ARunRaisesTheSequenceAndUnattendedFlagsForItsLength) {
   Rig r;
   r.configure();
   r.home();
   const std::string path = r.dir / "row.pat";
-  std::vector<int32_t> seen, quiet;
+  std::vector<int32_t> seen, quiet, stage;
   const auto run = [&](const char* operation, int32_t before) {
     std::ofstream(path) << "Type Rect\nNumRows 1\nNumCols 3\nRowSpc 1\nColSpc 1\nOperation " << operation
                         << "\nOriginX 0\nOriginY 0\nBeginMap\n111\nEndMap\n";
@@ -1089,8 +1091,10 @@ TEST(PatternRunStage, ARunRaisesTheSequenceAndUnattendedFlagsForItsLength) {
     state_of(r.app).statusHook = [&](int32_t, int32_t, char) {
       seen.push_back(App::sequenceRunning);
       quiet.push_back(App2::quietFlag & 1);
+      stage.push_back(stageControlActive);
     };
     quiet.clear();
+    stage.clear();
     seen.clear();
     App::sequenceRunning = before;
     r.app->errorMessageSTR("");
@@ -1098,8 +1102,10 @@ TEST(PatternRunStage, ARunRaisesTheSequenceAndUnattendedFlagsForItsLength) {
     EXPECT_FALSE(seen.empty()) << operation;
     for (int32_t flag : seen) EXPECT_EQ(flag, 1) << operation;
     for (int32_t flag : quiet) EXPECT_EQ(flag, 1) << operation << ": unattended";
+    for (int32_t flag : stage) EXPECT_EQ(flag, 1) << operation << ": stage control";
     EXPECT_EQ(App::sequenceRunning, before) << operation;
     EXPECT_EQ(App2::quietFlag, 0) << operation;
+    EXPECT_EQ(stageControlActive, 0) << operation;
     App::sequenceRunning = 0;
   };
   run("None", 0);

@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "hardware/stage_control.h"
 #include "app/app_host.h"
 #include "app/engine/app2.h"
 #include "app/remote/remote_access_record.h"
@@ -201,10 +202,13 @@ TEST(RemoteAccessSession, ReportsTheAnalysisAndGivesTheInstrumentBack) {
   auto answer = [&](int n) { return rig.answer(n); };
   auto go = [&](int n) { rig.go(n); };
 
-  // A connected client: the state "waiting for a command", no position reports, no joystick.
+  // A connected client: the state "waiting for a command", no position reports, no joystick,
+  // and the stage under stage control (its measurements end at the stage's zeros).
+  EXPECT_EQ(stageControlActive, 0);
   EXPECT_EQ(answer(1), "2");
   EXPECT_EQ(mc->pos_report_on, 0);
   EXPECT_EQ(mc->joystick_bits, 0);
+  EXPECT_NE(stageControlActive, 0);
   EXPECT_EQ(mc->pos_report_top, reportTop + 1);
   EXPECT_EQ(mc->joystick_top, joystickTop + 1);
   go(1);
@@ -227,6 +231,7 @@ TEST(RemoteAccessSession, ReportsTheAnalysisAndGivesTheInstrumentBack) {
   EXPECT_EQ(mc->pos_report_top, reportTop);
   EXPECT_EQ(mc->joystick_bits, joysticks);
   EXPECT_EQ(mc->pos_report_on, reports);
+  EXPECT_EQ(stageControlActive, 0);
   go(3);
   // The program's exit ends the suspended server: the client's connection closes.
   char line[256] = "";

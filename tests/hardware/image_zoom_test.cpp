@@ -134,6 +134,14 @@ TEST(ImageZoom, ListsAndDefaultSelections) {
     EXPECT_TRUE(r.app->errors.empty());
     EXPECT_EQ(r.cell->maxLen(), 6) << "the labels' width, none of them longer";
   }
+  // A zoom kind beyond the encoded (1) and motorised (2) changers, as a calibration file may
+  // name one, binds nothing: the cell neither drives a changer nor follows one.
+  for (int kind : {3, 255}) {
+    SCOPED_TRACE(kind);
+    ZoomRig z(1, kind, {0.5, 1.0});
+    z.mgr->assignInstrHardware(z.hw);
+    EXPECT_EQ(z.mgr->getImageZoomBinding(), 0);
+  }
   // A slot's magnification is its nominal one when that is above 0, else its system one.
   ZoomRig r(1, 0, {0.52, 1.0, 0});
   r.si.nomMags[0] = 0.5;

@@ -237,12 +237,14 @@ TEST(HwStageControl, RecordsAndReturnsTheStage) {
     bool z_moves, roll_moves;
     double pitch_zero = HUGE_VAL;
     bool random_focus = false;  // the diagnostic random focus zero, within the largest focus adjustment (um)
+    bool relative = false;      // Z left in relative mode, as a focus search's last step leaves it
   } cases[] = {
       {"no stage control: only recorded", 0, 0.1f, 0.5, false, false},
       {"stage control: focus back to zero, roll to its zero", 1, 0.1f, 0.5, true, true},
       {"Z exactly at zero is not moved", 1, 0.0f, HUGE_VAL, false, false},
       {"the pitch to its zero, the roll left", 1, 0.0f, HUGE_VAL, false, false, 0.25},
       {"a random focus zero lies within the adjustment", 0, 0.1f, HUGE_VAL, true, false, HUGE_VAL, true},
+      {"Z left in relative mode goes back to zero all the same", 1, 0.1f, HUGE_VAL, true, false, HUGE_VAL, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -252,6 +254,9 @@ TEST(HwStageControl, RecordsAndReturnsTheStage) {
     ASSERT_EQ(mc_push_joystick(rig.mc(), 0), 0);
     ASSERT_EQ(mc_move_z_abs(rig.mc(), c.z_at, true), 0);
     ASSERT_EQ(mc_pop_joystick(rig.mc()), 0);
+    if (c.relative) {
+      ASSERT_EQ(mc_driver_table.set_mode(rig.mc(), rig.mc()->z_axis, 0), 0);
+    }
     rig.motion.clear_log();
     stageControlActive = c.stage_control;
     const uint32_t diag = startupSettings.diagnosticOptions;

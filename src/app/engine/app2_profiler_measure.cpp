@@ -126,6 +126,7 @@ App* App2::measure() {
 App2* App2::execAcquireFlags(int32_t flags) {
   const int32_t quiet = quietFlag;
   if (flags & 4) quietFlag = 1;
+  const StageControlScope stage(flags & 4);
   acquireOptions(flags);
   if (!(flags & 2)) childrenSetDataStaleAll(1);
   quietFlag = quiet;

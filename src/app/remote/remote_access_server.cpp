@@ -20,6 +20,7 @@
 #include "core/fs/user_dirs.h"
 #include "core/fs/whole_file.h"
 #include "core/hooks.h"
+#include "hardware/stage_control.h"
 #include "analysis/vision/vision_clients.h"
 #include "analysis/white_light/swl_process.h"
 #include "instrument/can/can_sleep_mode.h"
@@ -72,15 +73,19 @@ void holdPositionReports(App* app) {
   g_hold.reports = mc;
 }
 
+// While the client holds the stage, its measurements end with the stage back at its zeros, as a
+// pattern run's do.
 void holdJoystick(App* app) {
   mcInfo* mc = motionOf(app);
   if (!mc || g_hold.joystick == mc) return;
   if (mc_push_joystick(mc, 0) == 0) g_hold.joystick = mc;
+  stage_control_remote(g_hold.joystick != nullptr);
 }
 
 void releaseJoystick() {
   if (mcInfo* mc = g_hold.joystick) (void)mc_pop_joystick(mc);
   g_hold.joystick = nullptr;
+  stage_control_remote(false);
 }
 
 void releaseInstrument() {
