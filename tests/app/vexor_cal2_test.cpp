@@ -472,26 +472,44 @@ TEST_F(ZoomRigBench, TurretAndZoomChangesCorrectTheStage) {
   EXPECT_FLOAT_EQ(turret_reference().zoomMag, 0.5f);
   EXPECT_NEAR(turret_reference().coords[SC_X], 1.01, 1e-6);
   EXPECT_NE(panel->zoomButton(1)->pushedIn(), 0);
-  // A zoom button while the changer's door is open is undone and reported; closed, the button
-  // moves a motorised zoom to its column's choice.
+  // A zoom button while the changer's door is open, or closed while the zoom still homes, is
+  // undone and reported; once the homing has ended, the button moves a motorised zoom to its
+  // column's choice. The door's state comes from the changer's status messages as they arrive.
   rig->si->zoom = 2;
   mgr->binding = 1;
-  canPdoMsg door{};
-  door.cobId = 5 << 7 | 63, door.data[0] = 0x08;
-  int32_t codes[4];
-  can_decode_brmtr_pdo(rig->si, &door, codes, 4);
-  ASSERT_TRUE(can_zoom_door_open(rig->si));
-  panel->userPushed(panel->zoomButton(0));
-  EXPECT_EQ(client->error, 1208);
-  EXPECT_EQ(mgr->moves, 0);
-  EXPECT_EQ(choices->index, 1);
-  EXPECT_NE(panel->zoomButton(1)->pushedIn(), 0) << "the selection's button again";
-  EXPECT_EQ(panel->zoomButton(0)->pushedIn(), 0);
   can_brmtr_reset_decoder();
-  panel->userPushed(panel->zoomButton(0));
-  EXPECT_EQ(mgr->moves, 1);
-  EXPECT_EQ(client->zoomNotices, 1);
-  EXPECT_EQ(choices->index, 0);
+  const struct {
+    const char* what;
+    uint8_t status;  // the changer's status byte: 0x08 door open, 0x20 homing
+    bool held;
+  } doors[] = {
+      {"door open", 0x08, true},
+      {"door closed, the zoom homing", 0x20, true},
+      {"homing ended", 0x00, false},
+  };
+  for (const auto& d : doors) {
+    SCOPED_TRACE(d.what);
+    canPdoMsg door{};
+    door.cobId = 5 << 7 | 63, door.data[0] = d.status;
+    int32_t codes[4];
+    can_decode_brmtr_pdo(rig->si, &door, codes, 4);
+    client->error = 0;
+    panel->userPushed(panel->zoomButton(0));
+    if (d.held) {
+      EXPECT_EQ(client->error, 1208);
+      EXPECT_EQ(mgr->moves, 0);
+      EXPECT_EQ(client->zoomNotices, 0);
+      EXPECT_EQ(choices->index, 1);
+      EXPECT_NE(panel->zoomButton(1)->pushedIn(), 0) << "the selection's button again";
+      EXPECT_EQ(panel->zoomButton(0)->pushedIn(), 0);
+    } else {
+      EXPECT_EQ(client->error, 0);
+      EXPECT_EQ(mgr->moves, 1);
+      EXPECT_EQ(client->zoomNotices, 1);
+      EXPECT_EQ(choices->index, 0);
+    }
+  }
+  can_brmtr_reset_decoder();
 
   // An encoded turret follows its events only.
   rig->si->turret = 2;

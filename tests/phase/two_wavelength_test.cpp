@@ -87,11 +87,12 @@ TEST(TwoWavelength, RestoresFringeOrdersAcrossLargeSteps) {
 TEST(TwoWavelength, WindowsAndFailuresOfTheConnection) {
   DataMap fine(W(0, 0, 8, 8), 0), coarse(W(4, 4, 8, 8), 0);
   EXPECT_EQ(ac_two_wavelength_unwrap(fine.p(), coarse.p(), 0.6, 10, 1), ERR_WINDOWS_MISMATCHED);
-  // Too few points for the connection's minimum area: its error, the scaled values kept.
+  // Too few points for the connection's minimum area: no region is left to fit the plane to; the
+  // fit's error, the scaled values kept.
   DataMap few(W(0, 0, 8, 8), ND);
   few.buf[9] = 100;
   few.buf[10] = 101;
-  EXPECT_NE(ac_two_wavelength_unwrap(fine.p(), few.p(), 1.0, 3.0, 1), 0);
+  EXPECT_EQ(ac_two_wavelength_unwrap(fine.p(), few.p(), 1.0, 3.0, 1), ERR_NO_UNIQUE_SOLUTION);
   EXPECT_EQ(few.buf[9], 300);
   EXPECT_EQ(few.buf[10], 303);
 }

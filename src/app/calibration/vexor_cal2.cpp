@@ -657,7 +657,8 @@ VexorCalCntrlr2* VexorCalCntrlr2::changeZoomPos() {
   if (!mgr || !mgr->respondsTo(rt::sel<"getImageZoomBinding">) ||
       mgr->perform(rt::sel<"getImageZoomBinding">).integer() != 1)
     return this;
-  if (sysInfo_ && can_zoom_door_open(sysInfo_)) {
+  // A door closed while the zoom still homes holds the changer as an open one does.
+  if (sysInfo_ && can_zoom_door_state_set(sysInfo_)) {
     setCurZoomButton();
     if (masterModel_->respondsTo(rt::sel<"errorNum:">)) masterModel_->perform(rt::sel<"errorNum:">, int32_t(kMsgZoomDoorOpen));
     return this;
