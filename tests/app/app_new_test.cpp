@@ -1022,6 +1022,50 @@ TEST(AppNew, TwoFeatureFlagsFollowTheCommandLineForTheRestOfTheProcess) {
   both->free();
 }
 
+// Each manager is made only when its feature flag is set, and nulling and radius of curvature only
+// with the stages as well: an application whose class has every one of them loses exactly the
+// managers of the flag a row clears. The class's record is changed for one construction and put
+// back.
+TEST(AppNew, EachManagerIsMadeOnlyWithItsFeature) {
+  Options options;
+  using Flag = int32_t appFeatures::*;
+  struct Row {
+    const char* cls;
+    Flag cleared;  // nullptr: the class's own record
+    bool stages, autoNull, radCrv, dmi, absWaveMeter, encZoom;
+  };
+  const Row rows[] = {
+      {"OrvaneApp", nullptr, true, true, false, true, true, true},
+      {"OrvaneApp", &appFeatures::stageControlFeature, false, false, false, true, true, true},
+      {"OrvaneApp", &appFeatures::autoNullFeature, true, false, false, true, true, true},
+      {"OrvaneApp", &appFeatures::dmiFeature, true, true, false, false, true, true},
+      {"OrvaneApp", &appFeatures::absWaveMeterFeature, true, true, false, true, false, true},
+      {"OrvaneApp", &appFeatures::encZoomFeature, true, true, false, true, true, false},
+      {"PeraluxApp", nullptr, true, true, true, false, false, false},
+      {"PeraluxApp", &appFeatures::stageControlFeature, false, false, false, false, false, false},
+      {"PeraluxApp", &appFeatures::radCrvFeature, true, true, false, false, false, false},
+  };
+  for (const Row& r : rows) {
+    const rt::Class* cls = rt::class_named(r.cls);
+    ASSERT_NE(cls, nullptr) << r.cls;
+    auto* rec = static_cast<appFeatures*>(cls->perform(rt::sel<"appFeaturesPtr">).ptr());
+    ASSERT_NE(rec, nullptr) << r.cls;
+    const appFeatures kept = *rec;
+    if (r.cleared) rec->*r.cleared = 0;
+    App* app = build(r.cls);
+    *rec = kept;
+    ASSERT_NE(app, nullptr) << r.cls;
+    const std::string row = std::string(r.cls) + (r.cleared ? " with a flag cleared" : "");
+    EXPECT_EQ(app->stage().controlMgr != nullptr, r.stages) << row;
+    EXPECT_EQ(app->autoNullMgr() != nullptr, r.autoNull) << row;
+    EXPECT_EQ(app->radCrvMgr() != nullptr, r.radCrv) << row;
+    EXPECT_EQ(app->dmiCtrl() != nullptr, r.dmi) << row;
+    EXPECT_EQ(app->absWaveMeterMgr() != nullptr, r.absWaveMeter) << row;
+    EXPECT_EQ(app->getRqiEncZoomMgr() != nullptr, r.encZoom) << row;
+    app->free();
+  }
+}
+
 TEST(AppNew, DiagnosticModeOffersTheHiddenCells) {
   Options options;
   for (int diag : {0, 1}) {
