@@ -2294,6 +2294,19 @@ TEST(SnapFringe, LoadedFramesAreProcessedFromTheirCells) {
     ASSERT_EQ(app->processEFI(nullptr, &w, &frames, &cv, &cn, &err, &errAttr, &uiErr), 1) << uiErr;
     EXPECT_EQ(errAttr.wavelength_in, std::fabs(part) > 1e-6 ? ap->wavelength_in[0] : given);
   }
+  // Twice the wavelength doubles the map; a point that would leave +-2^26 refuses the rescale,
+  // and the map and its wavelength stay as they were (the points before it not doubled).
+  {
+    for (int i = 0; i < 128 * 128; ++i) err.matrix[i] = 1000;
+    err.matrix[128 * 64] = 40000000;
+    dfAttr errAttr{};
+    errAttr.wavelength_in = 2 * ap->wavelength_in[0];
+    EXPECT_EQ(app->processEFI(nullptr, &w, &frames, &cv, &cn, &err, &errAttr, &uiErr), 0);
+    EXPECT_EQ(uiErr, errorNumToMessage(ERR_MULTIPLY_OVERFLOW));
+    EXPECT_EQ(errAttr.wavelength_in, 2 * ap->wavelength_in[0]);
+    EXPECT_EQ(std::count(err.matrix, err.matrix + 128 * 128, 1000), 128 * 128 - 1);
+    EXPECT_EQ(err.matrix[128 * 64], 40000000);
+  }
   dm_free_data(&err);
   dm_free_data(&cv);
   dm_free_data(&cn);
