@@ -1330,6 +1330,22 @@ TEST(Measure, SystemErrorMapIsSubtracted) {
     EXPECT_LE(worst, spread + 1);
     ASSERT_NE(r.app->sysErrMat(), nullptr) << "held for the next measurement";
   }
+  // The held map recorded at twice the wavelength, with one point that doubled would leave
+  // +-2^26: the measurement fails on the overflow, and the map and its wavelength stay as they
+  // were (no point of it doubled).
+  datamat* held = r.app->sysErrMat();
+  dfAttr* heldAttr = r.app->sysErrAttrRecord();
+  ASSERT_NE(heldAttr, nullptr);
+  held->matrix[int64_t(held->window.width) * (held->window.height / 2) + held->window.width / 2] = 40000000;
+  const std::vector<int32_t> kept(held->matrix, held->matrix + int64_t(held->window.width) * held->window.height);
+  const float twice = 2 * heldAttr->wavelength_in;
+  heldAttr->wavelength_in = twice;
+  r.app->measure();
+  EXPECT_EQ(r.app->errorNum(), errorNumToMessage(ERR_MULTIPLY_OVERFLOW)) << cap.text();
+  ASSERT_EQ(r.app->sysErrMat(), held);
+  EXPECT_TRUE(std::equal(kept.begin(), kept.end(), held->matrix));
+  EXPECT_EQ(heldAttr->wavelength_in, twice);
+  userAbortFlag = 0;
 }
 
 namespace {
