@@ -278,6 +278,23 @@ TEST(Shutter, AMismatchFoundAfterAChangeComesInTheErrorWindow) {
     EXPECT_EQ(seen.kind, "error");
     EXPECT_GE(std::chrono::duration<double>(seen.down - seen.up).count(), 2.0);
   }
+  // With nobody at the screen (a script or a remote request runs) the host shows no box.
+  {
+    Rig g;
+    const ts_dialog_services saved = dialog_services;
+    const int32_t interactive = interactiveMode;
+    Presented seen;
+    g_presented = &seen;
+    dialog_services.showMessage = &present_plain;
+    dialog_services.showErrorMessage = &present_error;
+    dialog_services.removeMessage = &take_down;
+    interactiveMode = 0;
+    g.scan->selectionKey(5);
+    g_presented = nullptr;
+    dialog_services = saved;
+    interactiveMode = interactive;
+    EXPECT_EQ(seen.kind, "");
+  }
 }
 
 
