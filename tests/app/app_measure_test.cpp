@@ -25,6 +25,7 @@
 #include "app/masks/mask_editor.h"
 #include "applications/app_families.h"
 #include "model/startup/error_text.h"
+#include "support/counting_alloc.h"
 #include "masks/figure.h"
 #include "core/errors.h"
 #include "core/map/matrix_copy.h"
@@ -2317,7 +2318,9 @@ TEST(SnapFringe, LoadedFramesAreProcessedFromTheirCells) {
     err.matrix[128 * 64] = 40000000;
     dfAttr errAttr{};
     errAttr.wavelength_in = 2 * ap->wavelength_in[0];
+    CountingAllocator counting;  // the copy the rescale worked on is given back
     EXPECT_EQ(app->processEFI(nullptr, &w, &frames, &cv, &cn, &err, &errAttr, &uiErr), 0);
+    EXPECT_EQ(counting.live_blocks(), 0u);
     EXPECT_EQ(uiErr, errorNumToMessage(ERR_MULTIPLY_OVERFLOW));
     EXPECT_EQ(errAttr.wavelength_in, 2 * ap->wavelength_in[0]);
     EXPECT_EQ(std::count(err.matrix, err.matrix + 128 * 128, 1000), 128 * 128 - 1);
