@@ -196,7 +196,7 @@ void App::updateBecause(rt::Object* sender, rt::Sel aspect) {
       rt::Value answer = send(op);
       if (std::strcmp(op, "checkSubNyquistSettings") == 0)
         if (auto* m = answer.as<rt::CharString>()) {
-          app_host().showFor(m->str(), 2.0);
+          app_host().showErrorFor(m->str(), 2.0);
           m->free();
         }
     }

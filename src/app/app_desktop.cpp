@@ -55,6 +55,7 @@ class DesktopHost : public AppHost {
   void confirmInfo(const char* text) override { g_previousHost->confirmInfo(text); }
   void confirmWarning(const char* text) override { g_previousHost->confirmWarning(text); }
   void showFor(const char* text, double seconds) override { g_previousHost->showFor(text, seconds); }
+  void showErrorFor(const char* text, double seconds) override { g_previousHost->showErrorFor(text, seconds); }
   void pushBusy() override { Cursor::push(Cursor::builtin(Cursor::kBusy)); }
   void popBusy() override { Cursor::pop(); }
   void flushEvents() override { g_previousHost->flushEvents(); }

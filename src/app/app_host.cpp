@@ -20,17 +20,24 @@ class DefaultHost : public AppHost {
   void confirmError(const char* text) override {
     if (interactiveMode && dialog_services.confirmError) dialog_services.confirmError(text);
   }
-  void showFor(const char* text, double seconds) override {
-    if (!interactiveMode || !dialog_services.showMessage) return;
-    void* box = dialog_services.showMessage(text, seconds);
+  void showFor(const char* text, double seconds) override { timedBox(dialog_services.showMessage, text, seconds); }
+  void showErrorFor(const char* text, double seconds) override {
+    timedBox(dialog_services.showErrorMessage ? dialog_services.showErrorMessage : dialog_services.showMessage, text,
+             seconds);
+  }
+  void pushBusy() override {}
+  void popBusy() override {}
+  void flushEvents() override { flushPendingEvents(); }
+
+ private:
+  static void timedBox(void* (*show)(const char*, double), const char* text, double seconds) {
+    if (!interactiveMode || !show) return;
+    void* box = show(text, seconds);
     // The box stays up for its time, so that it can be read, not only flashed. The input that
     // comes meanwhile waits in its queue: a click given while the box is up is not lost.
     if (box && seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     if (box && dialog_services.removeMessage) dialog_services.removeMessage(box);
   }
-  void pushBusy() override {}
-  void popBusy() override {}
-  void flushEvents() override { flushPendingEvents(); }
 };
 
 DefaultHost defaultHost;

@@ -25,6 +25,8 @@ class AppHost {
   virtual void confirmWarning(const char* text);
   // A box shown for the given time without waiting for the user.
   virtual void showFor(const char* text, double seconds) = 0;
+  // The same in the error window, for a fault to be read (a host without one shows it plainly).
+  virtual void showErrorFor(const char* text, double seconds) { showFor(text, seconds); }
   virtual void pushBusy() = 0;
   virtual void popBusy() = 0;
   virtual void flushEvents() = 0;

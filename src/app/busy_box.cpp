@@ -5,13 +5,23 @@
 #include "toolkit/dialogs/msg_box.h"
 #include "toolkit/layers/modal_wait.h"
 
-MsgBox* show_busy_box(const std::string& text, bool warning) {
-  if (modalBackground()) return nullptr;
-  MsgBox* box = warning ? MsgBox::newWarningMessageSTR(nullptr, text.c_str()) : MsgBox::newMessageSTR(nullptr, text.c_str());
+namespace {
+MsgBox* on_view(MsgBox* box) {
   if (!box) return nullptr;
   box->setVisible(1);
   box->repaint();
   return box;
+}
+}  // namespace
+
+MsgBox* show_busy_box(const std::string& text, bool warning) {
+  if (modalBackground()) return nullptr;
+  return on_view(warning ? MsgBox::newWarningMessageSTR(nullptr, text.c_str())
+                         : MsgBox::newMessageSTR(nullptr, text.c_str()));
+}
+
+MsgBox* show_error_box(const std::string& text) {
+  return modalBackground() ? nullptr : on_view(MsgBox::newErrorMessageSTR(nullptr, text.c_str()));
 }
 
 void remove_busy_box(MsgBox*& box) {

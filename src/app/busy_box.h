@@ -9,6 +9,8 @@ class MsgBox;
 
 // A warning box instead with `warning`.
 MsgBox* show_busy_box(const std::string& text, bool warning = false);
+// The same in the error window's colours and title.
+MsgBox* show_error_box(const std::string& text);
 // Removes the box, if any, and nulls the pointer.
 void remove_busy_box(MsgBox*& box);
 

@@ -102,6 +102,11 @@ void* showStatusBox(const char* text, double seconds) {
   if (g_logMessage) g_logMessage(text, seconds);
   return show_busy_box(text ? text : "");
 }
+void* (*g_logErrorMessage)(const char*, double) = nullptr;
+void* showErrorStatusBox(const char* text, double seconds) {
+  if (g_logErrorMessage) g_logErrorMessage(text, seconds);
+  return show_error_box(text ? text : "");
+}
 void removeStatusBox(void* box) {
   auto* b = static_cast<MsgBox*>(box);
   remove_busy_box(b);
@@ -145,8 +150,10 @@ void displayCreate(const char* title, int hidden) {
   dialogs_install_box_presenter();
   g_logMessage = dialog_services.showMessage;
   g_logRemove = dialog_services.removeMessage;
+  g_logErrorMessage = dialog_services.showErrorMessage;
   dialog_services.showMessage = &showStatusBox;
   dialog_services.removeMessage = &removeStatusBox;
+  dialog_services.showErrorMessage = &showErrorStatusBox;
   gp_setMainWindowTitle(title);
   // The desktop shows from now on, not only once its loop starts: the start-up's questions and
   // boxes (a failing instrument, the axes to home) stand on it and must be seen to be answered.
@@ -184,7 +191,9 @@ void displayTerminate() {
   if (g_logMessage) {
     dialog_services.showMessage = g_logMessage;
     dialog_services.removeMessage = g_logRemove;
+    dialog_services.showErrorMessage = g_logErrorMessage;
     g_logMessage = nullptr;
+    g_logErrorMessage = nullptr;
   }
   if (g_root) g_root->free();
   g_root = nullptr;

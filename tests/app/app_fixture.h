@@ -130,6 +130,9 @@ class RecordingHost : public AppHost {
   void showFor(const char* text, double seconds) override {
     calls.push_back("show:" + std::string(text) + "@" + std::to_string(seconds).substr(0, 3));
   }
+  void showErrorFor(const char* text, double seconds) override {
+    calls.push_back("error-show:" + std::string(text) + "@" + std::to_string(seconds).substr(0, 3));
+  }
   void pushBusy() override { calls.push_back("push"); }
   void popBusy() override { calls.push_back("pop"); }
   void flushEvents() override { calls.push_back("flush"); }

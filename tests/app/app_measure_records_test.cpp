@@ -3,6 +3,7 @@
 // callers that acquire by themselves.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -10,8 +11,10 @@
 #include <regex>
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/engine/app2.h"
+#include "app/app_host.h"
 #include "app/app_cell_values.h"
 #include "app/data_prompts.h"
 #include "app/masks/mask_editor.h"
@@ -183,6 +186,117 @@ TEST(Shutter, SubNyquistScansAskForTheirExposure) {
     EXPECT_EQ(r.check(), "");
   }
 }
+
+namespace app_measure_records_test {
+
+// The timed boxes the application asks of its host, "plain:" or "error:" before the text and the
+// seconds after it.
+struct TimedBoxHost : AppHost {
+  TimedBoxHost() : previous(set_app_host(this)) {}
+  ~TimedBoxHost() override { set_app_host(previous); }
+  TimedBoxHost(const TimedBoxHost&) = delete;
+  TimedBoxHost& operator=(const TimedBoxHost&) = delete;
+  void messageArea(App*, const char*) override {}
+  void confirmError(const char*) override {}
+  void showFor(const char* text, double s) override { boxes.push_back("plain:" + std::string(text) + "@" + secs(s)); }
+  void showErrorFor(const char* text, double s) override {
+    boxes.push_back("error:" + std::string(text) + "@" + secs(s));
+  }
+  void pushBusy() override {}
+  void popBusy() override {}
+  void flushEvents() override {}
+  static std::string secs(double s) { return std::to_string(s).substr(0, 3); }
+  AppHost* previous;
+  std::vector<std::string> boxes;
+};
+
+constexpr const char* kMismatch = " Manual Shutter must be set to 33.3333 for the current sub-nyquist scan. ";
+
+// The times the program's own host put the box up and took it down, and with which presenter.
+struct Presented {
+  std::string kind;
+  std::chrono::steady_clock::time_point up, down;
+};
+Presented* g_presented = nullptr;
+int g_box = 0;
+void* present(const char* kind, const char* text) {
+  if (g_presented && std::string(text) == kMismatch) {
+    g_presented->kind = kind;
+    g_presented->up = std::chrono::steady_clock::now();
+    return &g_box;
+  }
+  return nullptr;
+}
+void* present_plain(const char* text, double) { return present("plain", text); }
+void* present_error(const char* text, double) { return present("error", text); }
+void take_down(void* box) {
+  if (g_presented && box == &g_box) g_presented->down = std::chrono::steady_clock::now();
+}
+
+}  // namespace app_measure_records_test
+
+// A sub-Nyquist exposure that does not suit the scan, found after the user changed the scan type,
+// is a fault to read: it comes in the error window for 2 seconds.
+TEST(Shutter, AMismatchFoundAfterAChangeComesInTheErrorWindow) {
+  using namespace app_measure_records_test;
+  // A 3X scan wants a third of the manual shutter's largest value (100 / 3), below the cell's
+  // least (50): the exposure cannot be made to suit the scan, and the user is told so.
+  struct Rig {
+    ShutterRig r{20, 30};
+    SelPC* scan;
+    Rig() : scan(static_cast<SelPC*>(r.app->valueCellWithIdent("P_SCAN_TYPE"))) {
+      r.manual->minNumber(50)->maxNumber(100);
+      r.manual->number(80);
+      scan->addDependent(r.app);  // as the application's own cell tree has it
+    }
+    ~Rig() { scan->removeDependent(r.app); }
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
+  };
+  const std::string shown = "error:" + std::string(kMismatch) + "@2.0";
+  {
+    Rig g;
+    TimedBoxHost host;
+    g.scan->selectionKey(5);  // 3X Bipolar
+    EXPECT_EQ(host.boxes, std::vector<std::string>{shown});
+  }
+  // The program's own host: the error window's presenter, and the box stays up its 2 seconds.
+  {
+    Rig g;
+    const ts_dialog_services saved = dialog_services;
+    const int32_t interactive = interactiveMode;
+    Presented seen;
+    g_presented = &seen;
+    dialog_services.showMessage = &present_plain;
+    dialog_services.showErrorMessage = &present_error;
+    dialog_services.removeMessage = &take_down;
+    interactiveMode = 1;
+    g.scan->selectionKey(5);
+    g_presented = nullptr;
+    dialog_services = saved;
+    interactiveMode = interactive;
+    EXPECT_EQ(seen.kind, "error");
+    EXPECT_GE(std::chrono::duration<double>(seen.down - seen.up).count(), 2.0);
+  }
+  // With nobody at the screen (a script or a remote request runs) the host shows no box.
+  {
+    Rig g;
+    const ts_dialog_services saved = dialog_services;
+    const int32_t interactive = interactiveMode;
+    Presented seen;
+    g_presented = &seen;
+    dialog_services.showMessage = &present_plain;
+    dialog_services.showErrorMessage = &present_error;
+    dialog_services.removeMessage = &take_down;
+    interactiveMode = 0;
+    g.scan->selectionKey(5);
+    g_presented = nullptr;
+    dialog_services = saved;
+    interactiveMode = interactive;
+    EXPECT_EQ(seen.kind, "");
+  }
+}
+
 
 // Each choice but the first needs a frame rate strictly below its bound: half a hertz under the
 // bound offers it, the bound itself does not.

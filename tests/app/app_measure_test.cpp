@@ -26,6 +26,7 @@
 #include "app/masks/mask_editor.h"
 #include "applications/app_families.h"
 #include "model/startup/error_text.h"
+#include "support/counting_alloc.h"
 #include "masks/figure.h"
 #include "core/errors.h"
 #include "core/map/matrix_copy.h"
@@ -1352,6 +1353,22 @@ TEST(Measure, SystemErrorMapIsSubtracted) {
     EXPECT_LE(worst, spread + 1);
     ASSERT_NE(r.app->sysErrMat(), nullptr) << "held for the next measurement";
   }
+  // The held map recorded at twice the wavelength, with one point that doubled would leave
+  // +-2^26: the measurement fails on the overflow, and the map and its wavelength stay as they
+  // were (no point of it doubled).
+  datamat* held = r.app->sysErrMat();
+  dfAttr* heldAttr = r.app->sysErrAttrRecord();
+  ASSERT_NE(heldAttr, nullptr);
+  held->matrix[int64_t(held->window.width) * (held->window.height / 2) + held->window.width / 2] = 40000000;
+  const std::vector<int32_t> kept(held->matrix, held->matrix + int64_t(held->window.width) * held->window.height);
+  const float twice = 2 * heldAttr->wavelength_in;
+  heldAttr->wavelength_in = twice;
+  r.app->measure();
+  EXPECT_EQ(r.app->errorNum(), errorNumToMessage(ERR_MULTIPLY_OVERFLOW)) << cap.text();
+  ASSERT_EQ(r.app->sysErrMat(), held);
+  EXPECT_TRUE(std::equal(kept.begin(), kept.end(), held->matrix));
+  EXPECT_EQ(heldAttr->wavelength_in, twice);
+  userAbortFlag = 0;
 }
 
 namespace {
@@ -2315,6 +2332,21 @@ TEST(SnapFringe, LoadedFramesAreProcessedFromTheirCells) {
     const float given = errAttr.wavelength_in;
     ASSERT_EQ(app->processEFI(nullptr, &w, &frames, &cv, &cn, &err, &errAttr, &uiErr), 1) << uiErr;
     EXPECT_EQ(errAttr.wavelength_in, std::fabs(part) > 1e-6 ? ap->wavelength_in[0] : given);
+  }
+  // Twice the wavelength doubles the map; a point that would leave +-2^26 refuses the rescale,
+  // and the map and its wavelength stay as they were (the points before it not doubled).
+  {
+    for (int i = 0; i < 128 * 128; ++i) err.matrix[i] = 1000;
+    err.matrix[128 * 64] = 40000000;
+    dfAttr errAttr{};
+    errAttr.wavelength_in = 2 * ap->wavelength_in[0];
+    CountingAllocator counting;  // the copy the rescale worked on is given back
+    EXPECT_EQ(app->processEFI(nullptr, &w, &frames, &cv, &cn, &err, &errAttr, &uiErr), 0);
+    EXPECT_EQ(counting.live_blocks(), 0u);
+    EXPECT_EQ(uiErr, errorNumToMessage(ERR_MULTIPLY_OVERFLOW));
+    EXPECT_EQ(errAttr.wavelength_in, 2 * ap->wavelength_in[0]);
+    EXPECT_EQ(std::count(err.matrix, err.matrix + 128 * 128, 1000), 128 * 128 - 1);
+    EXPECT_EQ(err.matrix[128 * 64], 40000000);
   }
   dm_free_data(&err);
   dm_free_data(&cv);

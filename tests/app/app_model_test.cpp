@@ -491,7 +491,7 @@ TEST(AppChanges, ReactionsAreGatedBySwitchValidityAndAspect) {
     const char* hostCall;
   } cases[] = {
       {"shutter", "P_SHUTTER_SPEED", true, 1, 0, "changed",
-       {"setShutterSpeed", "saveShutterSpeed", "checkSubNyquistSettings"}, "show: Too slow. @2.0"},
+       {"setShutterSpeed", "saveShutterSpeed", "checkSubNyquistSettings"}, "error-show: Too slow. @2.0"},
       {"switched off", "P_SHUTTER_SPEED", true, 0, 0, "changed", {}, nullptr},
       {"invalid sender", "P_SHUTTER_SPEED", false, 1, 0, "changed", {}, nullptr},
       {"other aspect", "P_SHUTTER_SPEED", true, 1, 0, "value", {}, nullptr},
@@ -516,6 +516,13 @@ TEST(AppChanges, ReactionsAreGatedBySwitchValidityAndAspect) {
     EXPECT_EQ(s.app->sent, c.sent) << c.name;
     if (c.hostCall) { EXPECT_TRUE(host.has(c.hostCall)) << c.name; }
     cell->free();
+  }
+  {
+    // A camera mode changed into a mismatch says so as the cell changes do.
+    AppScope s;
+    RecordingHost host;
+    s.app->changeCameraMode();
+    EXPECT_TRUE(host.has("error-show: Too slow. @2.0"));
   }
   AppScope s;
   auto* l = rt::make<Listener>();

@@ -1,10 +1,14 @@
 // The engine's analysis: after an acquisition, on the user's Analyze, and after a load.
 #include "app/engine/app2.h"
 
+#include <cmath>
 #include <limits>
 
 #include "app/app_cell_search.h"
 #include "core/hooks.h"
+#include "core/map/matrix_arith.h"
+#include "core/map/matrix_copy.h"
+#include "core/record_alloc.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
 #include "results/numeric/limits_status_mgr.h"
@@ -274,4 +278,22 @@ double unit_factor(rt::Object* converter, int32_t from, int32_t to) {
 rt::CharString* new_text(const char* t) { return rt::make<rt::CharString>(t); }
 
 bool aborted() { return tb_check_abort && tb_check_abort(nullptr); }
+
+int rescale_error_map(datamat* map, dfAttr* attr, double wavelength) {
+  const double ratio = attr->wavelength_in / wavelength;
+  if (!(std::fabs(ratio - 1) > 1e-6)) return 0;
+  // Rescaled in a copy: a multiplication that overflows part way leaves the kept map and its
+  // wavelength as they were, instead of a map half in the counts of the new wavelength that the
+  // next measurement would take as wholly so and subtract as it is.
+  constexpr int32_t kLimit = 1 << 26;
+  datamat scaled;
+  dm_init_data(&scaled);
+  int err = dm_resize_data(&scaled, &map->window, 0);
+  if (!err) err = mt_copy(map, &scaled);
+  if (!err) err = mt_multiply(&scaled, ratio, -kLimit, kLimit - 1);
+  if (!err) err = mt_copy(&scaled, map);
+  dm_free_data(&scaled);
+  if (!err) attr->wavelength_in = float(wavelength);
+  return err;
+}
 }  // namespace app2_parts

@@ -834,4 +834,7 @@ bool aborted();
 // The lateral calibrator's spherical-distortion calibration copied into out: 0, or the message
 // number when it has none that can be used.
 int32_t sdc_calibration(rt::Object* cal, acqSdcCal* out);
+// The system error map brought to the counts of the given wavelength (metres) from those of its
+// attribute's, and the attribute to that wavelength; a library error when the rescale overflows.
+int rescale_error_map(datamat* map, dfAttr* attr, double wavelength);
 }  // namespace app2_parts

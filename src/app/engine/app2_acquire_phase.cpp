@@ -609,11 +609,7 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
     if (!err && scanMode && scan.setup.offset) err = mt_add_const(cn, scan.setup.offset);
     if (!err && (negativeSynthetic != (ap.data_sign != 0)) != (si->invertData == 1)) err = mt_negate(cn);
     if (!err && errMat && errMat->matrix && errAttr) {
-      const double rhoE = errAttr->wavelength_in / lref;
-      if (std::fabs(rhoE - 1) > 1e-6) {
-        err = mt_multiply(errMat, rhoE, -kPhaseLimit, kPhaseLimit - 1);
-        errAttr->wavelength_in = float(lref);
-      }
+      err = app2_parts::rescale_error_map(errMat, errAttr, lref);
       if (!err) err = mt_subtract_in_place(cn, errMat, -kPhaseLimit, kPhaseLimit - 1);
     }
     if (!err && ap.rem_surf_fit >= 0 && ap.rem_surf_fit <= 3) err = u_fit_remove(cn, ap.rem_surf_fit, nullptr);

@@ -195,11 +195,7 @@ int32_t App2::processEFI(void* sys, const windowInfo* acWindow, acmat* acMat, da
     if (ap.data_sign != s) err = mt_negate(cnMat);
   }
   if (!err && !*uiErr && errMat && errMat->matrix && errAttr) {
-    const double r = errAttr->wavelength_in / ap.wavelength_in[0];
-    if (std::fabs(r - 1) > 1e-6) {
-      err = mt_multiply(errMat, r, -kPhaseLimit, kPhaseLimit - 1);
-      errAttr->wavelength_in = ap.wavelength_in[0];
-    }
+    err = app2_parts::rescale_error_map(errMat, errAttr, ap.wavelength_in[0]);
     if (!err) err = mt_subtract_in_place(cnMat, errMat, -kPhaseLimit, kPhaseLimit - 1);
   }
   if (!err && !*uiErr && normalise) (void)efi_process(nullptr, nullptr, &efiParms_, 1, bits, 0);

@@ -372,7 +372,7 @@ void AppCamera::changeMode(App* app) {
   for (rt::Sel s : {rt::Sel(rt::sel<"resizeFbmatStream">), rt::Sel(rt::sel<"setSubNyquistShutter">)}) camera_mode_send(self, s);
   if (self->respondsTo(rt::sel<"checkSubNyquistSettings">))
     if (auto* text = self->perform(rt::sel<"checkSubNyquistSettings">).as<rt::CharString>()) {
-      app_host().showFor(text->str(), 2);
+      app_host().showErrorFor(text->str(), 2);
       text->free();
     }
   app_host().popBusy();

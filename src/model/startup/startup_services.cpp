@@ -171,7 +171,7 @@ ts_desktop_services desktop_services = {
     &desktopTerminate,     &desktopSetTitle,       &desktopPrintColorScheme, &desktopHasWindow,
     &desktopLastOpen,      &desktopWatchExitRequests, &desktopFront,
 };
-ts_dialog_services dialog_services = {&dialogConfirmError, &dialogShowMessage, &dialogRemoveMessage};
+ts_dialog_services dialog_services = {&dialogConfirmError, &dialogShowMessage, &dialogRemoveMessage, &dialogShowMessage};
 int32_t interactiveMode = 1;
 ts_instrument_services instrument_services = {&instrInit, &instrClear, &instrShutdown, &swliAlloc};
 ts_script_services script_services = {&scriptRun};

@@ -54,6 +54,9 @@ struct ts_dialog_services {
   // A non-modal message box shown while a long step runs; answers a handle for remove.
   void* (*showMessage)(const char* text, double seconds);
   void (*removeMessage)(void* box);
+  // The same in the error window's colours, for a fault the user is to read (removed with
+  // removeMessage).
+  void* (*showErrorMessage)(const char* text, double seconds);
 };
 extern ts_dialog_services dialog_services;
 
