@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "autofocus_rig.h"
 #include "board_fixture.h"
@@ -24,6 +26,7 @@
 #include "analysis/white_light/fda_driver.h"
 #include "analysis/texture/statistics/histogram_peaks.h"
 #include "instrument/scan/scan_acquire.h"
+#include "instrument/scan/scan_grab.h"
 #include "instrument/ramps/ramp_entry.h"
 #include "instrument/ramps/ramp_table.h"
 #include "instrument/board_registers.h"
@@ -489,15 +492,30 @@ int centroid_analysis(fda_anal* f, datamat* out) {
 
 // The stage's white-light part with the scan's analysis the program would install.
 // mode: the camera mode the part is set up under (its rate sets the motor's speed; null: the rig's).
+// The scan data files the scans asked for (path and frame count), in place of the program's
+// white-light file writer.
+std::vector<std::pair<std::string, int>> g_scan_files;
+int record_scan_file(const char* path, const uint8_t*, const swliScanHeader* hdr, const fbmat*, const datamat*,
+                     const shortmat*, const mask*, const shortmat*) {
+  g_scan_files.emplace_back(path, hdr ? hdr->n_frames : -1);
+  return 0;
+}
+
 struct WhiteLightRig {
   AfRig rig;
   acVkScanAnalysisFn analysis{centroid_analysis};
+  acVkWriteScanFileFn writer = ac_vk_write_scan_file;
   explicit WhiteLightRig(double defocus, acqWindowSettings* mode = nullptr) {
+    g_scan_files.clear();
+    ac_vk_write_scan_file = record_scan_file;
     if (!rig.result && mode) rig.result = pl_set_acq_window(rig.si, nullptr, mode, nullptr, nullptr);
     if (!rig.result && mode) rig.result = pl_update_sysinfo(rig.si, 0);
     if (!rig.result) rig.result = white_light_part(rig, defocus);
   }
-  ~WhiteLightRig() { ac_vk_free_globals(); }
+  ~WhiteLightRig() {
+    ac_vk_free_globals();
+    ac_vk_write_scan_file = writer;
+  }
   double focus_error(const windowInfo& win) const { return white_light_focus_error(rig, win); }
 };
 
@@ -536,6 +554,7 @@ TEST(WhiteLightScanFocus, TheMotorScanBringsThePartIntoFocus) {
     const double to_surface = -wl.focus_error(win);  // metres the focus must rise
     const double roll0 = wl.rig.roll(), pitch0 = wl.rig.pitch();
     ASSERT_EQ(af_scan_focus_and_tilt(wl.rig.si, q), 0) << log.text();
+    EXPECT_TRUE(g_scan_files.empty()) << "no scan data file without a diagnostic run";
     // The stage turned by the errors found, which the tilt searches' own tests show level the part.
     EXPECT_NEAR(wl.rig.roll() - roll0, roll, 1e-3);
     EXPECT_NEAR(wl.rig.pitch() - pitch0, pitch, 1e-3);
@@ -550,6 +569,42 @@ TEST(WhiteLightScanFocus, TheMotorScanBringsThePartIntoFocus) {
     EXPECT_NEAR(roll, std::atan(wl.rig.world.tilt_x) * deg, 0.02 * std::fabs(wl.rig.world.tilt_x) * deg);
     EXPECT_NEAR(pitch, std::atan(-wl.rig.world.tilt_y) * deg, 0.02 * std::fabs(wl.rig.world.tilt_y) * deg);
     Found(wl.rig).expect_same(before, "after the scan focus");
+  }
+}
+
+// A surface found inside the scan whose focus, with the offset, lies beyond the adjustment limit:
+// the stage goes back where it was and the failure names the range; measuring only, the change
+// is reported.
+TEST(WhiteLightScanFocus, AFocusBeyondTheLimitIsRefusedUnlessMeasuringOnly) {
+  const windowInfo win{64, 48, 64, 32};
+  for (const bool measure_only : {false, true}) {
+    SCOPED_TRACE(measure_only ? "measure only" : "moving");
+    WhiteLightRig wl(0);
+    ASSERT_EQ(wl.rig.result, 0);
+    const double z0 = wl.rig.z_uin();
+    CapturePrintf log;
+    afScanRequest q;
+    q.analysis = &wl.analysis;
+    q.window = &win;
+    const acqWindowSettings mode{1, 0, 1, {}};
+    q.mode = &mode;
+    q.focus = true, q.rate_code = 1, q.direction = 1;
+    q.wavelength = wl.rig.world.wl_mean, q.lateral_res = wl.rig.world.pitch, q.min_mod = 2;
+    q.max_adjust = 5 * 39.37;  // 5 um
+    q.offset = 7 * 39.37;      // 7 um above the surface
+    q.no_motion = measure_only ? 1 : 0;
+    double change = 0;
+    q.focus_change = &change;
+    const double to_surface = -wl.focus_error(win);  // metres
+    const int e = af_scan_focus_and_tilt(wl.rig.si, q);
+    if (measure_only) {
+      ASSERT_EQ(e, 0) << log.text();
+      EXPECT_NEAR(change / 39.3701 * 1e-6, to_surface + 7e-6, 4 * wl.rig.world.wl_mean / 8);
+    } else {
+      EXPECT_EQ(e, ERR_AUTO_FOCUS_FAILED_RANGE) << log.text();
+      EXPECT_EQ(change, DBL_MAX) << "no change reported";
+      EXPECT_NEAR(wl.rig.z_uin(), z0, 1) << "Z back where it was";
+    }
   }
 }
 
@@ -773,6 +828,11 @@ TEST(WhiteLightScanFocus, DebugRunWritesTheStepsAsDataFiles) {
   CapturePrintf log;
   ASSERT_EQ(af_scan_focus_and_tilt(wl.rig.si, q), 0) << log.text();
   af_set_diagnostics_dir(nullptr);
+  // The scan's frames are kept and written as the scan data file, once.
+  ASSERT_EQ(g_scan_files.size(), 1u) << log.text();
+  EXPECT_EQ(g_scan_files[0].first, "data.swl");
+  EXPECT_GE(g_scan_files[0].second, 16);
+  EXPECT_TRUE(ac_vk_globals().scan_present);
   EXPECT_EQ(TempDir::read(target), "kept");
   struct stat st {};
   EXPECT_EQ(lstat((dir / "fat1.dat").c_str(), &st), 0);

@@ -587,7 +587,8 @@ int af_scan_focus_and_tilt(sysInfo* si, const afScanRequest& q) {
     fda.minModPct = float(q.min_mod);
     fda.fdaType = -3;
     fda.focusSampling = cam.under_sample ? 1 : 0;
-    fda.keepScanData = fda.saveScanData = 0;
+    // A diagnostic run also keeps the scan's frames and writes them as a scan data file.
+    fda.keepScanData = fda.saveScanData = debug > 0 ? 1 : 0;
     int r = ac_vk_measure(si, &heights.m, nullptr, mode, 1, &fda, qsize, 1, fast ? 1 : 0,
                           fast ? q.fast_fraction : 1, 0, q.direction, motor_len, nullptr, nullptr, nullptr, q.analysis);
     back.restore_light();
