@@ -1,7 +1,7 @@
 // A remote client's script runs through the program's interpreter binding as a script running:
 // everything that asks while it runs sees the flag set, and the runner that called it (the
 // program's own, which may already hold it, or none) gets the flag back as it was, whether the
-// script succeeded or failed.
+// script succeeded or failed. A script the client's script runs in turn leaves it set.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -30,6 +30,7 @@ struct Case {
   bool unrestricted;
   int32_t before;
   bool fails;
+  bool nested;  // runs another script before its wait
 };
 
 TEST(ClientScript, RunsAsAScriptAndGivesTheFlagBack) {
@@ -41,20 +42,25 @@ TEST(ClientScript, RunsAsAScriptAndGivesTheFlagBack) {
   bi_set_host(&host);
   TempDir dir;
   const std::string script = dir / "client.scr";
+  const std::string inner = dir / "inner.scr";
+  std::ofstream(inner) << "10 x = 1\n";
   const Case cases[] = {
-      {"unrestricted, no runner", true, 0, false},
-      {"unrestricted, inside a runner", true, 1, false},
-      {"unrestricted, failing", true, 0, true},
-      {"restricted, no runner", false, 0, false},
-      {"restricted, inside a runner, failing", false, 1, true},
-      {"restricted, failing", false, 0, true},
+      {"unrestricted, no runner", true, 0, false, false},
+      {"unrestricted, inside a runner", true, 1, false, false},
+      {"unrestricted, failing", true, 0, true, false},
+      {"restricted, no runner", false, 0, false, false},
+      {"restricted, inside a runner, failing", false, 1, true, false},
+      {"restricted, failing", false, 0, true, false},
+      {"unrestricted, after a nested script", true, 0, false, true},
+      {"restricted, after a nested script, failing", false, 0, true, true},
   };
   const bool keepUnrestricted = remoteScriptUnrestricted;
   const std::string keepDirs = remoteScriptDataDirs;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // An index past the array's end is a run-time error after the wait has run.
-    std::ofstream(script) << "10 wait 0.001\n"
+    std::ofstream(script) << (c.nested ? "5 runscript(0, \"" + inner + "\")\n" : std::string())
+                          << "10 wait 0.001\n"
                           << (c.fails ? "20 dim a(2)\n30 a(9) = 1\n" : "20 print \"done\"\n");
     remoteScriptUnrestricted = c.unrestricted;
     remoteScriptDataDirs = dir.path();
