@@ -29,10 +29,15 @@ int runClientScript(void* app, const char* path, int interactive, int capture, c
   // An abort of an earlier script (a client's abort in mode 0 arrives as the user's Escape) is
   // over once that script has ended: it must not stop this one, nor outlast this one.
   userAbortFlag = 0;
+  // While it runs, a client's script is a script running for everything that asks (no dialogs,
+  // no boxes held open, data read by its kind); a runner that already holds the flag gets it back.
+  const int32_t keepRunning = scriptRunning;
+  scriptRunning = 1;
   int32_t status = remoteScriptUnrestricted
                        ? bi_run_session(app, path, interactive, capture, nullptr, output, &stop)
                        : bi_run_restricted_session(app, path, path && trc_temp_script_path() == path,
                                                    remoteScriptDataDirs.c_str(), output, &stop);
+  scriptRunning = keepRunning;
   userAbortFlag = 0;
   // The session's text is the report of a failed run, and what a good one printed: that is part
   // of its result, before a string it stopped with, and no error.

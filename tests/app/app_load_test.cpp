@@ -266,8 +266,8 @@ TEST_F(AppLoad, AScriptReadsTheFileByItsContentWithoutTheSystemDialogs) {
   // Outside a script the same load reads binary data only, and refuses the text.
   userAbortFlag = 0;
   EXPECT_NE(take(app->loadDataFrom(data.c_str())), "");
-  // A script's loaddata after a nested run, which ends that run's flag: the load is still a
-  // script's, and reads the file by its content.
+  // A script's loaddata after a nested run has ended: the load is still a script's, and reads
+  // the file by its content.
   app->markDataValid(0);
   ASSERT_FALSE(app->dataValid());
   const std::string inner = dir / "inner.scr";

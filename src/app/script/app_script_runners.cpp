@@ -70,6 +70,8 @@ int tqs_run_script(rt::Object* app, const char* path, int interactive, char* cap
                    size_t text_size) {
   const int32_t keepInteractive = interactiveMode;
   interactiveMode = 0;
+  // A run nested in another script (its runscript, or a client's) leaves the outer one running.
+  const int32_t keepRunning = scriptRunning;
   scriptRunning = 1;
   App* a = appOf(app);
   const int32_t keepReport = a ? app_access::errorReportMode(a) : 0;
@@ -94,7 +96,7 @@ int tqs_run_script(rt::Object* app, const char* path, int interactive, char* cap
   }
   if (a) app_access::errorReportMode(a, keepReport);
   interactiveMode = keepInteractive;
-  scriptRunning = 0;
+  scriptRunning = keepRunning;
   return ok ? 1 : 0;
 }
 

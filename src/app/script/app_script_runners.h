@@ -16,7 +16,7 @@ constexpr size_t kScriptTextSize = 512;
 // confirmations meanwhile.
 extern int32_t scriptRunning;
 // Set while a script's loaddata loads a file: the loader of multi-data-set files then reads the
-// file by its type. A run's own flag is no help there, as a nested run clears it when it ends.
+// file by its type, whichever runner (or none) started the script.
 extern int32_t scriptLoadingData;
 
 // The core run: 1 when the script was read and ran to its end. The status is the numeric stop
