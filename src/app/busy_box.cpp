@@ -4,16 +4,12 @@
 
 #include "toolkit/dialogs/msg_box.h"
 #include "toolkit/layers/modal_wait.h"
-#include "toolkit/platform/gp_event.h"
 
 namespace {
 MsgBox* on_view(MsgBox* box) {
   if (!box) return nullptr;
   box->setVisible(1);
   box->repaint();
-  // A box comes while work (a start-up step, a change being served) keeps the event loop from its
-  // next sync point: it reaches the screen now, or it would never be seen while it stands.
-  gp_sync(0);
   return box;
 }
 }  // namespace
@@ -33,8 +29,6 @@ void remove_busy_box(MsgBox*& box) {
   box->erase();
   box->deleteLayer();
   box = nullptr;
-  // Taken down in the middle of work too: the screen shows it gone now, not at the loop's return.
-  gp_sync(0);
 }
 
 ReadableBox::ReadableBox(const std::string& text, bool show)
