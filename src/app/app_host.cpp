@@ -11,6 +11,7 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_services.h"
 #include "toolkit/dialogs/dialog.h"
+#include "toolkit/platform/gp_event.h"
 
 namespace {
 
@@ -20,23 +21,34 @@ class DefaultHost : public AppHost {
   void confirmError(const char* text) override {
     if (interactiveMode && dialog_services.confirmError) dialog_services.confirmError(text);
   }
-  void showFor(const char* text, double seconds) override { timedBox(dialog_services.showMessage, text, seconds); }
+  void showFor(const char* text, double seconds) override {
+    timedBox(dialog_services.showMessage, text, seconds, false);
+  }
   void showErrorFor(const char* text, double seconds) override {
     timedBox(dialog_services.showErrorMessage ? dialog_services.showErrorMessage : dialog_services.showMessage, text,
-             seconds);
+             seconds, true);
   }
   void pushBusy() override {}
   void popBusy() override {}
   void flushEvents() override { flushPendingEvents(); }
 
  private:
-  static void timedBox(void* (*show)(const char*, double), const char* text, double seconds) {
+  static void timedBox(void* (*show)(const char*, double), const char* text, double seconds, bool sync) {
     if (!interactiveMode || !show) return;
     void* box = show(text, seconds);
     // The box stays up for its time, so that it can be read, not only flashed. The input that
-    // comes meanwhile waits in its queue: a click given while the box is up is not lost.
-    if (box && seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    if (box && dialog_services.removeMessage) dialog_services.removeMessage(box);
+    // comes meanwhile waits in its queue: a click given while the box is up is not lost. The wait
+    // keeps the event loop from its next sync point, so an error box is given to the screen
+    // first, and its going once it is gone. A plain box is left to the loop for now: given to the
+    // screen in the middle of a profiler's load it leaves part of the steps map stale.
+    if (box && seconds > 0) {
+      if (sync) gp_sync(0);
+      std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    }
+    if (box && dialog_services.removeMessage) {
+      dialog_services.removeMessage(box);
+      if (sync) gp_sync(0);
+    }
   }
 };
 
