@@ -22,32 +22,31 @@ class DefaultHost : public AppHost {
     if (interactiveMode && dialog_services.confirmError) dialog_services.confirmError(text);
   }
   void showFor(const char* text, double seconds) override {
-    timedBox(dialog_services.showMessage, text, seconds, false);
+    timedBox(dialog_services.showMessage, text, seconds);
   }
   void showErrorFor(const char* text, double seconds) override {
     timedBox(dialog_services.showErrorMessage ? dialog_services.showErrorMessage : dialog_services.showMessage, text,
-             seconds, true);
+             seconds);
   }
   void pushBusy() override {}
   void popBusy() override {}
   void flushEvents() override { flushPendingEvents(); }
 
  private:
-  static void timedBox(void* (*show)(const char*, double), const char* text, double seconds, bool sync) {
+  static void timedBox(void* (*show)(const char*, double), const char* text, double seconds) {
     if (!interactiveMode || !show) return;
     void* box = show(text, seconds);
     // The box stays up for its time, so that it can be read, not only flashed. The input that
     // comes meanwhile waits in its queue: a click given while the box is up is not lost. The wait
-    // keeps the event loop from its next sync point, so an error box is given to the screen
-    // first, and its going once it is gone. A plain box is left to the loop for now: given to the
-    // screen in the middle of a profiler's load it leaves part of the steps map stale.
+    // keeps the event loop from its next sync point, so the box is given to the screen first, and
+    // its going once it is gone.
     if (box && seconds > 0) {
-      if (sync) gp_sync(0);
+      gp_sync(0);
       std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     }
     if (box && dialog_services.removeMessage) {
       dialog_services.removeMessage(box);
-      if (sync) gp_sync(0);
+      gp_sync(0);
     }
   }
 };

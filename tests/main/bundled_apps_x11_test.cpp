@@ -317,11 +317,13 @@ TEST_F(ProfilerScans, ASavedScanLoadsBackAsTheMapItWasMeasuredAs) {
   xvfb::Xwd shown, live, reloaded;
   ASSERT_TRUE(applicationShown("Profiler.app", &shown)) << log();
   ASSERT_TRUE(measure()) << log();
-  ASSERT_TRUE(settled(&live));
   const std::string work = dir_ / "work";
   const remote::Reply saved = remote::parseReply(remote("savedata(getid(\"Steps Map\"), \"" + work + "/live.dat\")\n"
                                                         "saveswli(\"" + work + "/step.swl\")\n"));
   ASSERT_TRUE(saved.done) << log();
+  // The script's answer comes once the Measure is over, its " Measure done. " box held and taken
+  // down: the map is then on the screen as the Measure left it, with no box over it.
+  ASSERT_TRUE(settled(&live));
   const std::string answer = remote("loadswli(\"" + work + "/step.swl\")\n"
                                     "savedata(getid(\"Steps Map\"), \"" + work + "/reload.dat\")\n");
   ASSERT_TRUE(remote::parseReply(answer).done) << answer << log();

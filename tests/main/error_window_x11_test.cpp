@@ -1,7 +1,8 @@
-// The program's desktop on a real X server (a private Xvfb): a sub-Nyquist exposure that does not
-// suit the scan, found after the user changed the scan type, comes in the red error window, which
-// stands on the screen while the change is served and goes once its time is over. When the
-// desktop ends, the error boxes go back to the log they went to before it opened.
+// The program's desktop on a real X server (a private Xvfb): the host's timed boxes stand on the
+// screen for their time and go after it. A sub-Nyquist exposure that does not suit the scan, found
+// after the user changed the scan type, comes in the red error window; a plain notice (" Analyze
+// done. ") in the green one. When the desktop ends, the boxes go back to the log they went to
+// before it opened.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -10,11 +11,13 @@
 #include <cstdint>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/app_host.h"
 #include "app/engine/app2.h"
 #include "core/sys_info.h"
 #include "desktop/desktop.h"
@@ -33,13 +36,13 @@ namespace error_window_x11_test {
 namespace {
 
 // The title strip of an error box, as the screen shows the colour definition red (0.9, 0, 0):
-// each component trunc(c x 255 + 0.5). A plain message box's strip is green instead.
-constexpr uint32_t kRed = 230u << 16;
+// each component trunc(c x 255 + 0.5). A plain message box's strip is green (0, 0.9, 0) instead.
+constexpr uint32_t kRed = 230u << 16, kGreen = 230u << 8;
 
-// How much of the screen is the error box's red.
-size_t red_pixels(const xvfb::Xwd& s) {
+// How much of the screen is a box's strip colour.
+size_t pixels_of(const xvfb::Xwd& s, uint32_t colour) {
   size_t n = 0;
-  for (uint32_t p : s.pixels) n += (p & 0xFFFFFF) == kRed;
+  for (uint32_t p : s.pixels) n += (p & 0xFFFFFF) == colour;
   return n;
 }
 
@@ -94,7 +97,7 @@ struct Rig {
   Rig& operator=(const Rig&) = delete;
 };
 
-TEST_F(ErrorWindow, AMismatchAfterAChangeStandsInTheRedBoxForItsTimeAndTheLogGetsTheBoxesBack) {
+TEST_F(ErrorWindow, TimedBoxesStandOnTheScreenForTheirTimeAndTheLogGetsTheBoxesBack) {
   const ts_dialog_services before = dialog_services;
   // The program's own display back end on the private server, as its start puts it in.
   std::unique_ptr<present::X11Presenter> x11(present::X11Presenter::open(shared_->display().c_str()));
@@ -110,34 +113,47 @@ TEST_F(ErrorWindow, AMismatchAfterAChangeStandsInTheRedBoxForItsTimeAndTheLogGet
   interactiveMode = 1;
   {
     Rig g;
-    xvfb::Xwd s;
-    ASSERT_TRUE(shot(&s));
-    ASSERT_LT(red_pixels(s), kStrip) << "red on the desktop before any box";
+    struct Box {
+      const char* name;
+      uint32_t colour;
+      double seconds;
+      std::function<void()> serve;
+    };
+    const Box boxes[] = {
+        {"error box", kRed, 2.0, [&g] { g.scan->selectionKey(5); }},  // 3X Bipolar
+        {"plain box", kGreen, 0.5, [] { app_host().showFor(" Analyze done. ", 0.5); }},
+    };
+    for (const Box& b : boxes) {
+      SCOPED_TRACE(b.name);
+      xvfb::Xwd s;
+      ASSERT_TRUE(shot(&s));
+      ASSERT_LT(pixels_of(s, b.colour), kStrip) << "the strip's colour on the desktop before any box";
 
-    // The screen as it was while the change was being served, shot by shot, from beside the
-    // program's thread (which holds the box up meanwhile).
-    std::atomic<bool> serving{true};
-    std::atomic<size_t> mostRed{0};
-    std::thread watcher([&] {
-      xvfb::Xwd w;
-      while (serving)
-        if (shot(&w)) {
-          const size_t red = red_pixels(w);
-          if (serving && red > mostRed) mostRed = red;
-        }
-    });
-    const auto start = std::chrono::steady_clock::now();
-    g.scan->selectionKey(5);  // 3X Bipolar
-    const double held = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    serving = false;
-    watcher.join();
-    EXPECT_GE(mostRed.load(), kStrip) << "no error box while the change was served";
-    EXPECT_GE(held, 2.0) << "the box was not held up its 2 seconds";
-    // Its time over, the box goes from the screen.
-    size_t left = SIZE_MAX;
-    const auto until = xvfb::Clock::now() + xvfb::kPatience;
-    while (xvfb::Clock::now() < until && (!shot(&s) || (left = red_pixels(s)) >= kStrip)) usleep(50000);
-    EXPECT_LT(left, kStrip) << "the error box stayed after its time";
+      // The screen as it was while the box was held, shot by shot, from beside the program's
+      // thread (which holds the box up meanwhile).
+      std::atomic<bool> serving{true};
+      std::atomic<size_t> most{0};
+      std::thread watcher([&] {
+        xvfb::Xwd w;
+        while (serving)
+          if (shot(&w)) {
+            const size_t n = pixels_of(w, b.colour);
+            if (serving && n > most) most = n;
+          }
+      });
+      const auto start = std::chrono::steady_clock::now();
+      b.serve();
+      const double held = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      serving = false;
+      watcher.join();
+      EXPECT_GE(most.load(), kStrip) << "no box on the screen while it was held";
+      EXPECT_GE(held, b.seconds) << "the box was not held up its time";
+      // Its time over, the box goes from the screen.
+      size_t left = SIZE_MAX;
+      const auto until = xvfb::Clock::now() + xvfb::kPatience;
+      while (xvfb::Clock::now() < until && (!shot(&s) || (left = pixels_of(s, b.colour)) >= kStrip)) usleep(50000);
+      EXPECT_LT(left, kStrip) << "the box stayed after its time";
+    }
   }
   interactiveMode = interactive;
   desktop_services.terminate();
