@@ -260,41 +260,29 @@ TEST(Shutter, AMismatchFoundAfterAChangeComesInTheErrorWindow) {
     g.scan->selectionKey(5);  // 3X Bipolar
     EXPECT_EQ(host.boxes, std::vector<std::string>{shown});
   }
-  // The program's own host: the error window's presenter, and the box stays up its 2 seconds.
-  {
+  // The program's own host, with the presenters put in place for one change of scan type.
+  auto presentedWith = [](int32_t interactive) {
     Rig g;
     const ts_dialog_services saved = dialog_services;
-    const int32_t interactive = interactiveMode;
+    const int32_t keep = interactiveMode;
     Presented seen;
     g_presented = &seen;
     dialog_services.showMessage = &present_plain;
     dialog_services.showErrorMessage = &present_error;
     dialog_services.removeMessage = &take_down;
-    interactiveMode = 1;
+    interactiveMode = interactive;
     g.scan->selectionKey(5);
     g_presented = nullptr;
     dialog_services = saved;
-    interactiveMode = interactive;
-    EXPECT_EQ(seen.kind, "error");
-    EXPECT_GE(std::chrono::duration<double>(seen.down - seen.up).count(), 2.0);
-  }
+    interactiveMode = keep;
+    return seen;
+  };
+  // The error window's presenter, and the box stays up its 2 seconds.
+  const Presented seen = presentedWith(1);
+  EXPECT_EQ(seen.kind, "error");
+  EXPECT_GE(std::chrono::duration<double>(seen.down - seen.up).count(), 2.0);
   // With nobody at the screen (a script or a remote request runs) the host shows no box.
-  {
-    Rig g;
-    const ts_dialog_services saved = dialog_services;
-    const int32_t interactive = interactiveMode;
-    Presented seen;
-    g_presented = &seen;
-    dialog_services.showMessage = &present_plain;
-    dialog_services.showErrorMessage = &present_error;
-    dialog_services.removeMessage = &take_down;
-    interactiveMode = 0;
-    g.scan->selectionKey(5);
-    g_presented = nullptr;
-    dialog_services = saved;
-    interactiveMode = interactive;
-    EXPECT_EQ(seen.kind, "");
-  }
+  EXPECT_EQ(presentedWith(0).kind, "");
 }
 
 
